@@ -1,0 +1,191 @@
+// How Tavrin waits. Anything that waits on the page, the service or a delay is a coroutine
+// returning Task<T> and written with co_await; nothing blocks the main loop.
+//
+// - A task starts at once and runs on the GLib main context's thread. Every awaitable here
+//   resumes from a main-loop callback, so model and store state is touched from one thread
+//   only and needs no lock.
+// - Awaiting a task gives its result (or rethrows what it threw).
+// - A task that nobody awaits may simply be dropped, or detach()ed to say so: it keeps
+//   running and frees itself when it finishes. Its failure is logged, never lost.
+// - Cancelling is the caller's business: a task that may outlive its reason checks a
+//   generation counter or a flag after each co_await.
+#pragma once
+
+#include <chrono>
+#include <coroutine>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include <glibmm/main.h>
+
+#include "store/diag.h"
+
+namespace tvn {
+
+template <typename T>
+class Task;
+
+namespace detail {
+
+struct PromiseBase {
+  std::coroutine_handle<> continuation;
+  std::exception_ptr error;
+  bool detached = false;
+
+  std::suspend_never initial_suspend() noexcept { return {}; }
+
+  struct FinalAwaiter {
+    bool await_ready() noexcept { return false; }
+    template <typename P>
+    std::coroutine_handle<> await_suspend(std::coroutine_handle<P> self) noexcept {
+      auto& promise = self.promise();
+      if (promise.continuation) return promise.continuation;
+      if (promise.detached) {
+        if (promise.error) {
+          try {
+            std::rethrow_exception(promise.error);
+          } catch (const std::exception& e) {
+            diag(std::string("task failed: ") + e.what());
+          } catch (...) {
+            diag("task failed");
+          }
+        }
+        self.destroy();
+      }
+      return std::noop_coroutine();
+    }
+    void await_resume() noexcept {}
+  };
+  FinalAwaiter final_suspend() noexcept { return {}; }
+  void unhandled_exception() noexcept { error = std::current_exception(); }
+};
+
+template <typename T>
+struct Promise : PromiseBase {
+  std::optional<T> value;
+  Task<T> get_return_object() noexcept;
+  template <typename U>
+  void return_value(U&& v) {
+    value.emplace(std::forward<U>(v));
+  }
+  T take() {
+    if (error) std::rethrow_exception(error);
+    return std::move(*value);
+  }
+};
+
+template <>
+struct Promise<void> : PromiseBase {
+  Task<void> get_return_object() noexcept;
+  void return_void() noexcept {}
+  void take() {
+    if (error) std::rethrow_exception(error);
+  }
+};
+
+}  // namespace detail
+
+template <typename T = void>
+class [[nodiscard]] Task {
+ public:
+  using promise_type = detail::Promise<T>;
+  using Handle = std::coroutine_handle<promise_type>;
+
+  Task() = default;
+  explicit Task(Handle h) : handle_(h) {}
+  Task(Task&& other) noexcept : handle_(std::exchange(other.handle_, {})) {}
+  Task& operator=(Task&& other) noexcept {
+    if (this != &other) {
+      release();
+      handle_ = std::exchange(other.handle_, {});
+    }
+    return *this;
+  }
+  Task(const Task&) = delete;
+  Task& operator=(const Task&) = delete;
+  ~Task() { release(); }
+
+  bool done() const { return !handle_ || handle_.done(); }
+
+  // Lets the task run on by itself; it frees itself when it finishes.
+  void detach() { release(); }
+
+  bool await_ready() const noexcept { return handle_.done(); }
+  void await_suspend(std::coroutine_handle<> waiter) noexcept {
+    handle_.promise().continuation = waiter;
+  }
+  T await_resume() { return handle_.promise().take(); }
+
+ private:
+  void release() {
+    if (!handle_) return;
+    if (handle_.done()) {
+      handle_.destroy();
+    } else {
+      handle_.promise().detached = true;
+    }
+    handle_ = {};
+  }
+
+  Handle handle_;
+};
+
+namespace detail {
+template <typename T>
+Task<T> Promise<T>::get_return_object() noexcept {
+  return Task<T>(std::coroutine_handle<Promise<T>>::from_promise(*this));
+}
+inline Task<void> Promise<void>::get_return_object() noexcept {
+  return Task<void>(std::coroutine_handle<Promise<void>>::from_promise(*this));
+}
+}  // namespace detail
+
+// Suspends for a while on a main-loop timer.
+struct SleepFor {
+  std::chrono::milliseconds delay;
+  bool await_ready() const noexcept { return delay.count() <= 0; }
+  void await_suspend(std::coroutine_handle<> h) const {
+    Glib::signal_timeout().connect_once([h] { h.resume(); },
+                                        static_cast<unsigned>(delay.count()));
+  }
+  void await_resume() const noexcept {}
+};
+inline SleepFor sleepFor(std::chrono::milliseconds delay) { return {delay}; }
+
+// Turns a callback-style operation into an awaitable. `start` receives the function to
+// call once with the result; it must be called on the main loop's thread. A result that
+// never comes leaves the waiting task suspended, so callers give their operations an end.
+template <typename T>
+class AwaitCallback {
+ public:
+  using Start = std::function<void(std::function<void(T)>)>;
+  explicit AwaitCallback(Start start) : start_(std::move(start)) {}
+
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<> h) {
+    // The task can finish and free this awaiter inside start(), so nothing here is
+    // touched after the call.
+    auto slot = result_;
+    auto start = std::move(start_);
+    start([slot, h](T value) {
+      if (slot->has_value()) return;  // a second answer is ignored
+      slot->emplace(std::move(value));
+      h.resume();
+    });
+  }
+  T await_resume() { return std::move(**result_); }
+
+ private:
+  Start start_;
+  std::shared_ptr<std::optional<T>> result_ = std::make_shared<std::optional<T>>();
+};
+
+template <typename T>
+AwaitCallback<T> awaitCallback(typename AwaitCallback<T>::Start start) {
+  return AwaitCallback<T>(std::move(start));
+}
+
+}  // namespace tvn
