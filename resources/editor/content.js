@@ -1,0 +1,402 @@
+// The page's content model, free of any bridge or editing concerns: the safe subset of HTML a
+// draft may hold, the document state and content JSON that carry it, and the texts derived
+// from it (title, plain text, counts, Markdown). Everything here takes odd input without
+// throwing, because stored states may come from older pages or other devices.
+'use strict';
+
+(function () {
+  const BLOCKS = new Set(['P', 'H1', 'H2', 'H3', 'UL', 'OL', 'LI', 'BLOCKQUOTE', 'PRE']);
+  const INLINE = { STRONG: 'strong', B: 'strong', EM: 'em', I: 'em', CODE: 'code', A: 'a' };
+  // Elements whose whole subtree is dropped, not unwrapped: their text is no part of the draft.
+  const DROPPED = new Set(['SCRIPT', 'STYLE', 'TEMPLATE', 'IFRAME', 'OBJECT', 'EMBED', 'HEAD', 'TITLE', 'SVG', 'MATH']);
+  const LINE_BLOCKS = new Set(['P', 'DIV', 'H1', 'H2', 'H3', 'H4', 'H5', 'H6', 'LI', 'PRE']);
+
+  function safeHref(href) {
+    const h = String(href || '').trim();
+    return /^(https?:|mailto:)/i.test(h) ? h : null;
+  }
+
+  // Copies the allowed part of a node tree into `into`. Unknown elements give way to their
+  // children, so pasted or foreign content keeps its text but none of its markup or scripts.
+  function copyClean(src, into, doc) {
+    for (const n of Array.from(src.childNodes || [])) {
+      if (n.nodeType === 3) {
+        into.appendChild(doc.createTextNode(n.data));
+        continue;
+      }
+      if (n.nodeType !== 1) continue;
+      const tag = n.tagName.toUpperCase();
+      if (DROPPED.has(tag)) continue;
+      let el = null;
+      if (tag === 'BR') {
+        into.appendChild(doc.createElement('br'));
+        continue;
+      } else if (tag === 'LI' && !/^(UL|OL)$/.test(into.tagName || '')) {
+        el = doc.createElement('p');
+      } else if (BLOCKS.has(tag)) {
+        el = doc.createElement(tag.toLowerCase());
+        if (tag === 'UL' && n.classList && n.classList.contains('todo')) el.className = 'todo';
+        if (tag === 'LI' && n.getAttribute('data-done') === 'true') el.setAttribute('data-done', 'true');
+      } else if (tag === 'DIV' || /^H[4-6]$/.test(tag)) {
+        el = doc.createElement(tag === 'DIV' ? 'p' : 'h3');
+      } else if (INLINE[tag]) {
+        if (tag === 'A') {
+          const href = safeHref(n.getAttribute('href'));
+          if (!href) {
+            copyClean(n, into, doc);
+            continue;
+          }
+          el = doc.createElement('a');
+          el.setAttribute('href', href);
+        } else {
+          el = doc.createElement(INLINE[tag]);
+        }
+      }
+      if (el) {
+        copyClean(n, el, doc);
+        into.appendChild(el);
+      } else {
+        copyClean(n, into, doc);
+      }
+    }
+    return into;
+  }
+
+  // Top-level inline content is wrapped into paragraphs, so every line of the editor is a block.
+  function wrapLoose(root, doc) {
+    let para = null;
+    for (const n of Array.from(root.childNodes)) {
+      if (n.nodeType === 1 && BLOCKS.has(n.tagName)) {
+        para = null;
+        continue;
+      }
+      if (!para) {
+        para = doc.createElement('p');
+        root.insertBefore(para, n);
+      }
+      para.appendChild(n);
+    }
+    return root;
+  }
+
+  // A clean <div> holding the safe form of `source`: an HTML text or a DOM node.
+  function clean(source, doc) {
+    doc = doc || document;
+    const out = doc.createElement('div');
+    try {
+      let src = source;
+      if (typeof source === 'string') {
+        src = new DOMParser().parseFromString(source, 'text/html').body;
+      }
+      if (src) copyClean(src, out, doc);
+      wrapLoose(out, doc);
+    } catch (e) {
+      out.textContent = '';
+    }
+    return out;
+  }
+
+  function escapeHtml(s) {
+    return String(s).replace(/[&<>"]/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' })[c]);
+  }
+
+  function textToHtml(text) {
+    return String(text)
+      .split(/\r\n|[\n\r\u2028\u2029]/)
+      .map((line) => '<p>' + (line ? escapeHtml(line) : '<br>') + '</p>')
+      .join('');
+  }
+
+  // Content JSON of other editors is a tree of nodes with "content" lists and "text" leaves;
+  // its text is kept, a paragraph per node that holds text directly.
+  function treeToHtml(node) {
+    const paras = [];
+    const walk = (n, depth) => {
+      if (!n || typeof n !== 'object' || depth > 200) return;
+      const kids = Array.isArray(n.content) ? n.content : [];
+      if (kids.some((k) => k && typeof k.text === 'string')) {
+        paras.push(kids.map((k) => (k && typeof k.text === 'string' ? k.text : '')).join(''));
+      } else if (typeof n.text === 'string') {
+        paras.push(n.text);
+      }
+      for (const k of kids) if (k && typeof k.text !== 'string') walk(k, depth + 1);
+    };
+    walk(node, 0);
+    return paras.map((p) => '<p>' + (p ? escapeHtml(p) : '<br>') + '</p>').join('');
+  }
+
+  // The content JSON of this page is {"type":"doc","html":"..."}; the document state is the
+  // same JSON text as UTF-8 bytes. Gives the HTML, or null when the text is not such content.
+  function contentHtml(jsonText) {
+    if (typeof jsonText !== 'string' || jsonText === '') return null;
+    let value;
+    try {
+      value = JSON.parse(jsonText);
+    } catch (e) {
+      return null;
+    }
+    if (value && typeof value === 'object') {
+      if (value.type === 'doc' && typeof value.html === 'string') return value.html;
+      if (Array.isArray(value.content) || typeof value.text === 'string') return treeToHtml(value);
+    }
+    if (typeof value === 'string') return textToHtml(value);
+    return null;
+  }
+
+  function contentJson(html) {
+    return JSON.stringify({ type: 'doc', html: String(html) });
+  }
+
+  function bytesToBase64(bytes) {
+    let bin = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) {
+      bin += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    }
+    return btoa(bin);
+  }
+
+  function encodeState(html) {
+    return bytesToBase64(new TextEncoder().encode(contentJson(html)));
+  }
+
+  // The HTML of a Base64 document state, or null when it is absent or not this page's state.
+  function decodeState(b64) {
+    if (typeof b64 !== 'string' || b64 === '') return null;
+    try {
+      const bin = atob(b64);
+      const bytes = new Uint8Array(bin.length);
+      for (let i = 0; i < bin.length; i++) bytes[i] = bin.charCodeAt(i);
+      return contentHtml(new TextDecoder('utf-8', { fatal: true }).decode(bytes));
+    } catch (e) {
+      return null;
+    }
+  }
+
+  // The text lines of a clean tree: one per paragraph, heading, list item and line break.
+  function lines(root) {
+    const out = [];
+    let cur = null;
+    const walk = (n, inPre) => {
+      if (n.nodeType === 3) {
+        const parts = inPre ? n.data.split('\n') : [n.data.replace(/\n/g, ' ')];
+        parts.forEach((p, i) => {
+          if (i > 0) {
+            out.push(cur || '');
+            cur = null;
+          }
+          cur = (cur || '') + p;
+        });
+        return;
+      }
+      if (n.nodeType !== 1) return;
+      const tag = n.tagName;
+      if (tag === 'BR') {
+        out.push(cur || '');
+        cur = null;
+        return;
+      }
+      const block = LINE_BLOCKS.has(tag) || BLOCKS.has(tag);
+      if (block && cur !== null) {
+        out.push(cur);
+        cur = null;
+      }
+      const before = out.length;
+      for (const k of Array.from(n.childNodes)) walk(k, inPre || tag === 'PRE');
+      if (block && cur !== null) {
+        out.push(cur);
+        cur = null;
+      }
+      if (LINE_BLOCKS.has(tag) && out.length === before) out.push('');
+    };
+    for (const k of Array.from(root.childNodes)) walk(k, false);
+    if (cur !== null) out.push(cur);
+    return out;
+  }
+
+  const CJK = /[\p{Script=Han}\p{Script=Hiragana}\p{Script=Katakana}]/gu;
+  const WORDISH = /[\p{L}\p{N}]/u;
+
+  // Chinese and Japanese characters count one word each; other words are runs between spaces
+  // that hold at least one letter or digit.
+  function countWords(text) {
+    const s = String(text || '');
+    const cjk = (s.match(CJK) || []).length;
+    const rest = s.replace(CJK, ' ').split(/\s+/).filter((w) => WORDISH.test(w)).length;
+    return cjk + rest;
+  }
+
+  function guessLang(text) {
+    const s = String(text || '');
+    if (/[\p{Script=Hiragana}\p{Script=Katakana}]/u.test(s)) return 'ja';
+    if (/\p{Script=Hangul}/u.test(s)) return 'ko';
+    const han = (s.match(/\p{Script=Han}/gu) || []).length;
+    const letters = (s.match(/\p{L}/gu) || []).length;
+    if (han > 0 && han * 3 >= letters) return 'zh';
+    return null;
+  }
+
+  // The first sentence of the body's joined lines, as the library shows it for untitled drafts.
+  function firstSentence(plain) {
+    const joined = String(plain || '')
+      .split(/\r\n|[\n\r\u000b\u000c\u0085\u2028\u2029]/)
+      .filter((l) => l !== '')
+      .join(' ');
+    const chars = Array.from(joined).slice(0, 180);
+    const text = chars.join('').trim();
+    const m = /^.*?(?:[。！？!?]|\.(?=\s|$))/su.exec(text);
+    return m ? m[0] : text;
+  }
+
+  // Everything the storage channel and the application need about one clean tree.
+  function analyse(root) {
+    const all = lines(root);
+    const title = (all[0] || '').trim();
+    const plain = all.slice(1).join('\n').trim();
+    const whole = title + '\n' + plain;
+    const words = countWords(whole);
+    return {
+      title,
+      plain,
+      words,
+      chars: Array.from(whole.replace(/\n/g, '')).length,
+      minutes: words === 0 ? 0 : Math.max(1, Math.round(words / 250)),
+      lang: guessLang(whole),
+      hint: firstSentence(plain),
+    };
+  }
+
+  // ---- Markdown ----
+
+  function inlineMd(n) {
+    if (n.nodeType === 3) return n.data;
+    if (n.nodeType !== 1) return '';
+    const inner = () => Array.from(n.childNodes).map(inlineMd).join('');
+    switch (n.tagName) {
+      case 'BR':
+        return '\n';
+      case 'STRONG':
+      case 'B': {
+        const s = inner();
+        return s.trim() ? '**' + s + '**' : s;
+      }
+      case 'EM':
+      case 'I': {
+        const s = inner();
+        return s.trim() ? '*' + s + '*' : s;
+      }
+      case 'CODE':
+        return n.textContent ? '`' + n.textContent + '`' : '';
+      case 'A':
+        return '[' + inner() + '](' + (n.getAttribute('href') || '') + ')';
+      case 'UL':
+      case 'OL':
+        return '';
+      default:
+        return inner();
+    }
+  }
+
+  function listMd(list, depth) {
+    const out = [];
+    const todo = list.classList.contains('todo');
+    let i = 0;
+    for (const li of Array.from(list.children)) {
+      if (li.tagName !== 'LI') continue;
+      i += 1;
+      const mark =
+        list.tagName === 'OL' ? i + '. ' : todo ? (li.getAttribute('data-done') === 'true' ? '- [x] ' : '- [ ] ') : '- ';
+      const text = Array.from(li.childNodes).map(inlineMd).join('').trim().replace(/\n/g, ' ');
+      out.push('  '.repeat(depth) + mark + text);
+      for (const sub of Array.from(li.children)) {
+        if (sub.tagName === 'UL' || sub.tagName === 'OL') out.push(listMd(sub, depth + 1));
+      }
+    }
+    return out.join('\n');
+  }
+
+  function blockMd(el) {
+    switch (el.tagName) {
+      case 'H1':
+        return '# ' + inlineMd(el).trim();
+      case 'H2':
+        return '## ' + inlineMd(el).trim();
+      case 'H3':
+        return '### ' + inlineMd(el).trim();
+      case 'UL':
+      case 'OL':
+        return listMd(el, 0);
+      case 'PRE':
+        return '```\n' + el.textContent.replace(/\n$/, '') + '\n```';
+      case 'BLOCKQUOTE': {
+        const kids = Array.from(el.children).some((k) => BLOCKS.has(k.tagName));
+        const body = kids ? blocksMd(Array.from(el.childNodes)) : inlineMd(el).trim();
+        return body
+          .split('\n')
+          .map((l) => (l ? '> ' + l : '>'))
+          .join('\n');
+      }
+      default:
+        return inlineMd(el).trim();
+    }
+  }
+
+  function blocksMd(nodes) {
+    return nodes
+      .map((n) => (n.nodeType === 1 ? blockMd(n) : n.nodeType === 3 ? n.data.trim() : ''))
+      .filter((s) => s !== '')
+      .join('\n\n');
+  }
+
+  // Markdown of a clean tree; its first line, the title, becomes a level-one heading.
+  function markdown(root) {
+    const nodes = Array.from(root.childNodes);
+    const first = nodes.find((n) => n.nodeType === 1);
+    if (!first) return '';
+    const rest = nodes.slice(nodes.indexOf(first) + 1);
+    let head = '';
+    let tail = '';
+    if (/^(P|H1|H2|H3)$/.test(first.tagName)) {
+      const text = inlineMd(first).trim();
+      const cut = text.indexOf('\n');
+      head = (cut < 0 ? text : text.slice(0, cut)).trim();
+      tail = cut < 0 ? '' : text.slice(cut + 1).trim();
+    } else {
+      rest.unshift(first);
+    }
+    const parts = [];
+    if (head) parts.push('# ' + head);
+    if (tail) parts.push(tail);
+    const body = blocksMd(rest);
+    if (body) parts.push(body);
+    return parts.join('\n\n') + (parts.length ? '\n' : '');
+  }
+
+  // A copy of a clean tree in which the title line is an <h1>, for HTML exports.
+  function withTitleHeading(root, doc) {
+    const copy = root.cloneNode(true);
+    const first = copy.firstElementChild;
+    if (first && first.tagName === 'P') {
+      const h = (doc || document).createElement('h1');
+      while (first.firstChild) h.appendChild(first.firstChild);
+      copy.replaceChild(h, first);
+    }
+    return copy;
+  }
+
+  window.tvnContent = {
+    clean,
+    escapeHtml,
+    contentHtml,
+    contentJson,
+    encodeState,
+    decodeState,
+    bytesToBase64,
+    lines,
+    countWords,
+    guessLang,
+    firstSentence,
+    analyse,
+    markdown,
+    withTitleHeading,
+  };
+})();

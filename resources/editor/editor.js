@@ -1,0 +1,963 @@
+// The stand-in editor page: a contenteditable area bridged to the application. It keeps no data
+// of its own; every draft is read and written through the "store" channel, and everything the
+// application asks of the page arrives as a call on window.tvnMac.
+'use strict';
+
+(function () {
+  const C = window.tvnContent;
+  const SAVE_DELAY = 400;
+  const SAVE_MAX_WAIT = 3000;
+  const STATS_DELAY = 120;
+  const TYPING_GAP = 250;
+
+  // ---- Channels ----
+
+  function handlers() {
+    return (window.webkit && window.webkit.messageHandlers) || {};
+  }
+
+  function post(type, fields) {
+    try {
+      const h = handlers().tvn;
+      if (h) h.postMessage(Object.assign({ type }, fields || {}));
+    } catch (e) {
+      // Nothing to tell: the channel itself is what failed.
+    }
+  }
+
+  function log(what, err) {
+    const detail = err && err.message ? err.message : err !== undefined ? String(err) : '';
+    post('log', { message: detail ? what + ': ' + detail : String(what) });
+  }
+
+  async function store(op, fields) {
+    try {
+      const h = handlers().store;
+      if (!h) return null;
+      const answer = await h.postMessage(Object.assign({ op }, fields || {}));
+      return answer === undefined ? null : answer;
+    } catch (e) {
+      log('store ' + op + ' failed', e);
+      return null;
+    }
+  }
+
+  // The document is parsed by the time this script runs at the end of the body.
+  post('html');
+
+  // ---- Boot object and texts ----
+
+  const inline = (window.__tvnInline && typeof window.__tvnInline === 'object' && window.__tvnInline) || {};
+  const boot = (inline['tvn-boot'] && typeof inline['tvn-boot'] === 'object' && inline['tvn-boot']) || {};
+  const texts = (inline['tvn-i18n'] && typeof inline['tvn-i18n'] === 'object' && inline['tvn-i18n']) || {};
+
+  // The application's own lookup rule: the table's text, else our fallback, placeholders filled.
+  function t(key, fallback, vars) {
+    let s = typeof texts[key] === 'string' ? texts[key] : fallback !== undefined ? fallback : key;
+    for (const [k, v] of Object.entries(vars || {})) s = s.split('{' + k + '}').join(String(v));
+    return s;
+  }
+
+  // ---- State ----
+
+  const editor = document.getElementById('editor');
+  const panelBox = document.getElementById('panel');
+
+  let signedIn = boot.mac_signed_in === true;
+  let quota = null;
+  let inFocus = false;
+  let panelKind = null;
+  let prefs = {};
+  let readyPosted = false;
+
+  // One object per opened draft, so a save that finishes after a switch updates the draft it
+  // belongs to and never the next one.
+  function newDoc(uid, ySeq) {
+    return { uid, ySeq, edits: 0, saved: 0, readOnly: false, firstPending: 0 };
+  }
+  let doc = newDoc('', 0);
+  let saveTimer = 0;
+  let saving = Promise.resolve();
+  let generation = 0;
+
+  function intOf(v) {
+    return typeof v === 'number' && isFinite(v) ? Math.trunc(v) : 0;
+  }
+
+  // ---- Rendering a draft ----
+
+  // The HTML of a record: its state, else its content JSON, else nothing. `foreign` is set when
+  // the record holds a state this page cannot read, which it must then never overwrite.
+  function recordHtml(d) {
+    const state = d && typeof d.y_state === 'string' && d.y_state !== '' ? d.y_state : null;
+    if (state) {
+      const html = C.decodeState(state);
+      if (html !== null) return { html, fromJson: false, foreign: false };
+    }
+    const json = d && typeof d.json === 'string' ? C.contentHtml(d.json) : null;
+    return { html: json === null ? '' : json, fromJson: json !== null && !state, foreign: !!state };
+  }
+
+  function ensureBlock() {
+    if (!editor.firstElementChild) {
+      editor.textContent = '';
+      const p = document.createElement('p');
+      p.appendChild(document.createElement('br'));
+      editor.appendChild(p);
+    }
+  }
+
+  function render(d) {
+    generation += 1;
+    clearTimeout(saveTimer);
+    const uid = d && typeof d.uid === 'string' ? d.uid : '';
+    doc = newDoc(uid, intOf(d && d.y_seq));
+    const { html, fromJson, foreign } = recordHtml(d);
+    editor.replaceChildren(...Array.from(C.clean(html).childNodes));
+    ensureBlock();
+    doc.readOnly = foreign;
+    editor.contentEditable = foreign ? 'false' : 'true';
+    if (foreign) log('draft ' + uid + ' holds a document state this page cannot read; it stays read-only');
+    // A draft made from content JSON (a duplicate) gets a state of its own at once.
+    if (fromJson && html !== '') {
+      doc.edits = 1;
+      scheduleSave(0);
+    }
+    if (d && d.recovered === true) store('recovered.done', { uid });
+    editor.scrollTop = 0;
+    document.scrollingElement.scrollTop = 0;
+    refresh();
+    postStats();
+  }
+
+  // ---- Saving ----
+
+  function snapshot() {
+    const root = C.clean(editor);
+    return { html: root.innerHTML, info: C.analyse(root), root };
+  }
+
+  async function saveOnce() {
+    const d = doc;
+    clearTimeout(saveTimer);
+    d.firstPending = 0;
+    if (!d.uid || d.readOnly || d.edits === d.saved) return { uid: d.uid, saved: false, y_seq: d.ySeq };
+    const upTo = d.edits;
+    const { html, info } = snapshot();
+    const seq = d.ySeq + 1;
+    const body = {
+      uid: d.uid,
+      state: C.encodeState(html),
+      title: info.title,
+      plain: info.plain,
+      y_seq: seq,
+      snap_seq: seq,
+      words: info.words,
+    };
+    if (info.lang) body.lang = info.lang;
+    const ok = await store('save', body);
+    if (ok === true) {
+      d.ySeq = Math.max(d.ySeq, seq);
+      d.saved = Math.max(d.saved, upTo);
+      return { uid: d.uid, saved: true, y_seq: d.ySeq };
+    }
+    // An empty draft that was never stored is refused on purpose: nothing is lost.
+    if (info.title === '' && info.plain === '') d.saved = Math.max(d.saved, upTo);
+    else log('save of ' + d.uid + ' was refused');
+    return { uid: d.uid, saved: false, y_seq: d.ySeq };
+  }
+
+  // Saves run one after another, so each sees the sequence number of the one before.
+  function saveNow() {
+    const next = saving.then(saveOnce, saveOnce);
+    saving = next.catch(() => undefined);
+    return next;
+  }
+
+  function scheduleSave(delay) {
+    clearTimeout(saveTimer);
+    const now = Date.now();
+    if (!doc.firstPending) doc.firstPending = now;
+    const wait = now - doc.firstPending >= SAVE_MAX_WAIT ? 0 : delay;
+    saveTimer = setTimeout(() => {
+      saveNow();
+    }, wait);
+  }
+
+  // ---- Live counts, typing and placeholders ----
+
+  let statsTimer = 0;
+  let lastTyping = 0;
+
+  function selectionWords() {
+    const sel = window.getSelection();
+    if (!sel || sel.isCollapsed || !editor.contains(sel.anchorNode)) return 0;
+    return C.countWords(sel.toString());
+  }
+
+  function postStats() {
+    clearTimeout(statsTimer);
+    statsTimer = setTimeout(() => {
+      const info = C.analyse(C.clean(editor));
+      post('stats', {
+        title: info.title,
+        hint: info.hint,
+        words: info.words,
+        sel: selectionWords(),
+        chars: info.chars,
+        minutes: info.minutes,
+      });
+    }, STATS_DELAY);
+  }
+
+  function refresh() {
+    const blocks = Array.from(editor.children);
+    blocks.forEach((b) => {
+      b.classList.remove('ph');
+      b.removeAttribute('data-ph');
+      if (b.classList.length === 0) b.removeAttribute('class');
+    });
+    const empty = (el) => el && el.textContent === '' && !el.querySelector('li');
+    if (empty(blocks[0])) {
+      blocks[0].classList.add('ph');
+      blocks[0].setAttribute('data-ph', t('editor.placeholder.title', 'Title'));
+    }
+    if (blocks.length === 2 && !empty(blocks[0]) && empty(blocks[1])) {
+      blocks[1].classList.add('ph');
+      blocks[1].setAttribute('data-ph', t('editor.placeholder.body', 'Start writing…'));
+    }
+  }
+
+  function typewriter() {
+    const on = prefs.typewriter === true || (inFocus && prefs.typewriter_mode === 'focus');
+    if (!on) return;
+    const sel = window.getSelection();
+    if (!sel || !sel.rangeCount) return;
+    const rect = sel.getRangeAt(0).getBoundingClientRect();
+    if (!rect || (rect.top === 0 && rect.bottom === 0)) return;
+    window.scrollBy({ top: rect.top - window.innerHeight / 2 });
+  }
+
+  function markCurrentBlock() {
+    editor.querySelectorAll('.current').forEach((el) => el.classList.remove('current'));
+    const sel = window.getSelection();
+    if (!sel || !sel.anchorNode || !editor.contains(sel.anchorNode)) return;
+    let n = sel.anchorNode.nodeType === 1 ? sel.anchorNode : sel.anchorNode.parentNode;
+    while (n && n.parentNode !== editor) n = n.parentNode;
+    if (n && n.nodeType === 1) n.classList.add('current');
+  }
+
+  editor.addEventListener('input', () => {
+    if (doc.readOnly) return;
+    ensureBlock();
+    doc.edits += 1;
+    scheduleSave(SAVE_DELAY);
+    const now = Date.now();
+    if (now - lastTyping >= TYPING_GAP) {
+      lastTyping = now;
+      post('typing');
+    }
+    refresh();
+    postStats();
+    typewriter();
+  });
+
+  document.addEventListener('selectionchange', () => {
+    if (prefs.focus_paragraph === true) markCurrentBlock();
+    postStats();
+  });
+
+  // ---- Formatting ----
+
+  function exec(cmd, value) {
+    try {
+      document.execCommand(cmd, false, value);
+    } catch (e) {
+      log('format ' + cmd + ' failed', e);
+    }
+  }
+
+  function currentBlock() {
+    const sel = window.getSelection();
+    if (!sel || !sel.anchorNode || !editor.contains(sel.anchorNode)) return null;
+    let n = sel.anchorNode.nodeType === 1 ? sel.anchorNode : sel.anchorNode.parentNode;
+    while (n && n !== editor && !/^(P|H1|H2|H3|BLOCKQUOTE|PRE|LI)$/.test(n.tagName)) n = n.parentNode;
+    return n === editor ? null : n;
+  }
+
+  function listOf(block) {
+    const list = block && block.tagName === 'LI' ? block.parentNode : null;
+    return list && /^(UL|OL)$/.test(list.tagName) ? list : null;
+  }
+
+  function setBlock(tag) {
+    const block = currentBlock();
+    const list = listOf(block);
+    if (list) exec(list.tagName === 'OL' ? 'insertOrderedList' : 'insertUnorderedList');
+    const now = currentBlock();
+    exec('formatBlock', now && now.tagName === tag.toUpperCase() ? 'p' : tag);
+  }
+
+  function setList(kind) {
+    const list = listOf(currentBlock());
+    const want = kind === 'numbered' ? 'OL' : 'UL';
+    const isTodo = !!(list && list.classList.contains('todo'));
+    if (list && list.tagName === want && isTodo === (kind === 'todo')) {
+      exec(want === 'OL' ? 'insertOrderedList' : 'insertUnorderedList');
+      return;
+    }
+    if (list && list.tagName !== want) exec(list.tagName === 'OL' ? 'insertOrderedList' : 'insertUnorderedList');
+    if (!listOf(currentBlock())) exec(want === 'OL' ? 'insertOrderedList' : 'insertUnorderedList');
+    const made = listOf(currentBlock());
+    if (made) made.classList.toggle('todo', kind === 'todo');
+  }
+
+  function format(kind) {
+    if (doc.readOnly) return;
+    editor.focus();
+    switch (kind) {
+      case 'text':
+        setBlock('p');
+        break;
+      case 'h1':
+      case 'h2':
+      case 'h3':
+        setBlock(kind);
+        break;
+      case 'quote':
+        setBlock('blockquote');
+        break;
+      case 'code':
+        setBlock('pre');
+        break;
+      case 'bullet':
+      case 'numbered':
+      case 'todo':
+        setList(kind);
+        break;
+      default:
+        return;
+    }
+    editor.dispatchEvent(new Event('input'));
+  }
+
+  function toggleInlineCode() {
+    const sel = window.getSelection();
+    if (!sel || !sel.rangeCount || !editor.contains(sel.anchorNode)) return;
+    let n = sel.anchorNode.nodeType === 1 ? sel.anchorNode : sel.anchorNode.parentNode;
+    while (n && n !== editor && n.tagName !== 'CODE') n = n.parentNode;
+    if (n && n !== editor) {
+      n.replaceWith(...Array.from(n.childNodes));
+    } else if (!sel.isCollapsed) {
+      const text = sel.toString();
+      exec('insertHTML', '<code>' + C.escapeHtml(text) + '</code>');
+      return;
+    }
+    editor.dispatchEvent(new Event('input'));
+  }
+
+  function addLink() {
+    const sel = window.getSelection();
+    if (!sel || sel.isCollapsed || !editor.contains(sel.anchorNode)) return;
+    const range = sel.getRangeAt(0).cloneRange();
+    const url = window.prompt(t('editor.link.prompt', 'Link address'), 'https://');
+    if (!url || !/^(https?:|mailto:)/i.test(url.trim())) return;
+    sel.removeAllRanges();
+    sel.addRange(range);
+    exec('createLink', url.trim());
+  }
+
+  function insertClean(html, text) {
+    if (html) {
+      exec('insertHTML', C.clean(html).innerHTML);
+    } else if (text) {
+      exec('insertText', text);
+    }
+  }
+
+  editor.addEventListener('paste', (e) => {
+    e.preventDefault();
+    if (doc.readOnly || !e.clipboardData) return;
+    insertClean(e.clipboardData.getData('text/html'), e.clipboardData.getData('text/plain'));
+  });
+
+  // Drops are inserted through the same cleaning as pastes, so no image or remote resource
+  // ever reaches the draft.
+  editor.addEventListener('drop', (e) => {
+    e.preventDefault();
+    if (doc.readOnly || !e.dataTransfer) return;
+    const range = document.caretRangeFromPoint ? document.caretRangeFromPoint(e.clientX, e.clientY) : null;
+    if (range) {
+      const sel = window.getSelection();
+      sel.removeAllRanges();
+      sel.addRange(range);
+    }
+    insertClean(e.dataTransfer.getData('text/html'), e.dataTransfer.getData('text/plain'));
+  });
+
+  editor.addEventListener('click', (e) => {
+    const li = e.target && e.target.closest ? e.target.closest('ul.todo > li') : null;
+    if (li && !doc.readOnly && e.offsetX < 0) {
+      li.setAttribute('data-done', li.getAttribute('data-done') === 'true' ? 'false' : 'true');
+      editor.dispatchEvent(new Event('input'));
+      return;
+    }
+    const a = e.target && e.target.closest ? e.target.closest('a[href]') : null;
+    if (a && (e.ctrlKey || e.metaKey)) {
+      e.preventDefault();
+      window.location.href = a.getAttribute('href');
+    }
+  });
+
+  document.addEventListener('keydown', (e) => {
+    const mod = e.ctrlKey || e.metaKey;
+    if (e.key === 'Escape') {
+      if (panelKind) closePanel();
+      else if (inFocus) post('exitFocus');
+      return;
+    }
+    if (!mod || e.altKey) return;
+    const key = e.key.toLowerCase();
+    const actions = {
+      b: () => exec('bold'),
+      i: () => exec('italic'),
+      k: addLink,
+      '`': toggleInlineCode,
+      s: () => saveNow(),
+    };
+    if (actions[key] && (!doc.readOnly || key === 's')) {
+      e.preventDefault();
+      actions[key]();
+    }
+  });
+
+  window.addEventListener('pagehide', () => saveNow());
+  document.addEventListener('visibilitychange', () => {
+    if (document.visibilityState === 'hidden') saveNow();
+  });
+
+  // ---- Caret place ----
+
+  function caretOffset() {
+    const sel = window.getSelection();
+    if (!sel || !sel.rangeCount || !editor.contains(sel.anchorNode)) return 0;
+    const r = document.createRange();
+    r.selectNodeContents(editor);
+    r.setEnd(sel.anchorNode, sel.anchorOffset);
+    return r.toString().length;
+  }
+
+  function placeCaret(offset) {
+    const walker = document.createTreeWalker(editor, NodeFilter.SHOW_TEXT);
+    let left = Math.max(0, intOf(offset));
+    let node = walker.nextNode();
+    let last = null;
+    while (node) {
+      if (left <= node.data.length) break;
+      left -= node.data.length;
+      last = node;
+      node = walker.nextNode();
+    }
+    const r = document.createRange();
+    if (node) r.setStart(node, left);
+    else if (last) r.setStart(last, last.data.length);
+    else r.setStart(editor.firstElementChild || editor, 0);
+    r.collapse(true);
+    const sel = window.getSelection();
+    sel.removeAllRanges();
+    sel.addRange(r);
+  }
+
+  function caretToEnd() {
+    placeCaret(editor.textContent.length);
+  }
+
+  // ---- Panels ----
+
+  function closePanel() {
+    panelBox.hidden = true;
+    panelBox.replaceChildren();
+    panelKind = null;
+    post('panel');
+  }
+
+  function openPanel(name) {
+    if (panelKind === name) {
+      closePanel();
+      return;
+    }
+    panelKind = name;
+    const head = document.createElement('h2');
+    head.textContent = t('editor.panel.' + name, name);
+    const body = document.createElement('div');
+    if (name === 'outline') {
+      const heads = Array.from(editor.querySelectorAll('h1, h2, h3'));
+      for (const h of heads) {
+        const item = document.createElement('button');
+        item.className = 'outline-' + h.tagName.toLowerCase();
+        item.textContent = h.textContent || '…';
+        item.addEventListener('click', () => h.scrollIntoView({ block: 'start' }));
+        body.appendChild(item);
+      }
+      if (!heads.length) body.textContent = t('editor.panel.empty', 'Nothing here yet.');
+    } else {
+      body.textContent = t('editor.panel.unavailable', 'Not available in this editor.');
+    }
+    panelBox.replaceChildren(head, body);
+    panelBox.hidden = false;
+    post('panel', { kind: name });
+  }
+
+  // ---- Preferences and focus mode ----
+
+  const CHOICES = {
+    theme: ['white', 'warm', 'ink', 'system'],
+    font: ['serif', 'sans', 'mono'],
+    size: ['s', 'm', 'l'],
+    width: ['s', 'm', 'l'],
+    para: ['space', 'indent'],
+  };
+
+  function applyPrefs(p) {
+    if (!p || typeof p !== 'object') return;
+    prefs = Object.assign({}, prefs, p);
+    for (const [key, allowed] of Object.entries(CHOICES)) {
+      if (allowed.includes(prefs[key])) document.documentElement.dataset[key] = prefs[key];
+    }
+    document.documentElement.classList.toggle('focus-paragraph', prefs.focus_paragraph === true);
+    if (prefs.focus_paragraph === true) markCurrentBlock();
+  }
+
+  function applyFocus(on) {
+    inFocus = on === true;
+    document.documentElement.classList.toggle('in-focus', inFocus);
+  }
+
+  // ---- Document exchange with the service ----
+
+  async function api(method, path, body) {
+    try {
+      const init = { method, headers: { Accept: 'application/json' } };
+      if (body !== undefined) {
+        init.headers['Content-Type'] = 'application/json';
+        init.body = JSON.stringify(body);
+      }
+      const res = await fetch(path, init);
+      let json = null;
+      try {
+        json = await res.json();
+      } catch (e) {
+        json = null;
+      }
+      return { status: res.status, json };
+    } catch (e) {
+      return { status: 0, json: null };
+    }
+  }
+
+  function reportSync(uid, state) {
+    if (uid === doc.uid) post('sync', { uid, state, here: [] });
+  }
+
+  // One draft: take the service's newer state when it has one, then send ours. This page has
+  // no merging engine, so the newer side wins. Gives false when the run should stop.
+  async function syncOne(uid) {
+    if (uid === doc.uid) await saveNow();
+    let rec = await store('get', { uid });
+    if (!rec || typeof rec !== 'object') return true;
+    const path = '/api/v1/docs/' + encodeURIComponent(uid) + '/body';
+    if (intOf(rec.remote_seq) > intOf(rec.y_seq)) {
+      const got = await api('GET', path);
+      const html = got.status === 200 && got.json ? C.decodeState(got.json.y_state) : null;
+      if (html !== null) {
+        const info = C.analyse(C.clean(html));
+        const seq = Math.max(intOf(rec.remote_seq), intOf(got.json.y_seq));
+        const body = { uid, state: got.json.y_state, title: info.title, plain: info.plain, y_seq: seq, snap_seq: seq, words: info.words };
+        if (info.lang) body.lang = info.lang;
+        if ((await store('save', body)) === true) {
+          rec = (await store('get', { uid })) || rec;
+          if (uid === doc.uid) render(rec);
+        }
+      }
+    }
+    if (typeof rec.y_state !== 'string' || rec.y_state === '' || C.decodeState(rec.y_state) === null) return true;
+    const info = C.analyse(C.clean(C.decodeState(rec.y_state)));
+    const sent = await api('PUT', path, {
+      y_state: rec.y_state,
+      y_seq: intOf(rec.y_seq),
+      title: info.title,
+      plain: info.plain,
+      words: info.words,
+    });
+    if (sent.status >= 200 && sent.status < 300) {
+      await store('onServer', { uid });
+      const pending = await store('pending.list', { uid });
+      const upTo = {};
+      for (const p of Array.isArray(pending) ? pending : []) {
+        if (p && typeof p.client === 'string') upTo[p.client] = Math.max(upTo[p.client] || 0, intOf(p.cs));
+      }
+      for (const [client, cs] of Object.entries(upTo)) await store('pending.ack', { uid, client, upTo: cs });
+      post('synced', { uid });
+      reportSync(uid, 'synced');
+      return true;
+    }
+    if (sent.status === 401) {
+      reportSync(uid, 'signed-out');
+      return false;
+    }
+    if (sent.status === 0) {
+      reportSync(uid, 'offline');
+      return false;
+    }
+    if (sent.status === 410 && rec.on_server === true && uid === doc.uid) {
+      post('gone', { uid, edits: true });
+      return true;
+    }
+    log('sync of ' + uid + ' answered ' + sent.status);
+    reportSync(uid, 'pending');
+    return true;
+  }
+
+  // ---- Docx: a minimal Word document, stored without compression ----
+
+  const CRC_TABLE = (() => {
+    const table = new Uint32Array(256);
+    for (let n = 0; n < 256; n++) {
+      let c = n;
+      for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+      table[n] = c >>> 0;
+    }
+    return table;
+  })();
+
+  function crc32(bytes) {
+    let c = 0xffffffff;
+    for (let i = 0; i < bytes.length; i++) c = CRC_TABLE[(c ^ bytes[i]) & 0xff] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  }
+
+  function zip(files) {
+    const enc = new TextEncoder();
+    const parts = [];
+    const central = [];
+    let offset = 0;
+    const u16 = (v) => [v & 0xff, (v >>> 8) & 0xff];
+    const u32 = (v) => [v & 0xff, (v >>> 8) & 0xff, (v >>> 16) & 0xff, (v >>> 24) & 0xff];
+    for (const [name, text] of files) {
+      const nameBytes = enc.encode(name);
+      const data = enc.encode(text);
+      const crc = crc32(data);
+      const common = [...u16(20), ...u16(0x0800), ...u16(0), ...u16(0), ...u16(0x21), ...u32(crc), ...u32(data.length), ...u32(data.length), ...u16(nameBytes.length), ...u16(0)];
+      const local = new Uint8Array([...u32(0x04034b50), ...common]);
+      parts.push(local, nameBytes, data);
+      central.push(new Uint8Array([...u32(0x02014b50), ...u16(20), ...common, ...u16(0), ...u16(0), ...u16(0), ...u32(0), ...u32(offset)]), nameBytes);
+      offset += local.length + nameBytes.length + data.length;
+    }
+    const size = central.reduce((n, p) => n + p.length, 0);
+    const end = new Uint8Array([...u32(0x06054b50), ...u16(0), ...u16(0), ...u16(files.length), ...u16(files.length), ...u32(size), ...u32(offset), ...u16(0)]);
+    const all = [...parts, ...central, end];
+    const out = new Uint8Array(all.reduce((n, p) => n + p.length, 0));
+    let at = 0;
+    for (const p of all) {
+      out.set(p, at);
+      at += p.length;
+    }
+    return out;
+  }
+
+  function xml(s) {
+    return C.escapeHtml(s).replace(/'/g, '&apos;');
+  }
+
+  function docxRuns(node, style) {
+    if (node.nodeType === 3) {
+      if (!node.data) return '';
+      const props =
+        (style.b ? '<w:b/>' : '') +
+        (style.i ? '<w:i/>' : '') +
+        (style.code ? '<w:rFonts w:ascii="Courier New" w:hAnsi="Courier New"/>' : '') +
+        (style.sz ? '<w:sz w:val="' + style.sz + '"/>' : '');
+      return '<w:r>' + (props ? '<w:rPr>' + props + '</w:rPr>' : '') + '<w:t xml:space="preserve">' + xml(node.data) + '</w:t></w:r>';
+    }
+    if (node.nodeType !== 1) return '';
+    if (node.tagName === 'BR') return '<w:r><w:br/></w:r>';
+    if (node.tagName === 'UL' || node.tagName === 'OL') return '';
+    const next = Object.assign({}, style);
+    if (node.tagName === 'STRONG') next.b = true;
+    if (node.tagName === 'EM') next.i = true;
+    if (node.tagName === 'CODE') next.code = true;
+    return Array.from(node.childNodes).map((k) => docxRuns(k, next)).join('');
+  }
+
+  function docxBody(root) {
+    const paras = [];
+    const para = (runs) => paras.push('<w:p>' + runs + '</w:p>');
+    const SIZES = { H1: 40, H2: 32, H3: 28 };
+    const walkList = (list, depth) => {
+      let i = 0;
+      for (const li of Array.from(list.children)) {
+        if (li.tagName !== 'LI') continue;
+        i += 1;
+        const mark = list.tagName === 'OL' ? i + '. ' : list.classList.contains('todo') ? (li.getAttribute('data-done') === 'true' ? '☑ ' : '☐ ') : '• ';
+        para(docxRuns(document.createTextNode('   '.repeat(depth) + mark), {}) + docxRuns(li, {}));
+        for (const sub of Array.from(li.children)) if (/^(UL|OL)$/.test(sub.tagName)) walkList(sub, depth + 1);
+      }
+    };
+    Array.from(root.children).forEach((el, index) => {
+      if (/^(UL|OL)$/.test(el.tagName)) walkList(el, 0);
+      else if (index === 0 && el.tagName === 'P') para(docxRuns(el, { b: true, sz: 44 }));
+      else if (SIZES[el.tagName]) para(docxRuns(el, { b: true, sz: SIZES[el.tagName] }));
+      else if (el.tagName === 'PRE') el.textContent.split('\n').forEach((l) => para(docxRuns(document.createTextNode(l), { code: true })));
+      else para(docxRuns(el, el.tagName === 'BLOCKQUOTE' ? { i: true } : {}));
+    });
+    return paras.join('');
+  }
+
+  function docx(root) {
+    const W = 'http://schemas.openxmlformats.org/wordprocessingml/2006/main';
+    const head = '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>';
+    return zip([
+      [
+        '[Content_Types].xml',
+        head +
+          '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">' +
+          '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>' +
+          '<Default Extension="xml" ContentType="application/xml"/>' +
+          '<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>' +
+          '</Types>',
+      ],
+      [
+        '_rels/.rels',
+        head +
+          '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">' +
+          '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/>' +
+          '</Relationships>',
+      ],
+      ['word/document.xml', head + '<w:document xmlns:w="' + W + '"><w:body>' + docxBody(root) + '</w:body></w:document>'],
+    ]);
+  }
+
+  // ---- Exports ----
+
+  function standalone(title, fragment) {
+    return (
+      '<!DOCTYPE html>\n<html><head><meta charset="utf-8"><title>' +
+      C.escapeHtml(title) +
+      '</title></head>\n<body>\n' +
+      fragment +
+      '\n</body></html>\n'
+    );
+  }
+
+  function plainText(info) {
+    return info.plain ? info.title + '\n\n' + info.plain : info.title;
+  }
+
+  function exportAs(f) {
+    const root = C.clean(editor);
+    const info = C.analyse(root);
+    const fragment = C.withTitleHeading(root).innerHTML;
+    switch (f) {
+      case 'md':
+        return { text: C.markdown(root) };
+      case 'txt':
+        return { text: plainText(info) };
+      case 'html':
+        return { text: standalone(info.title, fragment), html: fragment };
+      case 'docx':
+        return { base64: C.bytesToBase64(docx(root)) };
+      case 'rich':
+      case 'wechat':
+        return { html: fragment, text: plainText(info) };
+      default:
+        return { text: plainText(info), html: fragment };
+    }
+  }
+
+  // ---- Templates ----
+
+  function starter(def) {
+    if (!def || typeof def !== 'object' || doc.readOnly) return;
+    const text = (v) => (typeof v === 'string' ? v : '');
+    const parts = ['<p>' + C.escapeHtml(text(def.title)) + '</p>'];
+    if (text(def.about)) parts.push('<p><em>' + C.escapeHtml(def.about) + '</em></p>');
+    for (const field of Array.isArray(def.fields) ? def.fields : []) {
+      if (!field || typeof field !== 'object') continue;
+      parts.push('<h2>' + C.escapeHtml(text(field.label) || text(field.key)) + '</h2>');
+      const options = Array.isArray(field.options) ? field.options.filter((o) => typeof o === 'string') : [];
+      const hint = options.length ? options.join(' / ') : text(field.placeholder);
+      parts.push('<p>' + (hint ? C.escapeHtml(hint) : '<br>') + '</p>');
+    }
+    editor.replaceChildren(...Array.from(C.clean(parts.join('')).childNodes));
+    ensureBlock();
+    editor.dispatchEvent(new Event('input'));
+    editor.focus();
+    caretToEnd();
+  }
+
+  // ---- The page object ----
+
+  // Every function answers; a failure inside is logged and gives the documented empty answer,
+  // so a call from the application never rejects.
+  function guard(name, fn, fallback) {
+    return async function (...args) {
+      try {
+        const value = await fn(...args);
+        return value === undefined ? fallback : value;
+      } catch (e) {
+        log(name + ' failed', e);
+        return fallback;
+      }
+    };
+  }
+
+  const noop = () => null;
+
+  window.tvnMac = {
+    flush: guard('flush', () => saveNow(), {}),
+    focus: guard('focus', () => {
+      editor.focus();
+      const sel = window.getSelection();
+      if (!sel || !sel.rangeCount || !editor.contains(sel.anchorNode)) caretToEnd();
+      return null;
+    }, null),
+    load: guard('load', async (d) => {
+      const mine = ++generation;
+      await saveNow();
+      if (mine === generation) render(d && typeof d === 'object' ? d : {});
+      return null;
+    }, null),
+    setPrefs: guard('setPrefs', (p) => {
+      applyPrefs(p);
+      return null;
+    }, null),
+    setQuota: guard('setQuota', (q) => {
+      quota = q && typeof q === 'object' ? q : null;
+      return null;
+    }, null),
+    setFocus: guard('setFocus', (on) => {
+      applyFocus(on);
+      return null;
+    }, null),
+    setAccount: guard('setAccount', (on) => {
+      signedIn = on === true;
+      return null;
+    }, null),
+    syncDocs: guard('syncDocs', async (u) => {
+      if (!signedIn || !Array.isArray(u)) return null;
+      for (const uid of u) {
+        if (typeof uid === 'string' && uid && !(await syncOne(uid))) break;
+      }
+      return null;
+    }, null),
+    place: guard('place', () => ({ uid: doc.uid, scroll: Math.round(document.scrollingElement.scrollTop), caret: caretOffset() }), { uid: '' }),
+    exportAs: guard('exportAs', (f) => exportAs(typeof f === 'string' ? f : ''), {}),
+    duplicate: guard('duplicate', async () => {
+      await saveNow();
+      const root = C.clean(editor);
+      const info = C.analyse(root);
+      const out = { json: C.contentJson(root.innerHTML), title: info.title, plain: info.plain, words: info.words };
+      if (info.lang) out.lang = info.lang;
+      return out;
+    }, null),
+    starter: guard('starter', (def) => {
+      starter(def);
+      return null;
+    }, null),
+    markdownFor: guard('markdownFor', (d) => {
+      const live = d && typeof d === 'object' && d.uid === doc.uid;
+      const root = live ? C.clean(editor) : C.clean(recordHtml(d).html);
+      return { text: C.markdown(root), title: C.analyse(root).title };
+    }, null),
+    pencil: guard('pencil', noop, null),
+    panel: guard('panel', (name) => {
+      if (typeof name === 'string' && name) openPanel(name);
+      return null;
+    }, null),
+    format: guard('format', (kind) => {
+      format(kind);
+      return null;
+    }, null),
+    rename: guard('rename', () => {
+      const first = editor.firstElementChild;
+      if (!first) return null;
+      editor.focus();
+      const r = document.createRange();
+      r.selectNodeContents(first);
+      const sel = window.getSelection();
+      sel.removeAllRanges();
+      sel.addRange(r);
+      return null;
+    }, null),
+    saveVersion: guard('saveVersion', async () => {
+      await saveNow();
+      return null;
+    }, null),
+    tidy: guard('tidy', () => false, false),
+    session: guard('session', noop, null),
+    rest: guard('rest', noop, null),
+    aloud: guard('aloud', () => {
+      const speech = window.speechSynthesis;
+      if (!speech || typeof SpeechSynthesisUtterance !== 'function') return null;
+      if (speech.speaking) {
+        speech.cancel();
+        post('reading', { on: false });
+        return null;
+      }
+      const say = new SpeechSynthesisUtterance(plainText(C.analyse(C.clean(editor))));
+      say.onend = () => post('reading', { on: false });
+      speech.speak(say);
+      post('reading', { on: true });
+      return null;
+    }, null),
+    grid: guard('grid', noop, null),
+    proof: guard('proof', noop, null),
+    plans: guard('plans', () => {
+      post('open', { path: '/membership/changeplan' });
+      return null;
+    }, null),
+  };
+
+  post('script');
+
+  window.addEventListener('error', (e) => log('page error', e.error || e.message));
+  window.addEventListener('unhandledrejection', (e) => log('page promise', e.reason));
+
+  // ---- Boot ----
+
+  async function start() {
+    try {
+      document.execCommand('defaultParagraphSeparator', false, 'p');
+    } catch (e) {
+      // Older engines keep their own separator; the cleaning turns it into paragraphs anyway.
+    }
+    if (typeof boot.lang === 'string') document.documentElement.lang = boot.lang;
+    applyPrefs(boot.prefs);
+    editor.setAttribute('aria-label', t('editor.new', 'New draft'));
+    const first = boot.mac_doc && typeof boot.mac_doc === 'object' ? boot.mac_doc : {};
+    const uid = typeof first.uid === 'string' ? first.uid : '';
+    const mine = generation;
+    post('ready', uid ? { uid } : {});
+    readyPosted = true;
+    // The boot object is fixed when the web view is made; the store has the newest record.
+    const fresh = uid ? await store('get', { uid }) : null;
+    if (mine === generation) {
+      render(fresh && typeof fresh === 'object' ? fresh : first);
+      const place = boot.mac_place;
+      if (place && typeof place === 'object' && place.uid === doc.uid) {
+        document.scrollingElement.scrollTop = intOf(place.scroll);
+        placeCaret(place.caret);
+      } else {
+        caretToEnd();
+      }
+      if (doc.edits !== doc.saved) await saveNow();
+    }
+    post('loaded');
+  }
+
+  start().catch((e) => {
+    log('boot failed', e);
+    if (!readyPosted) post('ready', {});
+    post('loaded');
+  });
+})();
