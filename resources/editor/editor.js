@@ -247,13 +247,13 @@
     if (n && n.nodeType === 1) n.classList.add('current');
   }
 
-  editor.addEventListener('input', () => {
+  editor.addEventListener('input', (e) => {
     if (doc.readOnly) return;
     ensureBlock();
     doc.edits += 1;
     scheduleSave(SAVE_DELAY);
     const now = Date.now();
-    if (now - lastTyping >= TYPING_GAP) {
+    if (e.isTrusted && now - lastTyping >= TYPING_GAP) {
       lastTyping = now;
       post('typing');
     }
@@ -299,6 +299,9 @@
   }
 
   function setList(kind) {
+    // Lists go into plain paragraphs; a heading, quote or code block becomes one first.
+    const block = currentBlock();
+    if (block && /^(H1|H2|H3|BLOCKQUOTE|PRE)$/.test(block.tagName)) exec('formatBlock', 'p');
     const list = listOf(currentBlock());
     const want = kind === 'numbered' ? 'OL' : 'UL';
     const isTodo = !!(list && list.classList.contains('todo'));
@@ -310,6 +313,19 @@
     if (!listOf(currentBlock())) exec(want === 'OL' ? 'insertOrderedList' : 'insertUnorderedList');
     const made = listOf(currentBlock());
     if (made) made.classList.toggle('todo', kind === 'todo');
+  }
+
+  // The engine may leave a new list inside the paragraph it came from; lists stand alone.
+  function liftLists() {
+    const stuck = Array.from(editor.querySelectorAll('p > ul, p > ol, h1 > ul, h1 > ol, h2 > ul, h2 > ol, h3 > ul, h3 > ol'));
+    if (!stuck.length) return;
+    const at = caretOffset();
+    for (const list of stuck) {
+      const holder = list.parentNode;
+      holder.parentNode.insertBefore(list, holder.nextSibling);
+      if (holder.textContent.trim() === '' && !holder.querySelector('ul, ol')) holder.remove();
+    }
+    placeCaret(at);
   }
 
   function format(kind) {
@@ -334,6 +350,7 @@
       case 'numbered':
       case 'todo':
         setList(kind);
+        liftLists();
         break;
       default:
         return;
@@ -524,9 +541,19 @@
     for (const [key, allowed] of Object.entries(CHOICES)) {
       if (allowed.includes(prefs[key])) document.documentElement.dataset[key] = prefs[key];
     }
+    applyTheme();
     document.documentElement.classList.toggle('focus-paragraph', prefs.focus_paragraph === true);
     if (prefs.focus_paragraph === true) markCurrentBlock();
   }
+
+  // "system" follows the desktop's dark preference, live.
+  const darkQuery = window.matchMedia ? window.matchMedia('(prefers-color-scheme: dark)') : null;
+  function applyTheme() {
+    const theme = document.documentElement.dataset.theme || 'white';
+    const dark = theme === 'ink' || (theme === 'system' && !!darkQuery && darkQuery.matches);
+    document.documentElement.classList.toggle('dark', dark);
+  }
+  if (darkQuery && darkQuery.addEventListener) darkQuery.addEventListener('change', applyTheme);
 
   function applyFocus(on) {
     inFocus = on === true;
@@ -618,125 +645,6 @@
     return true;
   }
 
-  // ---- Docx: a minimal Word document, stored without compression ----
-
-  const CRC_TABLE = (() => {
-    const table = new Uint32Array(256);
-    for (let n = 0; n < 256; n++) {
-      let c = n;
-      for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-      table[n] = c >>> 0;
-    }
-    return table;
-  })();
-
-  function crc32(bytes) {
-    let c = 0xffffffff;
-    for (let i = 0; i < bytes.length; i++) c = CRC_TABLE[(c ^ bytes[i]) & 0xff] ^ (c >>> 8);
-    return (c ^ 0xffffffff) >>> 0;
-  }
-
-  function zip(files) {
-    const enc = new TextEncoder();
-    const parts = [];
-    const central = [];
-    let offset = 0;
-    const u16 = (v) => [v & 0xff, (v >>> 8) & 0xff];
-    const u32 = (v) => [v & 0xff, (v >>> 8) & 0xff, (v >>> 16) & 0xff, (v >>> 24) & 0xff];
-    for (const [name, text] of files) {
-      const nameBytes = enc.encode(name);
-      const data = enc.encode(text);
-      const crc = crc32(data);
-      const common = [...u16(20), ...u16(0x0800), ...u16(0), ...u16(0), ...u16(0x21), ...u32(crc), ...u32(data.length), ...u32(data.length), ...u16(nameBytes.length), ...u16(0)];
-      const local = new Uint8Array([...u32(0x04034b50), ...common]);
-      parts.push(local, nameBytes, data);
-      central.push(new Uint8Array([...u32(0x02014b50), ...u16(20), ...common, ...u16(0), ...u16(0), ...u16(0), ...u32(0), ...u32(offset)]), nameBytes);
-      offset += local.length + nameBytes.length + data.length;
-    }
-    const size = central.reduce((n, p) => n + p.length, 0);
-    const end = new Uint8Array([...u32(0x06054b50), ...u16(0), ...u16(0), ...u16(files.length), ...u16(files.length), ...u32(size), ...u32(offset), ...u16(0)]);
-    const all = [...parts, ...central, end];
-    const out = new Uint8Array(all.reduce((n, p) => n + p.length, 0));
-    let at = 0;
-    for (const p of all) {
-      out.set(p, at);
-      at += p.length;
-    }
-    return out;
-  }
-
-  function xml(s) {
-    return C.escapeHtml(s).replace(/'/g, '&apos;');
-  }
-
-  function docxRuns(node, style) {
-    if (node.nodeType === 3) {
-      if (!node.data) return '';
-      const props =
-        (style.b ? '<w:b/>' : '') +
-        (style.i ? '<w:i/>' : '') +
-        (style.code ? '<w:rFonts w:ascii="Courier New" w:hAnsi="Courier New"/>' : '') +
-        (style.sz ? '<w:sz w:val="' + style.sz + '"/>' : '');
-      return '<w:r>' + (props ? '<w:rPr>' + props + '</w:rPr>' : '') + '<w:t xml:space="preserve">' + xml(node.data) + '</w:t></w:r>';
-    }
-    if (node.nodeType !== 1) return '';
-    if (node.tagName === 'BR') return '<w:r><w:br/></w:r>';
-    if (node.tagName === 'UL' || node.tagName === 'OL') return '';
-    const next = Object.assign({}, style);
-    if (node.tagName === 'STRONG') next.b = true;
-    if (node.tagName === 'EM') next.i = true;
-    if (node.tagName === 'CODE') next.code = true;
-    return Array.from(node.childNodes).map((k) => docxRuns(k, next)).join('');
-  }
-
-  function docxBody(root) {
-    const paras = [];
-    const para = (runs) => paras.push('<w:p>' + runs + '</w:p>');
-    const SIZES = { H1: 40, H2: 32, H3: 28 };
-    const walkList = (list, depth) => {
-      let i = 0;
-      for (const li of Array.from(list.children)) {
-        if (li.tagName !== 'LI') continue;
-        i += 1;
-        const mark = list.tagName === 'OL' ? i + '. ' : list.classList.contains('todo') ? (li.getAttribute('data-done') === 'true' ? '☑ ' : '☐ ') : '• ';
-        para(docxRuns(document.createTextNode('   '.repeat(depth) + mark), {}) + docxRuns(li, {}));
-        for (const sub of Array.from(li.children)) if (/^(UL|OL)$/.test(sub.tagName)) walkList(sub, depth + 1);
-      }
-    };
-    Array.from(root.children).forEach((el, index) => {
-      if (/^(UL|OL)$/.test(el.tagName)) walkList(el, 0);
-      else if (index === 0 && el.tagName === 'P') para(docxRuns(el, { b: true, sz: 44 }));
-      else if (SIZES[el.tagName]) para(docxRuns(el, { b: true, sz: SIZES[el.tagName] }));
-      else if (el.tagName === 'PRE') el.textContent.split('\n').forEach((l) => para(docxRuns(document.createTextNode(l), { code: true })));
-      else para(docxRuns(el, el.tagName === 'BLOCKQUOTE' ? { i: true } : {}));
-    });
-    return paras.join('');
-  }
-
-  function docx(root) {
-    const W = 'http://schemas.openxmlformats.org/wordprocessingml/2006/main';
-    const head = '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>';
-    return zip([
-      [
-        '[Content_Types].xml',
-        head +
-          '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">' +
-          '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>' +
-          '<Default Extension="xml" ContentType="application/xml"/>' +
-          '<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>' +
-          '</Types>',
-      ],
-      [
-        '_rels/.rels',
-        head +
-          '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">' +
-          '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/>' +
-          '</Relationships>',
-      ],
-      ['word/document.xml', head + '<w:document xmlns:w="' + W + '"><w:body>' + docxBody(root) + '</w:body></w:document>'],
-    ]);
-  }
-
   // ---- Exports ----
 
   function standalone(title, fragment) {
@@ -765,7 +673,7 @@
       case 'html':
         return { text: standalone(info.title, fragment), html: fragment };
       case 'docx':
-        return { base64: C.bytesToBase64(docx(root)) };
+        return { base64: C.bytesToBase64(window.tvnDocx(root)) };
       case 'rich':
       case 'wechat':
         return { html: fragment, text: plainText(info) };
@@ -811,111 +719,105 @@
     };
   }
 
+  // Calls whose answer the application drops resolve with null.
+  const act = (name, fn) => guard(name, fn, null);
   const noop = () => null;
+
+  function selectTitle() {
+    const first = editor.firstElementChild;
+    if (!first) return;
+    editor.focus();
+    const r = document.createRange();
+    r.selectNodeContents(first);
+    const sel = window.getSelection();
+    sel.removeAllRanges();
+    sel.addRange(r);
+  }
+
+  function focusText() {
+    editor.focus();
+    const sel = window.getSelection();
+    if (!sel || !sel.rangeCount || !editor.contains(sel.anchorNode)) caretToEnd();
+  }
+
+  async function load(d) {
+    if (!d || typeof d !== 'object' || typeof d.uid !== 'string' || d.uid === '') {
+      log('load without a draft uid ignored');
+      return;
+    }
+    const mine = ++generation;
+    await saveNow();
+    if (mine === generation) render(d);
+  }
+
+  async function syncDocs(u) {
+    if (!signedIn || !Array.isArray(u)) return;
+    for (const uid of u) {
+      if (typeof uid === 'string' && uid && !(await syncOne(uid))) break;
+    }
+  }
+
+  async function duplicate() {
+    await saveNow();
+    const root = C.clean(editor);
+    const info = C.analyse(root);
+    const out = { json: C.contentJson(root.innerHTML), title: info.title, plain: info.plain, words: info.words };
+    if (info.lang) out.lang = info.lang;
+    return out;
+  }
+
+  function markdownFor(d) {
+    const live = d && typeof d === 'object' && d.uid === doc.uid;
+    const root = live ? C.clean(editor) : C.clean(recordHtml(d).html);
+    return { text: C.markdown(root), title: C.analyse(root).title };
+  }
+
+  function aloud() {
+    const speech = window.speechSynthesis;
+    if (!speech || typeof SpeechSynthesisUtterance !== 'function') return;
+    if (speech.speaking) {
+      speech.cancel();
+      post('reading', { on: false });
+      return;
+    }
+    const say = new SpeechSynthesisUtterance(plainText(C.analyse(C.clean(editor))));
+    say.onend = () => post('reading', { on: false });
+    speech.speak(say);
+    post('reading', { on: true });
+  }
 
   window.tvnMac = {
     flush: guard('flush', () => saveNow(), {}),
-    focus: guard('focus', () => {
-      editor.focus();
-      const sel = window.getSelection();
-      if (!sel || !sel.rangeCount || !editor.contains(sel.anchorNode)) caretToEnd();
-      return null;
-    }, null),
-    load: guard('load', async (d) => {
-      const mine = ++generation;
-      await saveNow();
-      if (mine === generation) render(d && typeof d === 'object' ? d : {});
-      return null;
-    }, null),
-    setPrefs: guard('setPrefs', (p) => {
-      applyPrefs(p);
-      return null;
-    }, null),
-    setQuota: guard('setQuota', (q) => {
+    focus: act('focus', focusText),
+    load: act('load', load),
+    setPrefs: act('setPrefs', applyPrefs),
+    setQuota: act('setQuota', (q) => {
       quota = q && typeof q === 'object' ? q : null;
-      return null;
-    }, null),
-    setFocus: guard('setFocus', (on) => {
-      applyFocus(on);
-      return null;
-    }, null),
-    setAccount: guard('setAccount', (on) => {
+    }),
+    setFocus: act('setFocus', applyFocus),
+    setAccount: act('setAccount', (on) => {
       signedIn = on === true;
-      return null;
-    }, null),
-    syncDocs: guard('syncDocs', async (u) => {
-      if (!signedIn || !Array.isArray(u)) return null;
-      for (const uid of u) {
-        if (typeof uid === 'string' && uid && !(await syncOne(uid))) break;
-      }
-      return null;
-    }, null),
+    }),
+    syncDocs: act('syncDocs', syncDocs),
     place: guard('place', () => ({ uid: doc.uid, scroll: Math.round(document.scrollingElement.scrollTop), caret: caretOffset() }), { uid: '' }),
     exportAs: guard('exportAs', (f) => exportAs(typeof f === 'string' ? f : ''), {}),
-    duplicate: guard('duplicate', async () => {
-      await saveNow();
-      const root = C.clean(editor);
-      const info = C.analyse(root);
-      const out = { json: C.contentJson(root.innerHTML), title: info.title, plain: info.plain, words: info.words };
-      if (info.lang) out.lang = info.lang;
-      return out;
-    }, null),
-    starter: guard('starter', (def) => {
-      starter(def);
-      return null;
-    }, null),
-    markdownFor: guard('markdownFor', (d) => {
-      const live = d && typeof d === 'object' && d.uid === doc.uid;
-      const root = live ? C.clean(editor) : C.clean(recordHtml(d).html);
-      return { text: C.markdown(root), title: C.analyse(root).title };
-    }, null),
-    pencil: guard('pencil', noop, null),
-    panel: guard('panel', (name) => {
+    duplicate: act('duplicate', duplicate),
+    starter: act('starter', starter),
+    markdownFor: act('markdownFor', markdownFor),
+    pencil: act('pencil', noop),
+    panel: act('panel', (name) => {
       if (typeof name === 'string' && name) openPanel(name);
-      return null;
-    }, null),
-    format: guard('format', (kind) => {
-      format(kind);
-      return null;
-    }, null),
-    rename: guard('rename', () => {
-      const first = editor.firstElementChild;
-      if (!first) return null;
-      editor.focus();
-      const r = document.createRange();
-      r.selectNodeContents(first);
-      const sel = window.getSelection();
-      sel.removeAllRanges();
-      sel.addRange(r);
-      return null;
-    }, null),
-    saveVersion: guard('saveVersion', async () => {
-      await saveNow();
-      return null;
-    }, null),
+    }),
+    format: act('format', format),
+    rename: act('rename', selectTitle),
+    saveVersion: act('saveVersion', () => saveNow().then(noop)),
     tidy: guard('tidy', () => false, false),
-    session: guard('session', noop, null),
-    rest: guard('rest', noop, null),
-    aloud: guard('aloud', () => {
-      const speech = window.speechSynthesis;
-      if (!speech || typeof SpeechSynthesisUtterance !== 'function') return null;
-      if (speech.speaking) {
-        speech.cancel();
-        post('reading', { on: false });
-        return null;
-      }
-      const say = new SpeechSynthesisUtterance(plainText(C.analyse(C.clean(editor))));
-      say.onend = () => post('reading', { on: false });
-      speech.speak(say);
-      post('reading', { on: true });
-      return null;
-    }, null),
-    grid: guard('grid', noop, null),
-    proof: guard('proof', noop, null),
-    plans: guard('plans', () => {
-      post('open', { path: '/membership/changeplan' });
-      return null;
-    }, null),
+    session: act('session', noop),
+    rest: act('rest', noop),
+    aloud: act('aloud', aloud),
+    grid: act('grid', noop),
+    proof: act('proof', noop),
+    plans: act('plans', () => post('open', { path: '/membership/changeplan' })),
   };
 
   post('script');
