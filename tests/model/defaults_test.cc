@@ -1,0 +1,159 @@
+#include "model/defaults.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "store/diag.h"
+#include "temp_home.h"
+
+namespace tvn {
+namespace {
+
+using nlohmann::json;
+
+class DefaultsTest : public TempHome {};
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST_F(DefaultsTest, EveryKindSurvivesANewProcess) {
+  Defaults::setString("lastUid", "abc");
+  Defaults::setBool("keepRunning", true);
+  Defaults::setInt("count", -7);
+  Defaults::setDouble("snapshotW", 812.5);
+  Defaults::setJson("resume", json{{"pos", 3}});
+  Defaults::setStrings("closedFolders", {"f1", "f2"});
+
+  EXPECT_EQ(Defaults::file(), root() / "config" / "tavrin" / "defaults.json");
+  Defaults::resetCache();  // what a new process would read
+
+  EXPECT_EQ(Defaults::getString("lastUid"), "abc");
+  EXPECT_EQ(Defaults::getBool("keepRunning"), true);
+  EXPECT_EQ(Defaults::getInt("count"), -7);
+  EXPECT_EQ(Defaults::getDouble("snapshotW"), 812.5);
+  EXPECT_EQ(Defaults::getJson("resume"), (json{{"pos", 3}}));
+  EXPECT_EQ(Defaults::getStrings("closedFolders"), (std::vector<std::string>{"f1", "f2"}));
+  EXPECT_TRUE(json::parse(readFile(Defaults::file())).is_object());
+}
+
+TEST_F(DefaultsTest, ReadersGiveNothingForAbsentKeysAndOtherKinds) {
+  Defaults::setJson("text", "a");
+  Defaults::setJson("flag", true);
+  Defaults::setJson("mixed", json::array({"a", 1}));
+  Defaults::setJson("object", json::object());
+
+  EXPECT_EQ(Defaults::getString("missing"), std::nullopt);
+  EXPECT_EQ(Defaults::getBool("text"), std::nullopt);
+  EXPECT_EQ(Defaults::getInt("flag"), std::nullopt);
+  EXPECT_EQ(Defaults::getDouble("text"), std::nullopt);
+  EXPECT_EQ(Defaults::getString("flag"), std::nullopt);
+  EXPECT_EQ(Defaults::getStrings("mixed"), std::nullopt);
+  EXPECT_EQ(Defaults::getStrings("object"), std::nullopt);
+  EXPECT_FALSE(Defaults::contains("missing"));
+  EXPECT_TRUE(Defaults::contains("object"));
+}
+
+TEST_F(DefaultsTest, NumbersReadAcrossIntegerAndFloatingPoint) {
+  struct Case {
+    json stored;
+    std::optional<int64_t> asInt;
+    std::optional<double> asDouble;
+  };
+  const Case cases[] = {
+      {json(3), 3, 3.0},
+      {json(2.9), 2, 2.9},
+      {json(-2.9), -2, -2.9},
+      {json(1e300), std::nullopt, 1e300},
+      {json(18446744073709551615u), std::nullopt, 18446744073709551615.0},
+  };
+  for (const auto& c : cases) {
+    Defaults::setJson("n", c.stored);
+    EXPECT_EQ(Defaults::getInt("n"), c.asInt) << c.stored;
+    EXPECT_EQ(Defaults::getDouble("n"), c.asDouble) << c.stored;
+  }
+}
+
+TEST_F(DefaultsTest, RemovingAKeyIsWrittenAtOnce) {
+  Defaults::setString("a", "1");
+  Defaults::setString("b", "2");
+  Defaults::remove("a");
+  Defaults::resetCache();
+  EXPECT_FALSE(Defaults::contains("a"));
+  EXPECT_EQ(Defaults::getString("b"), "2");
+}
+
+TEST_F(DefaultsTest, TheFileIsPrivateAndNoTemporaryFileIsLeft) {
+  Defaults::setString("a", "1");
+  Defaults::setString("a", "2");
+  struct stat info {};
+  ASSERT_EQ(stat(Defaults::file().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  int files = 0;
+  for ([[maybe_unused]] const auto& entry :
+       std::filesystem::directory_iterator(Defaults::file().parent_path())) {
+    ++files;
+  }
+  EXPECT_EQ(files, 1);
+}
+
+TEST_F(DefaultsTest, AnUnreadableFileCountsAsEmptyAndIsReplacedOnTheNextWrite) {
+  std::filesystem::create_directories(Defaults::file().parent_path());
+  std::ofstream(Defaults::file()) << "{not json";
+  std::vector<std::string> lines;
+  auto previous = setDiagSink([&](std::string_view line) { lines.emplace_back(line); });
+
+  EXPECT_FALSE(Defaults::contains("anything"));
+  Defaults::setBool("keepRunning", false);
+  setDiagSink(previous);
+
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("[tvn] defaults: "), std::string::npos);
+  Defaults::resetCache();
+  EXPECT_EQ(Defaults::getBool("keepRunning"), false);
+}
+
+TEST_F(DefaultsTest, AFailedWriteIsReportedAndTheValueKeptForTheProcess) {
+  // A plain file where the configuration folder should be makes every write fail.
+  std::ofstream(root() / "config") << "";
+  std::vector<std::string> lines;
+  auto previous = setDiagSink([&](std::string_view line) { lines.emplace_back(line); });
+  Defaults::setString("lastUid", "abc");
+  setDiagSink(previous);
+
+  EXPECT_FALSE(lines.empty());
+  EXPECT_EQ(Defaults::getString("lastUid"), "abc");
+  Defaults::resetCache();
+  EXPECT_FALSE(Defaults::contains("lastUid"));
+}
+
+TEST_F(DefaultsTest, TheDataFolderFollowsTheOverride) {
+  EXPECT_EQ(Defaults::dataDir(), root() / "data" / "tavrin");
+  setEnv("TVN_DATA_DIR", "");  // present but empty: no override
+  EXPECT_EQ(Defaults::dataDir(), root() / "data" / "tavrin");
+  setEnv("TVN_DATA_DIR", (root() / "elsewhere").string());
+  EXPECT_EQ(Defaults::dataDir(), root() / "elsewhere");
+}
+
+TEST_F(DefaultsTest, TheDataFolderIsMadePrivateWithItsAccountsFolder) {
+  EXPECT_FALSE(std::filesystem::exists(Defaults::dataDir()));
+  ASSERT_TRUE(Defaults::makeDataDir());
+  for (const auto& folder : {Defaults::dataDir(), Defaults::dataDir() / "accounts"}) {
+    struct stat info {};
+    ASSERT_EQ(stat(folder.c_str(), &info), 0) << folder;
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0700u) << folder;
+  }
+  EXPECT_TRUE(Defaults::makeDataDir());  // a second call finds them there
+}
+
+}  // namespace
+}  // namespace tvn
