@@ -124,8 +124,9 @@
       scheduleSave(0);
     }
     if (d && d.recovered === true) store('recovered.done', { uid });
-    editor.scrollTop = 0;
     document.scrollingElement.scrollTop = 0;
+    // Typing goes on at the end of the draft, inside its last block.
+    caretToEnd();
     refresh();
     postStats();
   }
@@ -486,7 +487,14 @@
   }
 
   function caretToEnd() {
-    placeCaret(editor.textContent.length);
+    let n = editor.lastElementChild || editor;
+    while (n.lastElementChild && /^(UL|OL|LI|BLOCKQUOTE)$/.test(n.tagName)) n = n.lastElementChild;
+    const r = document.createRange();
+    r.selectNodeContents(n);
+    r.collapse(false);
+    const sel = window.getSelection();
+    sel.removeAllRanges();
+    sel.addRange(r);
   }
 
   // ---- Panels ----
@@ -849,8 +857,6 @@
       if (place && typeof place === 'object' && place.uid === doc.uid) {
         document.scrollingElement.scrollTop = intOf(place.scroll);
         placeCaret(place.caret);
-      } else {
-        caretToEnd();
       }
       if (doc.edits !== doc.saved) await saveNow();
     }
