@@ -1,0 +1,66 @@
+// tavrin-service: the stand-in web service for tests and local use. Listens on
+// 127.0.0.1 at the port given by --port (0 picks a free one), prints "listening <port>"
+// once ready, and keeps everything in memory until it is stopped.
+#include <glib-unix.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "http_server.h"
+#include "service_state.h"
+
+namespace {
+
+int usage() {
+  std::fprintf(stderr, "usage: tavrin-service --port N\n");
+  return 2;
+}
+
+gboolean quit(gpointer loop) {
+  g_main_loop_quit(static_cast<GMainLoop*>(loop));
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A client that hangs up mid-answer must not end the service.
+  std::signal(SIGPIPE, SIG_IGN);
+  int port = -1;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    std::string value;
+    if (arg == "--port" && i + 1 < argc)
+      value = argv[++i];
+    else if (arg.starts_with("--port="))
+      value = arg.substr(7);
+    else
+      return usage();
+    char* end = nullptr;
+    long parsed = std::strtol(value.c_str(), &end, 10);
+    if (value.empty() || *end != '\0' || parsed < 0 || parsed > 65535) return usage();
+    port = static_cast<int>(parsed);
+  }
+  if (port < 0) return usage();
+
+  tvn::ServiceState state;
+  tvn::HttpServer server(state);
+  std::string error;
+  int bound = server.listen(port, error);
+  if (bound < 0) {
+    std::fprintf(stderr, "tavrin-service: cannot listen: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("listening %d\n", bound);
+  std::fflush(stdout);
+
+  GMainLoop* loop = g_main_loop_new(nullptr, false);
+  g_unix_signal_add(SIGTERM, quit, loop);
+  g_unix_signal_add(SIGINT, quit, loop);
+  g_main_loop_run(loop);
+  g_main_loop_unref(loop);
+  return 0;
+}

@@ -1,0 +1,260 @@
+// Accounts, tokens, sign-in, devices, usage, preferences and feedback.
+#include "service_state.h"
+
+#include <glib.h>
+
+#include <algorithm>
+
+#include "json_read.h"
+
+namespace tvn {
+
+namespace {
+
+constexpr std::string_view kUidAlphabet =
+    "23456789abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ";
+constexpr std::string_view kTokenAlphabet =
+    "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+// The account that the sign-in page signs in, and that test tokens use by default.
+constexpr int64_t kDefaultUser = 1;
+
+// Feedback longer than this is refused, so the form's "too long" state can be reached.
+constexpr long kFeedbackLimit = 5000;
+
+std::string htmlEscape(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+std::string uriEscape(const std::string& text) {
+  char* escaped = g_uri_escape_string(text.c_str(), nullptr, false);
+  std::string out = escaped;
+  g_free(escaped);
+  return out;
+}
+
+}  // namespace
+
+bool validUid(std::string_view uid) {
+  return uid.size() == 12 && std::all_of(uid.begin(), uid.end(), [](char c) {
+           return kUidAlphabet.find(c) != std::string_view::npos;
+         });
+}
+
+int64_t nowMs() {
+  return g_get_real_time() / 1000;
+}
+
+std::string isoTime(int64_t ms) {
+  GDateTime* time = g_date_time_new_from_unix_utc(ms / 1000);
+  if (!time) return "1970-01-01T00:00:00Z";
+  char* text = g_date_time_format(time, "%Y-%m-%dT%H:%M:%SZ");
+  std::string out = text;
+  g_free(text);
+  g_date_time_unref(time);
+  return out;
+}
+
+std::string randomText(std::string_view alphabet, int length) {
+  std::string out;
+  for (int i = 0; i < length; ++i) {
+    out += alphabet[g_random_int_range(0, static_cast<int32_t>(alphabet.size()))];
+  }
+  return out;
+}
+
+ServiceState::ServiceState() {
+  accountFor(kDefaultUser, "Test User", "test@tavrin.test");
+}
+
+Account& ServiceState::accountFor(int64_t userId, const std::string& name,
+                                  const std::string& email) {
+  auto& slot = accounts_[userId];
+  if (!slot) {
+    slot = std::make_unique<Account>();
+    slot->userId = userId;
+    slot->name = name.empty() ? "User " + std::to_string(userId) : name;
+    slot->email = email.empty() ? "user" + std::to_string(userId) + "@tavrin.test" : email;
+  }
+  return *slot;
+}
+
+Device& ServiceState::addDevice(Account& account, const std::string& name,
+                                const std::string& platform) {
+  Device device;
+  device.id = nextDevice_++;
+  device.userId = account.userId;
+  device.name = name;
+  device.platform = platform;
+  device.token = randomText(kTokenAlphabet, 40);
+  device.lastSeenMs = nowMs();
+  tokens_[device.token] = device.id;
+  return devices_[device.id] = std::move(device);
+}
+
+bool ServiceState::authenticate(const std::string& bearer, Call& call) {
+  auto token = tokens_.find(bearer);
+  if (bearer.empty() || token == tokens_.end()) return false;
+  Device& device = devices_.at(token->second);
+  device.lastSeenMs = nowMs();
+  call.device = &device;
+  call.account = accounts_.at(device.userId).get();
+  return true;
+}
+
+// The authorisation page: signs the default account in at once and sends the browser
+// back to the application's callback scheme with a one-time code, so an automated
+// sign-in needs no clicks.
+Reply ServiceState::authPage(Call& call) {
+  const std::string state = call.request.param("state");
+  if (state.empty()) return errorReply(400, "invalid", "The state parameter is missing");
+  std::string code = randomText(kTokenAlphabet, 32);
+  authCodes_[code] = kDefaultUser;
+  const std::string target = "tavrin://auth?state=" + uriEscape(state) + "&code=" + code;
+  Reply reply;
+  reply.contentType = "text/html; charset=utf-8";
+  reply.text =
+      "<!doctype html><html><head><meta charset=\"utf-8\">"
+      "<meta http-equiv=\"refresh\" content=\"0;url=" +
+      htmlEscape(target) +
+      "\"><title>Signing in</title></head><body>"
+      "<script>location.replace(" +
+      nlohmann::json(target).dump() + ");</script><a href=\"" + htmlEscape(target) +
+      "\">Continue</a></body></html>";
+  return reply;
+}
+
+Reply ServiceState::exchange(Call& call) {
+  auto code = textMember(call.body, "code");
+  if (!code) return errorReply(400, "invalid", "\"code\" must be a string");
+  auto found = authCodes_.find(*code);
+  if (found == authCodes_.end()) return errorReply(400, "invalid_code", "Unknown or used code");
+  Account& account = accountFor(found->second);
+  authCodes_.erase(found);
+  Device& device = addDevice(account, textMember(call.body, "name").value_or(""),
+                             textMember(call.body, "platform").value_or(""));
+  return {200, grant(account, device)};
+}
+
+nlohmann::json ServiceState::grant(const Account& account, const Device& device) {
+  return {{"token", device.token},
+          {"device", device.id},
+          {"user", {{"id", account.userId}, {"name", account.name}, {"email", account.email}}}};
+}
+
+Reply ServiceState::listDevices(Call& call) {
+  auto list = nlohmann::json::array();
+  for (const auto& [id, device] : devices_) {
+    if (device.userId != call.account->userId) continue;
+    list.push_back({{"id", id},
+                    {"name", device.name},
+                    {"platform", device.platform},
+                    {"last_seen_at", isoTime(device.lastSeenMs)},
+                    {"current", id == call.device->id}});
+  }
+  return {200, {{"devices", list}}};
+}
+
+Reply ServiceState::revokeDevice(Call& call) {
+  auto found = devices_.find(std::stoll(call.request.captures.at(0)));
+  if (found == devices_.end() || found->second.userId != call.account->userId) {
+    return errorReply(404, "not_found", "No such device");
+  }
+  tokens_.erase(found->second.token);
+  devices_.erase(found);
+  return okReply();
+}
+
+Reply ServiceState::usage(Call& call) {
+  const Account& account = *call.account;
+  nlohmann::json quota = account.quota;
+  int64_t limit = intMember(quota, "limit").value_or(0);
+  int64_t used = intMember(quota, "used").value_or(0);
+  if (!quota.contains("remaining")) quota["remaining"] = std::max<int64_t>(limit - used, 0);
+  nlohmann::json reply = {{"quota", quota}, {"plan", account.plan}};
+  if (!account.zone.empty()) reply["zone"] = account.zone;
+  return {200, reply};
+}
+
+Reply ServiceState::getPrefs(Call& call) {
+  return {200, {{"prefs", call.account->prefs}}};
+}
+
+Reply ServiceState::patchPrefs(Call& call) {
+  if (!call.body.is_object()) return errorReply(400, "bad_json", "The body must be an object");
+  call.account->prefs.update(call.body);
+  return getPrefs(call);
+}
+
+Reply ServiceState::feedback(Call& call) {
+  auto message = textMember(call.body, "message");
+  if (!message) return errorReply(422, "empty", "The message is empty");
+  gchar* trimmed = g_strstrip(g_strdup(message->c_str()));
+  const bool empty = *trimmed == '\0';
+  const long length = g_utf8_strlen(trimmed, -1);
+  g_free(trimmed);
+  if (empty) return errorReply(422, "empty", "The message is empty");
+  if (length > kFeedbackLimit) return errorReply(422, "too_long", "The message is too long");
+  call.account->feedback.push_back(call.body);
+  return okReply();
+}
+
+nlohmann::json ServiceState::accountState(const Account& account) const {
+  auto objects = [](const std::map<std::string, Record>& records) {
+    auto out = nlohmann::json::object();
+    for (const auto& [uid, record] : records) out[uid] = record.object;
+    return out;
+  };
+  auto bodies = nlohmann::json::object();
+  for (const auto& [uid, body] : account.bodies) {
+    bodies[uid] = {{"updates", body.updates},
+                   {"snapshot", body.snapshot ? nlohmann::json(*body.snapshot) : nullptr},
+                   {"snapshot_seq", body.snapshotSeq}};
+  }
+  auto events = nlohmann::json::object();
+  for (const auto& [id, event] : account.events) {
+    events[std::to_string(id)] = {{"action", event.action}, {"outcome", event.outcome}};
+  }
+  auto devices = nlohmann::json::array();
+  for (const auto& [id, device] : devices_) {
+    if (device.userId == account.userId) {
+      devices.push_back({{"id", id}, {"name", device.name}, {"platform", device.platform}});
+    }
+  }
+  auto gone = nlohmann::json::array();
+  for (const auto& [uid, seq] : account.gone) gone.push_back(uid);
+  return {{"user", grant(account, Device{})["user"]},
+          {"seq", account.seq},
+          {"docs", objects(account.docs)},
+          {"folders", objects(account.folders)},
+          {"notes", objects(account.notes)},
+          {"gone", gone},
+          {"bodies", bodies},
+          {"prefs", account.prefs},
+          {"zone", account.zone},
+          {"quota", account.quota},
+          {"events", events},
+          {"feedback", account.feedback},
+          {"devices", devices}};
+}
+
+}  // namespace tvn
