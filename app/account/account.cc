@@ -1,0 +1,182 @@
+// Where the account is kept: the service address, the profile in the user defaults, the full
+// record in the keyring, and the token cache behind the application's one lock.
+#include "account/account.h"
+
+#include <cstdlib>
+#include <mutex>
+#include <utility>
+
+#include <gio/gio.h>
+
+#include "store/diag.h"
+
+#ifndef TVN_DEFAULT_SERVER
+#define TVN_DEFAULT_SERVER "https://tavrin.app"
+#endif
+
+namespace tvn {
+namespace {
+
+constexpr const char* kProfileKey = "account.profile";
+constexpr const char* kCheckedKey = "account.checked";
+constexpr const char* kServerKey = "server";
+
+bool parsesAsUrl(const std::optional<std::string>& text) {
+  return text && !text->empty() && g_uri_is_valid(text->c_str(), G_URI_FLAGS_NONE, nullptr);
+}
+
+std::shared_ptr<AccountDefaults>& defaults() {
+  static std::shared_ptr<AccountDefaults> current = std::make_shared<MemoryAccountDefaults>();
+  return current;
+}
+
+std::optional<std::string> storedString(const char* key) {
+  auto value = defaults()->value(key);
+  if (!value || !value->is_string()) return std::nullopt;
+  return value->get<std::string>();
+}
+
+std::string& resolvedServer() {
+  static std::string server = [] {
+    const char* environment = std::getenv("TVN_SERVER");
+    return Account::resolveServer(
+        environment ? std::optional<std::string>(environment) : std::nullopt,
+        storedString(kServerKey));
+  }();
+  return server;
+}
+
+// What the token lock guards: the cache, and the keyring it is filled from (so that a worker
+// thread never sees the keyring being replaced).
+struct TokenState {
+  std::mutex tokenLock;
+  std::optional<std::string> cachedToken;
+  std::shared_ptr<Keyring> keyring;
+};
+
+TokenState& tokenState() {
+  static TokenState state;
+  return state;
+}
+
+// Call with the token lock held.
+std::shared_ptr<Keyring>& keyringLocked() {
+  auto& state = tokenState();
+  if (!state.keyring) state.keyring = makeSecretKeyring("com.tavrin.mac." + Account::serverHost());
+  return state.keyring;
+}
+
+std::shared_ptr<Keyring> currentKeyring() {
+  std::lock_guard lock(tokenState().tokenLock);
+  return keyringLocked();
+}
+
+std::optional<AccountInfo> readKeyring(Keyring& keyring) {
+  auto record = keyring.read();
+  if (!record) return std::nullopt;
+  return AccountInfo::fromJson(*record);
+}
+
+// The profile and the cache; the keyring already holds the full record.
+void remember(const AccountInfo& info) {
+  AccountInfo profile = info;
+  profile.token.clear();
+  defaults()->setValue(kProfileKey, profile.toJson());
+  std::lock_guard lock(tokenState().tokenLock);
+  if (info.token.empty()) {
+    tokenState().cachedToken.reset();
+  } else {
+    tokenState().cachedToken = info.token;
+  }
+}
+
+void warmTokenCache() {
+  GTask* task = g_task_new(nullptr, nullptr, nullptr, nullptr);
+  g_task_run_in_thread(task,
+                       [](GTask*, gpointer, gpointer, GCancellable*) { (void)Account::token(); });
+  g_object_unref(task);
+}
+
+}  // namespace
+
+std::string Account::resolveServer(const std::optional<std::string>& environment,
+                                   const std::optional<std::string>& stored) {
+  if (parsesAsUrl(environment)) return *environment;
+  if (parsesAsUrl(stored)) return *stored;
+  return TVN_DEFAULT_SERVER;
+}
+
+std::string Account::server() {
+  return resolvedServer();
+}
+
+std::string Account::serverHost() {
+  GUri* uri = g_uri_parse(server().c_str(), G_URI_FLAGS_NONE, nullptr);
+  std::string host;
+  if (uri) {
+    if (const char* h = g_uri_get_host(uri)) host = h;
+    g_uri_unref(uri);
+  }
+  return host.empty() ? "server" : host;
+}
+
+std::optional<AccountInfo> Account::load() {
+  auto keyring = currentKeyring();  // made here, on the main thread, before any worker needs it
+  if (auto stored = defaults()->value(kProfileKey)) {
+    if (auto profile = AccountInfo::fromJson(*stored)) {
+      warmTokenCache();
+      return profile;
+    }
+  }
+  auto checked = defaults()->value(kCheckedKey);
+  if (checked && checked->is_boolean() && checked->get<bool>()) return std::nullopt;
+  defaults()->setValue(kCheckedKey, true);
+  auto restored = readKeyring(*keyring);
+  if (!restored) return std::nullopt;
+  remember(*restored);
+  return restored;
+}
+
+std::optional<std::string> Account::token() {
+  auto& state = tokenState();
+  std::lock_guard lock(state.tokenLock);
+  if (!state.cachedToken) {
+    auto info = readKeyring(*keyringLocked());
+    if (info && !info->token.empty()) state.cachedToken = info->token;
+  }
+  return state.cachedToken;
+}
+
+Task<void> Account::save(AccountInfo info) {
+  auto keyring = currentKeyring();
+  if (!co_await keyring->write(info.toJson())) {
+    diag("account: the keyring did not take the account; it stays signed out");
+    throw APIError(0, "no_keyring");
+  }
+  remember(info);
+}
+
+Task<void> Account::clear() {
+  defaults()->remove(kProfileKey);
+  auto keyring = currentKeyring();
+  co_await keyring->remove();
+  // Only now: a read between the start and here would still find the item and cache it again.
+  std::lock_guard lock(tokenState().tokenLock);
+  tokenState().cachedToken.reset();
+}
+
+void Account::useKeyring(std::shared_ptr<Keyring> keyring) {
+  std::lock_guard lock(tokenState().tokenLock);
+  tokenState().keyring = std::move(keyring);
+  tokenState().cachedToken.reset();
+}
+
+void Account::useDefaults(std::shared_ptr<AccountDefaults> replacement) {
+  defaults() = std::move(replacement);
+}
+
+void Account::useServer(std::string url) {
+  resolvedServer() = std::move(url);
+}
+
+}  // namespace tvn

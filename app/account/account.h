@@ -1,0 +1,102 @@
+// The signed-in account and the one way the application talks to the service.
+//
+// Account is a set of static members: the service address, the account's stored copies (the
+// full record in the keyring, a profile without the token in the user defaults), a token
+// cache, and request(), the authenticated JSON request. Everything here runs on the main
+// loop's thread except token(), which any thread may call: the cache sits behind the
+// application's one lock, and load() warms it on a GLib worker thread.
+//
+// Failures of request() are thrown as Account::APIError, also those without an HTTP reply
+// (status 0, see APIError), so callers catch one type and judge by status or code.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "account/account_defaults.h"
+#include "account/account_info.h"
+#include "model/task.h"
+#include "platform/keyring.h"
+
+namespace tvn {
+
+using Json = nlohmann::json;
+
+class Account {
+ public:
+  Account() = delete;
+
+  // A failed request. status is the reply's HTTP status, or 0 when there was no reply; code
+  // is the service's own error code, "http_" + status when it gave none, or a local code:
+  //   "offline"   the request did not get through (no connection, time-out, refused...)
+  //   "cancelled" the request was cancelled before it finished
+  //   "insecure"  refused to send a token anywhere but over https or to this machine
+  //   "no_keyring" save() found no keyring to hold the account
+  // (sign-in adds "bad_callback" and "no_token"). It carries no text for the user: callers
+  // choose what to show. what() gives the code, for the log.
+  struct APIError : std::exception {
+    APIError(std::int64_t status_, std::string code_) : status(status_), code(std::move(code_)) {}
+    const char* what() const noexcept override { return code.c_str(); }
+
+    std::int64_t status;
+    std::string code;
+  };
+
+  // The service's base address, chosen once per process: $TVN_SERVER when it parses as a
+  // URL, else the user default "server" when it does, else the built-in endpoint.
+  static std::string server();
+  // The choice server() makes from those two inputs (either may be missing).
+  static std::string resolveServer(const std::optional<std::string>& environment,
+                                   const std::optional<std::string>& stored);
+  // The host of server(), or "server" when it has none.
+  static std::string serverHost();
+
+  // The account to start with, or nothing when signed out. A stored profile is returned at
+  // once (its token is empty; read token()) while a worker thread warms the token cache.
+  // Without a profile, and only the first time ever ("account.checked"), the account is
+  // restored from the keyring; that one read blocks. Never fails.
+  static std::optional<AccountInfo> load();
+
+  // The signed-in account's bearer token, or nothing. Gives the cached token, else reads the
+  // keyring (blocking) and caches what it finds; while signed out every call reads again.
+  static std::optional<std::string> token();
+
+  // Keeps a newly signed-in account: the keyring item first, then the profile and the token
+  // cache. When the keyring cannot hold it, nothing is kept, the account stays signed out
+  // and APIError{0, "no_keyring"} is thrown: the token is never stored in the clear.
+  static Task<void> save(AccountInfo info);
+
+  // Forgets the account: the profile, the keyring item, then the token cache.
+  // "account.checked" stays, so the next start does not restore from the keyring.
+  static Task<void> clear();
+
+  // One JSON request to server() + "/api/v1" + path. The path starts with "/" and may carry
+  // an already encoded query after "?" (uids in it are encoded with segment()). Sends
+  // "Accept: application/json", with a token "Authorization: Bearer <token>" and with a body
+  // its JSON text as "application/json"; times out after 30 seconds. Redirects are not
+  // followed (their status fails like any other), and a token only goes over https or to a
+  // loopback address. Returns the reply's JSON object ({} when it has none); a status outside
+  // 200-299 and every transport failure throw APIError. A body that cannot be written as
+  // JSON throws nlohmann's error before anything is sent. Call it on the main loop's thread.
+  static Task<Json> request(std::string method, std::string path,
+                            std::optional<Json> body = std::nullopt,
+                            std::optional<std::string> token = std::nullopt);
+
+  // Percent-encodes text as one path segment ("a/b c" -> "a%2Fb%20c").
+  static std::string segment(std::string_view text);
+
+  // The account's keyring and user defaults, and (for tests) the service address. Unless
+  // replaced, the keyring is the Secret Service item "com.tavrin.mac." + serverHost().
+  // Replacing the keyring empties the token cache.
+  static void useKeyring(std::shared_ptr<Keyring> keyring);
+  static void useDefaults(std::shared_ptr<AccountDefaults> defaults);
+  static void useServer(std::string url);
+};
+
+}  // namespace tvn
