@@ -8,6 +8,7 @@
 
 #include <gio/gio.h>
 
+#include "model/defaults.h"
 #include "store/diag.h"
 
 #ifndef TVN_DEFAULT_SERVER
@@ -25,23 +26,12 @@ bool parsesAsUrl(const std::optional<std::string>& text) {
   return text && !text->empty() && g_uri_is_valid(text->c_str(), G_URI_FLAGS_NONE, nullptr);
 }
 
-std::shared_ptr<AccountDefaults>& defaults() {
-  static std::shared_ptr<AccountDefaults> current = std::make_shared<MemoryAccountDefaults>();
-  return current;
-}
-
-std::optional<std::string> storedString(const char* key) {
-  auto value = defaults()->value(key);
-  if (!value || !value->is_string()) return std::nullopt;
-  return value->get<std::string>();
-}
-
 std::string& resolvedServer() {
   static std::string server = [] {
     const char* environment = std::getenv("TVN_SERVER");
     return Account::resolveServer(
         environment ? std::optional<std::string>(environment) : std::nullopt,
-        storedString(kServerKey));
+        Defaults::getString(kServerKey));
   }();
   return server;
 }
@@ -81,7 +71,7 @@ std::optional<AccountInfo> readKeyring(Keyring& keyring) {
 void remember(const AccountInfo& info) {
   AccountInfo profile = info;
   profile.token.clear();
-  defaults()->setValue(kProfileKey, profile.toJson());
+  Defaults::setJson(kProfileKey, profile.toJson());
   std::lock_guard lock(tokenState().tokenLock);
   if (info.token.empty()) {
     tokenState().cachedToken.reset();
@@ -122,15 +112,14 @@ std::string Account::serverHost() {
 
 std::optional<AccountInfo> Account::load() {
   auto keyring = currentKeyring();  // made here, on the main thread, before any worker needs it
-  if (auto stored = defaults()->value(kProfileKey)) {
+  if (auto stored = Defaults::getJson(kProfileKey)) {
     if (auto profile = AccountInfo::fromJson(*stored)) {
       warmTokenCache();
       return profile;
     }
   }
-  auto checked = defaults()->value(kCheckedKey);
-  if (checked && checked->is_boolean() && checked->get<bool>()) return std::nullopt;
-  defaults()->setValue(kCheckedKey, true);
+  if (Defaults::getBool(kCheckedKey).value_or(false)) return std::nullopt;
+  Defaults::setBool(kCheckedKey, true);
   auto restored = readKeyring(*keyring);
   if (!restored) return std::nullopt;
   remember(*restored);
@@ -157,7 +146,7 @@ Task<void> Account::save(AccountInfo info) {
 }
 
 Task<void> Account::clear() {
-  defaults()->remove(kProfileKey);
+  Defaults::remove(kProfileKey);
   auto keyring = currentKeyring();
   co_await keyring->remove();
   // Only now: a read between the start and here would still find the item and cache it again.
@@ -169,10 +158,6 @@ void Account::useKeyring(std::shared_ptr<Keyring> keyring) {
   std::lock_guard lock(tokenState().tokenLock);
   tokenState().keyring = std::move(keyring);
   tokenState().cachedToken.reset();
-}
-
-void Account::useDefaults(std::shared_ptr<AccountDefaults> replacement) {
-  defaults() = std::move(replacement);
 }
 
 void Account::useServer(std::string url) {

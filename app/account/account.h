@@ -1,7 +1,7 @@
 // The signed-in account and the one way the application talks to the service.
 //
 // Account is a set of static members: the service address, the account's stored copies (the
-// full record in the keyring, a profile without the token in the user defaults), a token
+// full record in the keyring, a profile without the token in Defaults), a token
 // cache, and request(), the authenticated JSON request. Everything here runs on the main
 // loop's thread except token(), which any thread may call: the cache sits behind the
 // application's one lock, and load() warms it on a GLib worker thread.
@@ -19,7 +19,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "account/account_defaults.h"
 #include "account/account_info.h"
 #include "model/task.h"
 #include "platform/keyring.h"
@@ -91,11 +90,10 @@ class Account {
   // Percent-encodes text as one path segment ("a/b c" -> "a%2Fb%20c").
   static std::string segment(std::string_view text);
 
-  // The account's keyring and user defaults, and (for tests) the service address. Unless
-  // replaced, the keyring is the Secret Service item "com.tavrin.mac." + serverHost().
-  // Replacing the keyring empties the token cache.
+  // The account's keyring, and (for tests) the service address. Unless replaced, the keyring
+  // is the Secret Service item "com.tavrin.mac." + serverHost(). Replacing the keyring
+  // empties the token cache.
   static void useKeyring(std::shared_ptr<Keyring> keyring);
-  static void useDefaults(std::shared_ptr<AccountDefaults> defaults);
   static void useServer(std::string url);
 };
 

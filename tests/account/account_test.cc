@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "../model/temp_home.h"
+#include "model/defaults.h"
 #include "platform/keyring_fake.h"
 #include "wait.h"
 
@@ -22,15 +26,14 @@ Json profileOf(AccountInfo info) {
   return info.toJson();
 }
 
-class AccountStorage : public ::testing::Test {
+class AccountStorage : public TempHome {
  protected:
   void SetUp() override {
+    TempHome::SetUp();
     Account::useServer("https://svc.example");
-    Account::useDefaults(defaults);
     Account::useKeyring(keyring);
   }
 
-  std::shared_ptr<MemoryAccountDefaults> defaults = std::make_shared<MemoryAccountDefaults>();
   std::shared_ptr<FakeKeyring> keyring = std::make_shared<FakeKeyring>();
 };
 
@@ -72,7 +75,7 @@ TEST(AccountInfoKey, FollowsTheHostOfTheServiceInForce) {
 }
 
 TEST_F(AccountStorage, LoadReturnsTheProfileAndWarmsTheTokenCacheInTheBackground) {
-  defaults->setValue("account.profile", profileOf(kAda));
+  Defaults::setJson("account.profile", profileOf(kAda));
   keyring = std::make_shared<FakeKeyring>(kAda.toJson());
   Account::useKeyring(keyring);
 
@@ -91,8 +94,8 @@ TEST_F(AccountStorage, FirstRunWithoutProfileRestoresFromTheKeyringOnce) {
   Account::useKeyring(keyring);
 
   EXPECT_EQ(Account::load(), kAda);
-  EXPECT_EQ(defaults->value("account.checked"), Json(true));
-  EXPECT_EQ(defaults->value("account.profile"), profileOf(kAda));  // never the token
+  EXPECT_EQ(Defaults::getBool("account.checked"), true);
+  EXPECT_EQ(Defaults::getJson("account.profile"), profileOf(kAda));  // never the token
   EXPECT_EQ(Account::token(), "tok-ada");
   EXPECT_EQ(keyring->reads(), 1);
 }
@@ -100,35 +103,39 @@ TEST_F(AccountStorage, FirstRunWithoutProfileRestoresFromTheKeyringOnce) {
 TEST_F(AccountStorage, LaterRunsWithoutProfileStaySignedOutWithoutAskingTheKeyring) {
   keyring = std::make_shared<FakeKeyring>(kAda.toJson());
   Account::useKeyring(keyring);
-  defaults->setValue("account.checked", true);
+  Defaults::setBool("account.checked", true);
   EXPECT_FALSE(Account::load());
   EXPECT_EQ(keyring->reads(), 0);
 
   // A first run with an empty keyring marks the restore as tried all the same.
-  defaults->remove("account.checked");
+  Defaults::remove("account.checked");
   Account::useKeyring(std::make_shared<FakeKeyring>());
   EXPECT_FALSE(Account::load());
-  EXPECT_EQ(defaults->value("account.checked"), Json(true));
+  EXPECT_EQ(Defaults::getBool("account.checked"), true);
 }
 
 TEST_F(AccountStorage, AnUnreadableProfileCountsAsNone) {
-  defaults->setValue("account.profile", Json{{"userId", 42}});
-  defaults->setValue("account.checked", true);
+  Defaults::setJson("account.profile", Json{{"userId", 42}});
+  Defaults::setBool("account.checked", true);
   EXPECT_FALSE(Account::load());
 }
 
 TEST_F(AccountStorage, SaveKeepsTheTokenInTheKeyringOnlyAndClearForgetsIt) {
   EXPECT_FALSE(finish(Account::save(kAda)));
   EXPECT_EQ(keyring->record(), kAda.toJson());
-  EXPECT_EQ(defaults->value("account.profile"), profileOf(kAda));
+  EXPECT_EQ(Defaults::getJson("account.profile"), profileOf(kAda));
   EXPECT_EQ(Account::token(), "tok-ada");
   EXPECT_EQ(keyring->reads(), 0);
+  std::ifstream file(Defaults::file());
+  std::string written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_NE(written.find("ada@example.com"), std::string::npos);
+  EXPECT_EQ(written.find("tok-ada"), std::string::npos);
 
-  defaults->setValue("account.checked", true);
+  Defaults::setBool("account.checked", true);
   EXPECT_FALSE(finish(Account::clear()));
   EXPECT_FALSE(keyring->record());
-  EXPECT_FALSE(defaults->value("account.profile"));
-  EXPECT_EQ(defaults->value("account.checked"), Json(true));
+  EXPECT_FALSE(Defaults::getJson("account.profile"));
+  EXPECT_EQ(Defaults::getBool("account.checked"), true);
   EXPECT_FALSE(Account::token());
   EXPECT_FALSE(Account::load());  // the next start: signed out
 }
@@ -142,7 +149,7 @@ TEST_F(AccountStorage, WithoutAKeyringSavingFailsAndTheAccountStaysSignedOut) {
   ASSERT_TRUE(error);
   EXPECT_EQ(error->status, 0);
   EXPECT_EQ(error->code, "no_keyring");
-  EXPECT_FALSE(defaults->value("account.profile"));
+  EXPECT_FALSE(Defaults::getJson("account.profile"));
   EXPECT_FALSE(Account::token());
   EXPECT_EQ(lines, std::vector<std::string>{
                        "[tvn] account: the keyring did not take the account; it stays signed out"});
