@@ -25,9 +25,11 @@ struct State {
   std::string raw;
   L10n::Table dict;
   icu::Locale icu;
-  // Made on first use: most runs never format a date.
+  // Made on first use and kept: making them costs far more than using them.
+  std::optional<icu::number::LocalizedNumberFormatter> numbers;
   std::unique_ptr<icu::SimpleDateFormat> shortDate, longDate;
   std::unique_ptr<icu::RelativeDateTimeFormatter> relative;
+  std::unique_ptr<icu::Calendar> calendar;
 };
 
 std::string readTable(std::string_view locale) {
@@ -103,11 +105,17 @@ std::string formatDate(std::unique_ptr<icu::SimpleDateFormat>& format, const cha
 }
 
 std::optional<int32_t> yearOf(double moment) {
+  auto& s = state();
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(state().icu, status));
-  if (U_FAILURE(status)) return std::nullopt;
-  calendar->setTime(toUDate(moment), status);
-  int32_t year = calendar->get(UCAL_EXTENDED_YEAR, status);
+  if (!s.calendar) {
+    s.calendar.reset(icu::Calendar::createInstance(s.icu, status));
+    if (U_FAILURE(status)) {
+      s.calendar.reset();
+      return std::nullopt;
+    }
+  }
+  s.calendar->setTime(toUDate(moment), status);
+  int32_t year = s.calendar->get(UCAL_EXTENDED_YEAR, status);
   if (U_FAILURE(status)) return std::nullopt;
   return year;
 }
@@ -176,8 +184,10 @@ const L10n::Table& L10n::dict() {
 }
 
 std::string L10n::number(int64_t n) {
+  auto& s = state();
+  if (!s.numbers) s.numbers = icu::number::NumberFormatter::withLocale(s.icu);
   UErrorCode status = U_ZERO_ERROR;
-  auto text = icu::number::NumberFormatter::withLocale(state().icu).formatInt(n, status);
+  auto text = s.numbers->formatInt(n, status);
   std::string out;
   if (U_SUCCESS(status)) out = utf8(text.toString(status));
   if (U_FAILURE(status) || out.empty()) return std::to_string(n);
