@@ -156,21 +156,20 @@ const std::string* lookup(const L10n::Table& table, std::string_view key) {
 
 std::string t(std::string_view key, const Placeholders& values, std::optional<int64_t> count) {
   const auto& table = L10n::dict();
-  std::string k(key);
   const std::string* text = nullptr;
-  if (!count) {
-    text = lookup(table, key);
-    return substitute(text ? *text : key, values);
+  if (count) {
+    // Chinese and Japanese have one form for every number.
+    bool one = *count == 1 && L10n::locale() != "zh" && L10n::locale() != "ja";
+    std::string plural(key);
+    text = lookup(table, plural + (one ? ".one" : ".other"));
+    if (!text) text = lookup(table, plural + ".other");
   }
-  // Chinese and Japanese have one form for every number.
-  bool one = *count == 1 && L10n::locale() != "zh" && L10n::locale() != "ja";
-  text = lookup(table, k + (one ? ".one" : ".other"));
-  if (!text) text = lookup(table, k + ".other");
   if (!text) text = lookup(table, key);
-  if (values.contains("count")) return substitute(text ? *text : key, values);
+  std::string_view chosen = text ? std::string_view(*text) : key;
+  if (!count || values.contains("count")) return substitute(chosen, values);
   Placeholders withCount = values;
   withCount.emplace("count", L10n::number(*count));
-  return substitute(text ? *text : key, withCount);
+  return substitute(chosen, withCount);
 }
 
 const std::string& L10n::locale() {

@@ -56,6 +56,7 @@ class L10n {
 
   // Replaces the language for the rest of the process, with the table read from
   // resourceDir() or, when given, the table file content raw. Tests pin a language so.
+  // References from locale(), raw() and dict() do not outlive it, nor reset().
   static void use(std::string_view locale, std::optional<std::string> raw = std::nullopt);
 
   // Forgets the language, so that the next use determines it again from the user's choice
