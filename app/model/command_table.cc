@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "model/l10n.h"
 #include "store/diag.h"
 
 namespace tvn {
@@ -268,6 +269,11 @@ CommandTable CommandTable::load(const std::filesystem::path& resourceDir, std::s
     return CommandTable();
   }
   return std::move(*table);
+}
+
+const CommandTable& CommandTable::shared() {
+  static const CommandTable table = load(L10n::resourceDir(), L10n::locale());
+  return table;
 }
 
 const Cmd* CommandTable::byId(std::string_view id) const {

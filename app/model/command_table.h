@@ -68,6 +68,11 @@ class CommandTable {
   // file, or one entry that breaks the schema, gives one diagnostic line and the empty table.
   static CommandTable load(const std::filesystem::path& resourceDir, std::string_view locale);
 
+  // The process's table: loaded at its first use from the resource folder in the interface
+  // language of that moment (both from L10n) and never reloaded, so a language chosen later
+  // takes effect at the next start, together with the translations. Thread-safe.
+  static const CommandTable& shared();
+
   // The same from the file's text; none when the text breaks the schema. Logs nothing.
   static std::optional<CommandTable> parse(std::string_view text, std::string_view locale);
 

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "model/l10n.h"
 #include "store/diag.h"
 #include "temp_home.h"
 
@@ -347,6 +348,37 @@ TEST(ShippedCommandTable, LoadsInEveryLanguageAndCoversTheDispatch) {
     }
     EXPECT_FALSE(accelerators.empty());
   }
+}
+
+TEST(ShippedCommandTable, EveryTitleKeyIsTranslatedInEveryLanguage) {
+  auto table = CommandTable::load(TVN_RESOURCE_DIR, "en");
+  for (const char* locale : {"en", "zh", "ja", "es"}) {
+    SCOPED_TRACE(locale);
+    std::ifstream in(std::filesystem::path(TVN_RESOURCE_DIR) / "i18n" /
+                     (locale + std::string(".json")));
+    json translations = json::parse(in, nullptr, /*allow_exceptions=*/false);
+    ASSERT_TRUE(translations.is_object());
+    for (const auto& cmd : table.file().commands) {
+      for (const auto& key : {std::optional(cmd.label), cmd.alt}) {
+        if (key) {
+          EXPECT_TRUE(translations.contains(*key) && (*translations.find(*key)).is_string())
+              << *key;
+        }
+      }
+    }
+  }
+}
+
+TEST(ShippedCommandTable, TheProcessTableIsLoadedOnceInTheInterfaceLanguage) {
+  L10n::use("zh");
+  const CommandTable& first = CommandTable::shared();
+  L10n::use("en");
+  EXPECT_EQ(&CommandTable::shared(), &first);
+  // WeChat copying is offered only to Chinese users; the table kept the first language.
+  const auto& share = first.surfaces().share;
+  EXPECT_NE(std::find(share.begin(), share.end(), "share.copy_wechat"), share.end());
+  EXPECT_EQ(first.file(), CommandTable::load(L10n::resourceDir(), "zh").file());
+  L10n::reset();
 }
 
 }  // namespace
