@@ -1,0 +1,83 @@
+#include "store/connection.h"
+
+#include <string>
+
+#include "store/diag.h"
+
+namespace tvn {
+namespace {
+
+std::string errorOf(sqlite3* db) {
+  const char* message = db ? sqlite3_errmsg(db) : nullptr;
+  return message ? message : "?";
+}
+
+// Leaves a cached statement ready for its next use, whatever path the run took.
+class ResetOnExit {
+ public:
+  explicit ResetOnExit(sqlite3_stmt* stmt) : stmt_(stmt) {}
+  ResetOnExit(const ResetOnExit&) = delete;
+  ResetOnExit& operator=(const ResetOnExit&) = delete;
+  ~ResetOnExit() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+  }
+
+ private:
+  sqlite3_stmt* stmt_;
+};
+
+}  // namespace
+
+Connection::~Connection() {
+  cache_.clear();
+  sqlite3_close_v2(db_);  // a null handle is a harmless no-op
+}
+
+bool Connection::query(std::string_view sql, std::initializer_list<Arg> args, RowReader reader) {
+  if (!db_) {
+    diag("sqlite prepare: no open database");
+    return false;
+  }
+  // A statement still stepping (a reader that runs the same SQL again) gets a private copy.
+  Statement own;
+  sqlite3_stmt* stmt = nullptr;
+  auto cached = cache_.find(sql);
+  if (cached != cache_.end() && !sqlite3_stmt_busy(cached->second.get())) {
+    stmt = cached->second.get();
+  } else {
+    sqlite3_stmt* fresh = nullptr;
+    bool keep = cached == cache_.end();
+    int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()),
+                                keep ? SQLITE_PREPARE_PERSISTENT : 0, &fresh, nullptr);
+    if (rc != SQLITE_OK || !fresh) {
+      sqlite3_finalize(fresh);
+      diag("sqlite prepare: " + errorOf(db_));
+      return false;
+    }
+    if (keep) {
+      stmt = fresh;
+      cache_.emplace(std::string(sql), Statement(fresh));
+    } else {
+      own = Statement(fresh);
+      stmt = fresh;
+    }
+  }
+  ResetOnExit reset(stmt);
+
+  int index = 1;
+  for (const Arg& arg : args) arg.bindTo(stmt, index++);
+
+  int rc;
+  Row row(stmt);
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    if (reader) reader(row);
+  }
+  if (rc != SQLITE_DONE) {
+    diag("sqlite step: " + errorOf(db_));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace tvn

@@ -1,0 +1,156 @@
+#include "store/schema.h"
+
+namespace tvn::schema {
+namespace {
+
+// Each script's lines are joined by line breaks. Once released, a script never changes:
+// files in the field have run it.
+constexpr const char* kScript1 =
+    "CREATE TABLE IF NOT EXISTS docs (\n"
+    "  uid TEXT PRIMARY KEY,\n"
+    "  title TEXT NOT NULL DEFAULT '',\n"
+    "  content_json TEXT,\n"
+    "  plain TEXT NOT NULL DEFAULT '',\n"
+    "  excerpt TEXT NOT NULL DEFAULT '',\n"
+    "  words INTEGER NOT NULL DEFAULT 0,\n"
+    "  lang TEXT,\n"
+    "  starred INTEGER NOT NULL DEFAULT 0,\n"
+    "  created_at REAL NOT NULL,\n"
+    "  updated_at REAL NOT NULL,\n"
+    "  deleted_at REAL\n"
+    ");\n"
+    "CREATE INDEX IF NOT EXISTS idx_docs_list ON docs(deleted_at, updated_at);\n"
+    "CREATE VIRTUAL TABLE IF NOT EXISTS docs_fts USING fts5(title, plain, content='docs', "
+    "content_rowid='rowid', tokenize='trigram');\n"
+    "CREATE TRIGGER IF NOT EXISTS docs_ai AFTER INSERT ON docs BEGIN\n"
+    "  INSERT INTO docs_fts(rowid, title, plain) VALUES (new.rowid, new.title, new.plain);\n"
+    "END;\n"
+    "CREATE TRIGGER IF NOT EXISTS docs_ad AFTER DELETE ON docs BEGIN\n"
+    "  INSERT INTO docs_fts(docs_fts, rowid, title, plain) VALUES ('delete', old.rowid, "
+    "old.title, old.plain);\n"
+    "END;\n"
+    "CREATE TRIGGER IF NOT EXISTS docs_au AFTER UPDATE OF title, plain ON docs BEGIN\n"
+    "  INSERT INTO docs_fts(docs_fts, rowid, title, plain) VALUES ('delete', old.rowid, "
+    "old.title, old.plain);\n"
+    "  INSERT INTO docs_fts(rowid, title, plain) VALUES (new.rowid, new.title, new.plain);\n"
+    "END;\n"
+    "PRAGMA user_version = 1;";
+
+constexpr const char* kScript2 =
+    "ALTER TABLE docs ADD COLUMN y_state BLOB;\n"
+    "ALTER TABLE docs ADD COLUMN y_seq INTEGER NOT NULL DEFAULT 0;\n"
+    "ALTER TABLE docs ADD COLUMN snap_seq INTEGER NOT NULL DEFAULT 0;\n"
+    "ALTER TABLE docs ADD COLUMN remote_seq INTEGER NOT NULL DEFAULT 0;\n"
+    "ALTER TABLE docs ADD COLUMN on_server INTEGER NOT NULL DEFAULT 0;\n"
+    "ALTER TABLE docs ADD COLUMN pinned_clock INTEGER NOT NULL DEFAULT 0;\n"
+    "ALTER TABLE docs ADD COLUMN deleted_clock INTEGER NOT NULL DEFAULT 0;\n"
+    "CREATE TABLE IF NOT EXISTS pending (\n"
+    "  uid TEXT NOT NULL, client TEXT NOT NULL, cs INTEGER NOT NULL, data BLOB NOT NULL,\n"
+    "  PRIMARY KEY (uid, client, cs)\n"
+    ");\n"
+    "CREATE TABLE IF NOT EXISTS meta_outbox (\n"
+    "  uid TEXT NOT NULL, field TEXT NOT NULL, value INTEGER NOT NULL, clock INTEGER NOT NULL,\n"
+    "  PRIMARY KEY (uid, field)\n"
+    ");\n"
+    "CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY, value TEXT NOT NULL);\n"
+    "PRAGMA user_version = 2;";
+
+constexpr const char* kScript3 =
+    "CREATE TABLE IF NOT EXISTS bases (\n"
+    "  uid TEXT NOT NULL, client TEXT NOT NULL, data BLOB NOT NULL, seq INTEGER NOT NULL,\n"
+    "  earlier TEXT NOT NULL DEFAULT '',\n"
+    "  PRIMARY KEY (uid, client)\n"
+    ");\n"
+    "PRAGMA user_version = 3;";
+
+constexpr const char* kScript4 =
+    "CREATE TABLE IF NOT EXISTS spot_queue (seq INTEGER PRIMARY KEY AUTOINCREMENT, uid TEXT NOT "
+    "NULL UNIQUE);\n"
+    "CREATE TRIGGER IF NOT EXISTS docs_spot_ai AFTER INSERT ON docs BEGIN\n"
+    "  DELETE FROM spot_queue WHERE uid = new.uid;\n"
+    "  INSERT INTO spot_queue (uid) VALUES (new.uid);\n"
+    "END;\n"
+    "CREATE TRIGGER IF NOT EXISTS docs_spot_au AFTER UPDATE OF title, plain, deleted_at ON docs "
+    "BEGIN\n"
+    "  DELETE FROM spot_queue WHERE uid = new.uid;\n"
+    "  INSERT INTO spot_queue (uid) VALUES (new.uid);\n"
+    "END;\n"
+    "CREATE TRIGGER IF NOT EXISTS docs_spot_ad AFTER DELETE ON docs BEGIN\n"
+    "  DELETE FROM spot_queue WHERE uid = old.uid;\n"
+    "  INSERT INTO spot_queue (uid) VALUES (old.uid);\n"
+    "END;\n"
+    "PRAGMA user_version = 4;";
+
+constexpr const char* kScript5 =
+    "ALTER TABLE docs ADD COLUMN pin_rank INTEGER NOT NULL DEFAULT 0;\n"
+    "ALTER TABLE docs ADD COLUMN pin_rank_clock INTEGER NOT NULL DEFAULT 0;\n"
+    "ALTER TABLE docs ADD COLUMN pin_key INTEGER GENERATED ALWAYS AS\n"
+    "  (CASE WHEN pin_rank_clock > pinned_clock THEN pin_rank ELSE pinned_clock END) VIRTUAL;\n"
+    "PRAGMA user_version = 5;";
+
+constexpr const char* kScript6 =
+    "ALTER TABLE docs ADD COLUMN archived INTEGER NOT NULL DEFAULT 0;\n"
+    "ALTER TABLE docs ADD COLUMN archived_clock INTEGER NOT NULL DEFAULT 0;\n"
+    "ALTER TABLE docs ADD COLUMN folder TEXT;\n"
+    "ALTER TABLE docs ADD COLUMN folder_clock INTEGER NOT NULL DEFAULT 0;\n"
+    "ALTER TABLE docs ADD COLUMN folder_rank INTEGER NOT NULL DEFAULT 0;\n"
+    "ALTER TABLE docs ADD COLUMN folder_rank_clock INTEGER NOT NULL DEFAULT 0;\n"
+    "ALTER TABLE docs ADD COLUMN folder_key INTEGER GENERATED ALWAYS AS\n"
+    "  (CASE WHEN folder_rank_clock > folder_clock THEN folder_rank ELSE folder_clock END) "
+    "VIRTUAL;\n"
+    "ALTER TABLE meta_outbox ADD COLUMN text TEXT;\n"
+    "CREATE TABLE IF NOT EXISTS folders (\n"
+    "  uid TEXT PRIMARY KEY, name TEXT NOT NULL DEFAULT '', name_clock INTEGER NOT NULL DEFAULT "
+    "0,\n"
+    "  sort_key INTEGER NOT NULL DEFAULT 0, sort_clock INTEGER NOT NULL DEFAULT 0,\n"
+    "  deleted INTEGER NOT NULL DEFAULT 0, deleted_clock INTEGER NOT NULL DEFAULT 0\n"
+    ");\n"
+    "CREATE TABLE IF NOT EXISTS folder_outbox (\n"
+    "  uid TEXT NOT NULL, field TEXT NOT NULL, value INTEGER NOT NULL DEFAULT 0, text TEXT, "
+    "clock INTEGER NOT NULL,\n"
+    "  PRIMARY KEY (uid, field)\n"
+    ");\n"
+    "PRAGMA user_version = 6;";
+
+constexpr const char* kScript7 =
+    "ALTER TABLE folders ADD COLUMN manual INTEGER NOT NULL DEFAULT 0;\n"
+    "ALTER TABLE folders ADD COLUMN manual_clock INTEGER NOT NULL DEFAULT 0;\n"
+    "PRAGMA user_version = 7;";
+
+constexpr const char* kScript8 =
+    "CREATE TABLE IF NOT EXISTS notes (\n"
+    "  uid TEXT PRIMARY KEY, body TEXT NOT NULL DEFAULT '', body_clock INTEGER NOT NULL DEFAULT "
+    "0,\n"
+    "  decision INTEGER NOT NULL DEFAULT 0, decision_clock INTEGER NOT NULL DEFAULT 0,\n"
+    "  reversed INTEGER NOT NULL DEFAULT 0, reversed_clock INTEGER NOT NULL DEFAULT 0,\n"
+    "  deleted INTEGER NOT NULL DEFAULT 0, deleted_clock INTEGER NOT NULL DEFAULT 0,\n"
+    "  at INTEGER NOT NULL DEFAULT 0, tz TEXT NOT NULL DEFAULT ''\n"
+    ");\n"
+    "CREATE INDEX IF NOT EXISTS notes_at ON notes (deleted, at);\n"
+    "CREATE TABLE IF NOT EXISTS note_outbox (\n"
+    "  uid TEXT NOT NULL, field TEXT NOT NULL, value INTEGER NOT NULL DEFAULT 0, text TEXT, "
+    "clock INTEGER NOT NULL,\n"
+    "  PRIMARY KEY (uid, field)\n"
+    ");\n"
+    "PRAGMA user_version = 8;";
+
+constexpr const char* kScript9 =
+    "ALTER TABLE notes ADD COLUMN line TEXT NOT NULL DEFAULT '';\n"
+    "ALTER TABLE notes ADD COLUMN line_clock INTEGER NOT NULL DEFAULT 0;\n"
+    "PRAGMA user_version = 9;";
+
+constexpr const char* kScript10 =
+    "ALTER TABLE notes ADD COLUMN done INTEGER NOT NULL DEFAULT 0;\n"
+    "ALTER TABLE notes ADD COLUMN done_clock INTEGER NOT NULL DEFAULT 0;\n"
+    "PRAGMA user_version = 10;";
+
+}  // namespace
+
+const std::array<const char*, kVersion>& scripts() {
+  static constexpr std::array<const char*, kVersion> kScripts = {
+      kScript1, kScript2, kScript3, kScript4, kScript5,
+      kScript6, kScript7, kScript8, kScript9, kScript10};
+  return kScripts;
+}
+
+}  // namespace tvn::schema

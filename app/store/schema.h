@@ -1,0 +1,14 @@
+// The database schema as ten numbered migration scripts. Script N brings a file from
+// version N - 1 to N and ends by setting "PRAGMA user_version = N".
+#pragma once
+
+#include <array>
+
+namespace tvn::schema {
+
+inline constexpr int kVersion = 10;
+
+// Script N is at index N - 1.
+const std::array<const char*, kVersion>& scripts();
+
+}  // namespace tvn::schema

@@ -1,0 +1,188 @@
+// Opening the database file, the schema migrations, and the helpers every store query
+// shares. The queries themselves live in files per area (drafts.cc, ...).
+#include "store/store.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <string>
+#include <system_error>
+
+#include "store/diag.h"
+#include "store/schema.h"
+#include "store/text.h"
+
+namespace tvn {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Creates every missing folder of `dir`, each with mode 0700. Folders that exist keep
+// their mode: they may be the user's own.
+void makeFolders(const fs::path& dir) {
+  if (dir.empty()) return;
+  std::error_code ec;
+  if (fs::is_directory(dir, ec)) return;
+  makeFolders(dir.parent_path());
+  int err = ::mkdir(dir.c_str(), 0700) == 0 ? 0 : errno;
+  if (err == EEXIST && fs::is_directory(dir, ec)) return;  // made meanwhile
+  if (err != 0) {
+    throw fs::filesystem_error(
+        "cannot create folder", dir,
+        std::error_code(err == EEXIST ? ENOTDIR : err, std::generic_category()));
+  }
+}
+
+// A new database file is made here, 0600, before SQLite opens it: SQLite would create it
+// with the umask's mode, and its -wal and -shm files copy the main file's mode.
+void makePrivateFile(const fs::path& file) {
+  struct stat st;
+  if (::stat(file.c_str(), &st) == 0 || errno != ENOENT) return;
+  int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) ::close(fd);
+  // A failure here is left for SQLite to report with its own message.
+}
+
+sqlite3* openFile(const fs::path& file) {
+  makeFolders(file.parent_path());
+  makePrivateFile(file);
+  sqlite3* db = nullptr;
+  int rc =
+      sqlite3_open_v2(file.c_str(), &db,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    sqlite3_close_v2(db);
+    throw StoreError::open(message);
+  }
+  return db;
+}
+
+}  // namespace
+
+Store::Store(fs::path file) : url_(std::move(file)), db_(openFile(url_)) {
+  db_.exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
+  migrate();
+}
+
+void Store::migrate() {
+  int version = 0;
+  query("PRAGMA user_version", {},
+        [&](const Row& row) { version = static_cast<int>(row.integer(0)); });
+  // Each script runs with its version line in one transaction, and the first failure
+  // stops the chain: a later script must never raise the version past one that did not
+  // finish, or that one would be skipped for good. The next opening tries it again.
+  const auto& scripts = schema::scripts();
+  for (int n = version + 1; n <= schema::kVersion; ++n) {
+    if (n < 1) continue;
+    Transaction tx(db_.get());
+    if (!tx.active() || !db_.exec(scripts[n - 1]) || !tx.commit()) {
+      diag("sqlite: migration " + std::to_string(n) + " failed; the schema stays at version " +
+           std::to_string(n - 1));
+      return;
+    }
+  }
+}
+
+std::string Store::newUid() {
+  static constexpr char kAlphabet[] = "23456789abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ";
+  constexpr unsigned kSize = sizeof(kAlphabet) - 1;    // 56
+  constexpr unsigned kUnbiased = 256 / kSize * kSize;  // 224: bytes at or above are redrawn
+  std::string uid;
+  uid.reserve(12);
+  unsigned char pool[32];
+  while (uid.size() < 12) {
+    ssize_t got = ::getrandom(pool, sizeof pool, 0);
+    if (got <= 0) {
+      if (got < 0 && errno == EINTR) continue;
+      // No getrandom (an old kernel): the same source through its device.
+      int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+      got = fd >= 0 ? ::read(fd, pool, sizeof pool) : -1;
+      if (fd >= 0) ::close(fd);
+      if (got <= 0) std::terminate();  // no secure randomness at all: never guess uids
+    }
+    for (ssize_t i = 0; i < got && uid.size() < 12; ++i) {
+      if (pool[i] < kUnbiased) uid += kAlphabet[pool[i] % kSize];
+    }
+  }
+  return uid;
+}
+
+std::string Store::excerpt(std::string_view plain) {
+  constexpr size_t kChars = 180;
+  // Line-break characters always stand alone as characters, so cutting at the scalars is
+  // cutting at the characters; only the joined result needs counting.
+  std::string joined;
+  joined.reserve(std::min<size_t>(plain.size(), 4 * kChars));
+  size_t pieceStart = 0;
+  auto flush = [&](size_t end) {
+    if (end > pieceStart) {
+      if (!joined.empty()) joined += ' ';
+      joined.append(plain.substr(pieceStart, end - pieceStart));
+    }
+  };
+  // Stops early once the kept characters are settled: a few more than the limit gathered.
+  auto enough = [&] {
+    return joined.size() > kChars + 1 && text::count(joined, kChars + 2) > kChars + 1;
+  };
+  size_t i = 0;
+  bool done = false;
+  while (i < plain.size() && !done) {
+    auto c = static_cast<unsigned char>(plain[i]);
+    size_t len = 0;  // bytes of a line-break scalar at i
+    if (c < 0x80) {
+      if (c >= 0x0A && c <= 0x0D) len = 1;
+    } else if (plain.substr(i, 2) == "\u0085") {
+      len = 2;
+    } else if (plain.substr(i, 3) == "\u2028" || plain.substr(i, 3) == "\u2029") {
+      len = 3;
+    }
+    if (len == 0) {
+      ++i;
+      continue;
+    }
+    flush(i);
+    pieceStart = i + len;
+    i += len;
+    done = enough();
+  }
+  if (!done) flush(plain.size());
+  joined.resize(text::prefixBytes(joined, kChars));
+  return joined;
+}
+
+double Store::now() {
+  using namespace std::chrono;
+  return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+bool Store::acceptUid(std::string_view uid) {
+  if (!uid.empty()) return true;
+  diag("sqlite: refused a write without uid");
+  return false;
+}
+
+DocRow Store::readRow(const Row& row) {
+  DocRow d;
+  d.uid = row.text(0);
+  d.title = row.text(1);
+  d.excerpt = row.text(2);
+  d.words = row.integer(3);
+  d.lang = row.optText(4);
+  d.pinned = row.flag(5);
+  d.createdAt = row.real(6);
+  d.updatedAt = row.real(7);
+  d.deletedAt = row.optReal(8);
+  d.pinKey = row.integer(9);
+  d.archived = row.flag(10);
+  d.folder = row.optText(11);
+  if (d.folder && d.folder->empty()) d.folder.reset();
+  d.folderKey = row.integer(12);
+  return d;
+}
+
+}  // namespace tvn

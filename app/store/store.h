@@ -1,0 +1,114 @@
+// The local store: one SQLite database file per account (or for signed-out use) with every
+// query the application runs on it. Main thread only; no operation throws after opening.
+// Failures are logged through diag() and reported as false, none or an empty list.
+// Choosing the file (data folder, account key) is the model's business, not the store's.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/connection.h"
+#include "store/rows.h"
+#include "store/statement.h"
+#include "store/store_error.h"
+
+namespace tvn {
+
+class Store {
+ public:
+  // A live draft to put into the system search index, with its plain text.
+  struct SpotDoc {
+    DocRow row;
+    std::string plain;
+    bool operator==(const SpotDoc&) const = default;
+  };
+  struct Usage {
+    std::int64_t count = 0;  // live drafts
+    std::int64_t bytes = 0;  // the database file with its -wal and -shm files
+    bool operator==(const Usage&) const = default;
+  };
+  struct SpotQueued {
+    std::int64_t seq = 0;
+    std::string uid;
+    bool operator==(const SpotQueued&) const = default;
+  };
+
+  // Opens or creates the file and brings its schema to the current version. A folder the
+  // store creates gets mode 0700 and a new file 0600: drafts are private.
+  // Throws std::filesystem::filesystem_error when the folder cannot be made and
+  // StoreError (kind open) when SQLite cannot open the file.
+  explicit Store(std::filesystem::path file);
+  Store(const Store&) = delete;
+  Store& operator=(const Store&) = delete;
+
+  const std::filesystem::path& url() const { return url_; }
+
+  // A new uid: 12 characters drawn uniformly from the 56 unambiguous letters and digits.
+  static std::string newUid();
+  // The plain text on one line (line breaks collapsed to single spaces), at most 180
+  // characters.
+  static std::string excerpt(std::string_view plain);
+
+  // --- Drafts and folders as listed ---
+  std::vector<DocRow> list();  // all drafts, newest change first
+  std::vector<FolderRow> folders();
+  std::optional<DocRow> rowFor(std::string_view uid);
+  std::optional<DraftRecord> record(std::string_view uid);
+
+  // --- The editor's document state ---
+  // Upserts the draft's row; `current` says the draft is open in the editor, which moves it
+  // to the top of the list. False when the uid is empty or a statement failed.
+  bool saveDoc(std::string_view uid, std::string_view title, ByteView state, std::int64_t ySeq,
+               std::int64_t snapSeq, std::string_view plain, std::int64_t words,
+               std::optional<std::string_view> lang, bool current);
+  bool markOnServer(std::string_view uid);
+  bool addPending(std::string_view uid, std::string_view client, std::int64_t cs, ByteView data);
+  bool pendingAck(std::string_view uid, std::string_view client, std::int64_t upTo);
+  bool pendingClear(std::string_view uid, std::string_view client, std::int64_t cs);
+  std::vector<PendingUpdate> pendingList(std::string_view uid);
+  // Live drafts with at least one unsent update.
+  std::int64_t pendingCount();
+  // Without data the client's base is deleted.
+  bool setBase(std::string_view uid, std::string_view client, std::optional<ByteView> data,
+               std::int64_t seq, std::string_view except);
+  std::vector<DocBase> baseList(std::string_view uid);
+  bool recoveredDone(std::string_view uid);
+
+  // --- Creating and deleting drafts ---
+  bool createDoc(std::string_view uid, std::string_view title, std::string_view json,
+                 std::string_view plain, std::int64_t words, std::optional<std::string_view> lang);
+  bool deleteDoc(std::string_view uid);
+  // Deletes drafts that went to the trash more than `olderThan` seconds ago.
+  bool purgeTrash(double olderThan);
+
+  // --- Small named values ---
+  std::optional<std::string> kv(std::string_view key);
+  bool setKv(std::string_view key, std::string_view value);
+
+  // --- Figures and the system search index's queue ---
+  Usage usage();
+  std::vector<SpotQueued> spotQueue(std::int64_t limit);
+  std::optional<SpotDoc> spotItem(std::string_view uid);
+
+ private:
+  static DocRow readRow(const Row& row);
+  static double now();
+  // Local writes never make a row without a uid.
+  static bool acceptUid(std::string_view uid);
+
+  void migrate();
+  bool dropSyncState(std::string_view uid);
+
+  bool query(std::string_view sql, std::initializer_list<Arg> args = {}, RowReader reader = {}) {
+    return db_.query(sql, args, reader);
+  }
+
+  std::filesystem::path url_;
+  Connection db_;
+};
+
+}  // namespace tvn

@@ -1,0 +1,231 @@
+// Opening, migrating and the schema's triggers and generated columns.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "store/schema.h"
+#include "store_fixture.h"
+
+namespace tvn::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs scripts 1..n on a new file, as an older release would have left it.
+void makeFileAtVersion(const fs::path& file, int n) {
+  Raw raw(file);
+  for (int i = 1; i <= n; ++i) raw.exec(schema::scripts()[i - 1]);
+}
+
+int openFds() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+mode_t modeOf(const fs::path& path) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  return st.st_mode & 0777;
+}
+
+TEST(SchemaTest, NewFileGetsEverySchemaObjectPrivately) {
+  TempDir dir;
+  fs::path file = dir.path() / "accounts" / "nested" / "u1-example.sqlite";
+  { Store store(file); }
+  Raw raw(file);
+  EXPECT_EQ(raw.integer("PRAGMA user_version"), 10);
+  EXPECT_EQ(raw.value("PRAGMA journal_mode"), "wal");
+  auto names = raw.column(
+      "SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' AND name "
+      "NOT LIKE 'docs_fts_%' ORDER BY name");
+  std::vector<std::string> expected = {
+      "bases",    "docs",          "docs_ad",      "docs_ai",      "docs_au",
+      "docs_fts", "docs_spot_ad",  "docs_spot_ai", "docs_spot_au", "folder_outbox",
+      "folders",  "idx_docs_list", "kv",           "meta_outbox",  "note_outbox",
+      "notes",    "notes_at",      "pending",      "spot_queue"};
+  EXPECT_EQ(names, expected);
+  // Columns added by the later scripts are there.
+  for (const char* probe :
+       {"SELECT pin_key, folder_key, archived, folder_rank FROM docs",
+        "SELECT manual, manual_clock FROM folders",
+        "SELECT line, line_clock, done, done_clock FROM notes", "SELECT text FROM meta_outbox"}) {
+    raw.exec(probe);
+  }
+  EXPECT_EQ(modeOf(file), 0600u);
+  EXPECT_EQ(modeOf(file.parent_path()), 0700u);
+  EXPECT_EQ(modeOf(file.parent_path().parent_path()), 0700u);
+}
+
+TEST(SchemaTest, ExistingFolderKeepsItsMode) {
+  TempDir dir;
+  fs::permissions(dir.path(), fs::perms(0755));
+  { Store store(dir.path() / "drafts.sqlite"); }
+  EXPECT_EQ(modeOf(dir.path()), 0755u);
+}
+
+TEST(SchemaTest, OlderFileRunsOnlyTheMissingScripts) {
+  TempDir dir;
+  fs::path file = dir.path() / "old.sqlite";
+  makeFileAtVersion(file, 4);
+  {
+    Raw raw(file);
+    raw.exec("INSERT INTO docs (uid, title, created_at, updated_at) VALUES ('a', 'kept', 1, 2)");
+    // Spot queue rows from before must survive: script 4 must not run again.
+    raw.exec("DELETE FROM spot_queue");
+  }
+  Store store(file);
+  Raw raw(file);
+  EXPECT_EQ(raw.integer("PRAGMA user_version"), 10);
+  EXPECT_EQ(store.rowFor("a")->title, "kept");
+  EXPECT_EQ(raw.integer("SELECT COUNT(*) FROM spot_queue"), 0);
+  EXPECT_EQ(raw.integer("SELECT COUNT(*) FROM notes"), 0);
+}
+
+TEST(SchemaTest, NewerFileIsUsedUnchanged) {
+  TempDir dir;
+  fs::path file = dir.path() / "newer.sqlite";
+  {
+    Raw raw(file);
+    raw.exec("CREATE TABLE future (x); PRAGMA user_version = 12;");
+  }
+  { Store store(file); }
+  Raw raw(file);
+  EXPECT_EQ(raw.integer("PRAGMA user_version"), 12);
+  EXPECT_EQ(raw.integer("SELECT COUNT(*) FROM sqlite_master WHERE name = 'docs'"), 0);
+}
+
+// A script that fails stops the chain: later scripts must not raise the version past it.
+// The next opening tries it again.
+TEST(SchemaTest, FailingScriptStopsTheChainAndIsRetried) {
+  struct Case {
+    int version;             // where the file stands
+    const char* obstacle;    // what makes the next script fail
+    const char* remedy;      // what lets it pass
+    const char* laterTable;  // made only by a later script; absent while stuck
+  };
+  const Case cases[] = {
+      {5, "ALTER TABLE docs ADD COLUMN folder_clock INTEGER",
+       "ALTER TABLE docs DROP COLUMN folder_clock", "notes"},
+      {9, "ALTER TABLE notes ADD COLUMN done_clock INTEGER",
+       "ALTER TABLE notes DROP COLUMN done_clock", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version);
+    TempDir dir;
+    fs::path file = dir.path() / "stuck.sqlite";
+    makeFileAtVersion(file, c.version);
+    Raw(file).exec(c.obstacle);
+    {
+      DiagCapture log;
+      Store store(file);
+      EXPECT_TRUE(log.contains("[tvn] sqlite: duplicate column name"));
+      Raw raw(file);
+      EXPECT_EQ(raw.integer("PRAGMA user_version"), c.version);
+      // The failed script left nothing half done.
+      EXPECT_EQ(
+          raw.column("SELECT name FROM pragma_table_info('docs') WHERE name = 'archived'").size(),
+          c.version == 5 ? 0u : 1u);
+      if (c.laterTable) {
+        EXPECT_EQ(raw.integer(std::string("SELECT COUNT(*) FROM sqlite_master WHERE name = '") +
+                              c.laterTable + "'"),
+                  0);
+      }
+    }
+    Raw(file).exec(c.remedy);
+    { Store store(file); }
+    EXPECT_EQ(Raw(file).integer("PRAGMA user_version"), 10);
+  }
+}
+
+TEST(SchemaTest, UnopenableFileThrowsAndLeavesNothingOpen) {
+  TempDir dir;
+  fs::path file = dir.path() / "drafts.sqlite";
+  fs::create_directory(file);  // a folder where the file should be
+  int before = openFds();
+  try {
+    Store store(file);
+    ADD_FAILURE() << "opened a folder as a database";
+  } catch (const StoreError& e) {
+    EXPECT_EQ(e.kind(), StoreError::Kind::open);
+    EXPECT_STRNE(e.what(), "");
+  }
+  EXPECT_EQ(openFds(), before);
+}
+
+TEST(SchemaTest, UncreatableFolderThrowsTheFileSystemError) {
+  TempDir dir;
+  fs::path blocker = dir.path() / "accounts";
+  std::fclose(std::fopen(blocker.c_str(), "w"));  // a file where the folder should be
+  EXPECT_THROW(Store(blocker / "u1.sqlite"), fs::filesystem_error);
+}
+
+class TriggerTest : public StoreTest {};
+
+TEST_F(TriggerTest, SpotQueueFollowsInsertsUpdatesAndDeletes) {
+  auto queue = [&] { return raw().column("SELECT uid FROM spot_queue ORDER BY seq"); };
+  save("a", "A", "one");
+  save("b", "B", "two");
+  EXPECT_EQ(queue(), (std::vector<std::string>{"a", "b"}));
+
+  raw().exec("UPDATE docs SET y_state = x'00' WHERE uid = 'a'");
+  EXPECT_EQ(queue(), (std::vector<std::string>{"a", "b"}));  // state alone queues nothing
+
+  for (const char* update : {"UPDATE docs SET title = title WHERE uid = 'a'",
+                             "UPDATE docs SET plain = plain WHERE uid = 'b'",
+                             "UPDATE docs SET deleted_at = deleted_at WHERE uid = 'a'"}) {
+    std::int64_t seqBefore = raw().integer("SELECT MAX(seq) FROM spot_queue");
+    raw().exec(update);
+    // Named in the SET list moves the uid to the end with a new number, values unchanged.
+    EXPECT_GT(raw().integer("SELECT MAX(seq) FROM spot_queue"), seqBefore) << update;
+    EXPECT_EQ(raw().integer("SELECT COUNT(*) FROM spot_queue"), 2) << update;
+  }
+  EXPECT_EQ(queue(), (std::vector<std::string>{"b", "a"}));
+
+  raw().exec("DELETE FROM docs WHERE uid = 'b'");
+  EXPECT_EQ(queue(), (std::vector<std::string>{"a", "b"}));  // the indexer must remove it
+
+  // Numbers are never reused, even after the queue empties.
+  std::int64_t last = raw().integer("SELECT MAX(seq) FROM spot_queue");
+  raw().exec("DELETE FROM spot_queue");
+  save("c", "C", "three");
+  EXPECT_GT(raw().integer("SELECT seq FROM spot_queue WHERE uid = 'c'"), last);
+}
+
+TEST_F(TriggerTest, FullTextEntryIsReplacedOnTitleOrPlainUpdate) {
+  save("a", "harbour lights", "quiet evening");
+  auto found = [&](const std::string& phrase) {
+    return raw().integer("SELECT COUNT(*) FROM docs_fts WHERE docs_fts MATCH '\"" + phrase + "\"'");
+  };
+  EXPECT_EQ(found("harbour"), 1);
+  raw().exec("UPDATE docs SET title = 'mountain air' WHERE uid = 'a'");
+  EXPECT_EQ(found("harbour"), 0);
+  EXPECT_EQ(found("mountain"), 1);
+  raw().exec("UPDATE docs SET plain = 'loud morning' WHERE uid = 'a'");
+  EXPECT_EQ(found("evening"), 0);
+  EXPECT_EQ(found("morning"), 1);
+  raw().exec("DELETE FROM docs WHERE uid = 'a'");
+  EXPECT_EQ(found("mountain"), 0);
+}
+
+TEST_F(TriggerTest, OrderingKeysFollowTheNewerClock) {
+  save("a", "A", "x");
+  struct Case {
+    int pinnedClock, rankClock, rank;
+    int pinKey;
+  };
+  for (const Case& c : {Case{7, 7, 3, 7}, Case{7, 8, 3, 3}, Case{9, 8, 3, 9}, Case{0, 0, 5, 0}}) {
+    raw().exec("UPDATE docs SET pinned_clock = " + std::to_string(c.pinnedClock) +
+               ", pin_rank_clock = " + std::to_string(c.rankClock) + ", pin_rank = " +
+               std::to_string(c.rank) + ", folder_clock = " + std::to_string(c.pinnedClock) +
+               ", folder_rank_clock = " + std::to_string(c.rankClock) +
+               ", folder_rank = " + std::to_string(c.rank));
+    EXPECT_EQ(store().rowFor("a")->pinKey, c.pinKey);
+    EXPECT_EQ(store().rowFor("a")->folderKey, c.pinKey);
+  }
+}
+
+}  // namespace
+}  // namespace tvn::testing
