@@ -221,7 +221,8 @@ std::optional<std::string> Cmd::accelerator() const {
 }
 
 // Written the way GTK labels accelerators in menus ("Shift+Ctrl+K"), so a shortcut reads the
-// same in the menu bar, the palette and the shortcut sheet.
+// same in the menu bar, the palette and the shortcut sheet; only "enter" reads "Enter", the
+// word on the key, where GTK would say "Return".
 std::string Cmd::keysDisplay() const {
   if (keysText) return *keysText;
   auto binding = parsed(keys);
