@@ -1,0 +1,368 @@
+#include "editor/editor_host.h"
+
+#include <cctype>
+#include <utility>
+
+#include <giomm/appinfo.h>
+#include <glibmm/error.h>
+
+#include "editor/gobject_ptr.h"
+#include "editor/navigation_policy.h"
+#include "editor/scheme_reply.h"
+#include "store/diag.h"
+
+namespace tvn {
+namespace {
+
+struct CallOutcome {
+  std::optional<std::string> json;  // the value as JSON text; nothing for undefined
+  std::optional<std::string> error;
+};
+
+using CallDone = std::function<void(CallOutcome)>;
+
+void callDone(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<CallDone> done(static_cast<CallDone*>(data));
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source),
+                                                                          result, &error);
+  CallOutcome outcome;
+  if (!value) {
+    outcome.error = error ? error->message : "no result";
+    g_clear_error(&error);
+  } else {
+    if (char* text = jsc_value_to_json(value, 0)) {
+      outcome.json = text;
+      g_free(text);
+    }
+    g_object_unref(value);
+  }
+  (*done)(std::move(outcome));
+}
+
+// Named arguments become parameters of the page function, so their names must be plain
+// JavaScript identifiers.
+bool isIdentifier(const std::string& name) {
+  if (name.empty() || std::isdigit(static_cast<unsigned char>(name.front()))) return false;
+  for (unsigned char c : name) {
+    if (!std::isalnum(c) && c != '_' && c != '$') return false;
+  }
+  return true;
+}
+
+std::optional<Json> toJson(JSCValue* value) {
+  char* text = jsc_value_to_json(value, 0);
+  if (!text) return std::nullopt;
+  Json parsed = Json::parse(text, nullptr, false);
+  g_free(text);
+  if (parsed.is_discarded()) return std::nullopt;
+  return parsed;
+}
+
+// The wrappers build their arguments outside any coroutine and await the call here.
+Task<std::optional<Json>> onlyObject(Task<std::optional<Json>> pending) {
+  auto value = co_await pending;
+  if (value && value->is_object()) co_return value;
+  co_return std::nullopt;
+}
+
+Task<void> discard(Task<std::optional<Json>> pending) {
+  co_await pending;
+}
+
+void openWithDesktop(const std::string& uri) {
+  try {
+    Gio::AppInfo::launch_default_for_uri(uri);
+  } catch (const Glib::Error& e) {
+    diag("could not open " + uri + ": " + e.what());
+  }
+}
+
+}  // namespace
+
+EditorHost::EditorHost(Setup setup)
+    : proxy_(setup.boot.server),
+      files_(setup.editorRoot.empty() ? BundleSchemeHandler::defaultRoot() : setup.editorRoot,
+             proxy_),
+      slot_(new SchemeSlot{&files_}),
+      context_(webkit_web_context_new()),
+      session_(webkit_network_session_new_ephemeral()),
+      content_(webkit_user_content_manager_new()) {
+  openOutside = openWithDesktop;
+  proxy_.token = [this]() -> std::optional<std::string> { return token ? token() : std::nullopt; };
+
+  webkit_web_context_register_uri_scheme(
+      context_, "tvn-app", &EditorHost::onScheme, slot_,
+      [](gpointer slot) { delete static_cast<SchemeSlot*>(slot); });
+  // A secure origin, so the page has the same web platform as on an https site.
+  webkit_security_manager_register_uri_scheme_as_secure(
+      webkit_web_context_get_security_manager(context_), "tvn-app");
+
+  g_signal_connect(content_, "script-message-received::tvn", G_CALLBACK(&EditorHost::onTvnMessage),
+                   this);
+  g_signal_connect(content_, "script-message-with-reply-received::store",
+                   G_CALLBACK(&EditorHost::onStoreMessage), this);
+  webkit_user_content_manager_register_script_message_handler(content_, "tvn", nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content_, "store",
+                                                                         nullptr);
+  installBootScript(setup.boot);
+
+  web_ = std::make_unique<EditorWebView>(context_, session_, content_);
+  auto* view = web_->view();
+  g_signal_connect(view, "decide-policy", G_CALLBACK(&EditorHost::onPolicy), this);
+  g_signal_connect(view, "load-failed", G_CALLBACK(&EditorHost::onLoadFailed), this);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(&EditorHost::onTerminated), this);
+  GdkRGBA paper;
+  if (!setup.paper.empty() && gdk_rgba_parse(&paper, setup.paper.c_str())) {
+    webkit_web_view_set_background_color(view, &paper);
+  }
+  webkit_web_view_load_uri(view, kStartAddress);
+}
+
+EditorHost::~EditorHost() {
+  alive_.reset();
+  slot_->handler = nullptr;
+  g_signal_handlers_disconnect_by_data(web_->view(), this);
+  g_signal_handlers_disconnect_by_data(content_, this);
+  webkit_user_content_manager_unregister_script_message_handler(content_, "tvn", nullptr);
+  webkit_user_content_manager_unregister_script_message_handler(content_, "store", nullptr);
+  web_.reset();
+  g_object_unref(content_);
+  g_object_unref(session_);
+  g_object_unref(context_);
+}
+
+void EditorHost::installBootScript(const BootInputs& in) {
+  // Only the main frame of our own pages ever sees the boot object.
+  static const char* const ours[] = {"tvn-app://*/*", nullptr};
+  webkit_user_content_manager_remove_all_scripts(content_);
+  WebKitUserScript* script =
+      webkit_user_script_new(bootScript(in).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, ours, nullptr);
+  webkit_user_content_manager_add_script(content_, script);
+  webkit_user_script_unref(script);
+}
+
+bool EditorHost::fromOurPage() const {
+  const char* uri = webkit_web_view_get_uri(web_->view());
+  return uri && g_str_has_prefix(uri, "tvn-app:");
+}
+
+// ---- The scheme, navigation and the page's process ----
+
+void EditorHost::onScheme(WebKitURISchemeRequest* request, gpointer data) {
+  auto* slot = static_cast<SchemeSlot*>(data);
+  if (!slot->handler) return replyNotFound(request);
+  slot->handler->start(request);
+}
+
+gboolean EditorHost::onPolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                              WebKitPolicyDecisionType type, gpointer self) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;  // WebKit's own answer
+  auto* host = static_cast<EditorHost*>(self);
+  auto* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  auto* request = webkit_navigation_action_get_request(action);
+  std::string uri =
+      request && webkit_uri_request_get_uri(request) ? webkit_uri_request_get_uri(request) : "";
+  switch (navigationVerdict(uri, webkit_navigation_action_is_user_gesture(action))) {
+    case NavigationVerdict::allow:
+      webkit_policy_decision_use(decision);
+      break;
+    case NavigationVerdict::openOutside:
+      webkit_policy_decision_ignore(decision);
+      if (host->openOutside) host->openOutside(uri);
+      break;
+    case NavigationVerdict::cancel:
+      webkit_policy_decision_ignore(decision);
+      break;
+  }
+  return TRUE;
+}
+
+gboolean EditorHost::onLoadFailed(WebKitWebView*, WebKitLoadEvent event, gchar*, GError* error,
+                                  gpointer) {
+  std::string what = error ? error->message : "";
+  diag((event == WEBKIT_LOAD_STARTED ? "page failed to load: " : "page failed: ") + what);
+  return TRUE;  // no error page in the editor
+}
+
+void EditorHost::onTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason,
+                              gpointer self) {
+  auto* host = static_cast<EditorHost*>(self);
+  host->ready_ = false;
+  host->web_->keys().hold();  // presses held before the end stay held
+  if (host->bootState) {
+    // Boot from what is true now; the resume state was for the first launch only.
+    auto in = host->bootState();
+    in.place.reset();
+    host->installBootScript(in);
+  }
+  const char* uri = webkit_web_view_get_uri(view);
+  if (uri && g_str_has_prefix(uri, "tvn-app:")) {
+    webkit_web_view_reload(view);
+  } else {
+    webkit_web_view_load_uri(view, kStartAddress);
+  }
+}
+
+// ---- The two channels ----
+
+void EditorHost::onTvnMessage(WebKitUserContentManager*, JSCValue* value, gpointer self) {
+  auto* host = static_cast<EditorHost*>(self);
+  if (!host->fromOurPage()) return;
+  auto body = toJson(value);
+  if (body && body->is_object()) host->handleMessage(*body);
+}
+
+void EditorHost::handleMessage(const Json& body) {
+  auto type = body.find("type");
+  if (type == body.end() || !type->is_string()) return;
+  const auto& name = type->get_ref<const std::string&>();
+  if (name == "log") {
+    auto message = body.find("message");
+    diag("page: " + (message != body.end() && message->is_string() ? message->get<std::string>()
+                                                                   : std::string()));
+    return;
+  }
+  if (name == "ready") ready_ = true;
+  if (onMessage) onMessage(name, body);
+}
+
+gboolean EditorHost::onStoreMessage(WebKitUserContentManager*, JSCValue* value,
+                                    WebKitScriptMessageReply* reply, gpointer self) {
+  auto* host = static_cast<EditorHost*>(self);
+  Json answer = nullptr;
+  if (host->fromOurPage()) {
+    if (auto body = toJson(value); body && body->is_object()) answer = host->answerStore(*body);
+  }
+  // The page's request always resolves, with null when there is nothing to say.
+  std::string text;
+  try {
+    text = answer.dump();
+  } catch (const Json::exception&) {
+    text = "null";
+  }
+  GObjectPtr<JSCValue> result(jsc_value_new_from_json(jsc_value_get_context(value), text.c_str()));
+  webkit_script_message_reply_return_value(reply, result.get());
+  return TRUE;
+}
+
+Json EditorHost::answerStore(const Json& body) {
+  auto op = body.find("op");
+  if (op == body.end() || !op->is_string() || !onStore) return nullptr;
+  auto answer = onStore(op->get<std::string>(), body);
+  return answer ? *answer : Json(nullptr);
+}
+
+// ---- Page calls ----
+
+Task<std::optional<Json>> EditorHost::call(std::string expression, Json args) {
+  // Each argument travels as JSON text and is parsed in the page: WebKit's own conversion
+  // knows neither Booleans, lists nor null.
+  std::string body;
+  std::optional<std::string> problem;
+  GVariantBuilder builder;
+  g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
+  if (!args.is_null() && !args.is_object()) problem = "the arguments are not an object";
+  for (const auto& [name, value] : args.is_object() ? args.items() : Json::object().items()) {
+    if (problem) break;
+    if (!isIdentifier(name)) {
+      problem = "bad argument name " + name;
+      break;
+    }
+    try {
+      g_variant_builder_add(&builder, "{sv}", name.c_str(),
+                            g_variant_new_string(value.dump().c_str()));
+    } catch (const Json::exception& e) {
+      problem = e.what();
+      break;
+    }
+    body += name + " = JSON.parse(" + name + ");\n";
+  }
+  GVariant* arguments = g_variant_ref_sink(g_variant_builder_end(&builder));
+  if (problem) {
+    g_variant_unref(arguments);
+    diag("page call failed: " + expression + " — " + *problem);
+    co_return std::nullopt;
+  }
+  body += "return (" + expression + ") ?? null;";
+
+  auto view = retain(web_->view());  // nothing of the host is touched after the wait
+  auto outcome = co_await awaitCallback<CallOutcome>([&](CallDone done) {
+    webkit_web_view_call_async_javascript_function(view.get(), body.c_str(), -1, arguments, nullptr,
+                                                   nullptr, nullptr, &callDone,
+                                                   new CallDone(std::move(done)));
+  });
+  g_variant_unref(arguments);
+  if (outcome.error) {
+    diag("page call failed: " + expression + " — " + *outcome.error);
+    co_return std::nullopt;
+  }
+  if (!outcome.json) co_return std::nullopt;
+  Json value = Json::parse(*outcome.json, nullptr, false);
+  if (value.is_discarded() || value.is_null()) co_return std::nullopt;
+  co_return value;
+}
+
+void EditorHost::fire(std::string expression, Json args) {
+  call(std::move(expression), std::move(args)).detach();
+}
+
+Task<std::optional<Json>> EditorHost::flush() {
+  return onlyObject(call("window.tvnMac.flush()", Json::object()));
+}
+
+Task<void> EditorHost::setAccount(bool on) {
+  return discard(call("window.tvnMac.setAccount(on)", Json{{"on", on}}));
+}
+
+Task<void> EditorHost::syncDocs(std::vector<std::string> uids) {
+  return discard(call("window.tvnMac.syncDocs(u)", Json{{"u", std::move(uids)}}));
+}
+
+Task<std::optional<Json>> EditorHost::exportAs(std::string format) {
+  return onlyObject(call("window.tvnMac.exportAs(f)", Json{{"f", std::move(format)}}));
+}
+
+void EditorHost::focus() {
+  // Keyboard focus moves at once, even while the page call is still on its way.
+  gtk_widget_grab_focus(GTK_WIDGET(web_->view()));
+  fire("window.tvnMac.focus()", Json::object());
+}
+
+void EditorHost::load(const Json& record) {
+  fire("window.tvnMac.load(d)", {{"d", record}});
+}
+
+void EditorHost::setPrefs(const Json& prefsForWeb) {
+  fire("window.tvnMac.setPrefs(p)", {{"p", prefsForWeb}});
+}
+
+void EditorHost::setQuota(const Json& quota) {
+  fire("window.tvnMac.setQuota(q)", {{"q", quota}});
+}
+
+void EditorHost::setFocus(bool on, double width) {
+  fire("window.tvnMac.setFocus(on, w)", {{"on", on}, {"w", width}});
+}
+
+// ---- Held keys ----
+
+void EditorHost::releaseKeys() {
+  auto& keys = web_->keys();
+  if (!keys.holding()) return;
+  if (keys.heldCount() == 0) return keys.replay();
+  replayAfterFocus().detach();
+}
+
+Task<void> EditorHost::replayAfterFocus() {
+  std::weak_ptr<bool> alive = alive_;
+  gtk_widget_grab_focus(GTK_WIDGET(web_->view()));  // the replayed presses go to the focus
+  auto focusing = call(std::string("window.tvnMac.focus()"), Json::object());
+  co_await focusing;
+  if (alive.expired()) co_return;
+  web_->keys().replay();  // presses typed while waiting are replayed with the rest
+}
+
+}  // namespace tvn

@@ -1,0 +1,101 @@
+// The editor host: builds and owns the one long-lived web view that runs the editor page,
+// boots the page with the model's state, serves it from the "tvn-app" scheme, carries page
+// calls and the two message channels, keeps links out of the editor and brings the page
+// back after its process ends. The model sees it only as an EditorPage.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtkmm/widget.h>
+#include <webkit/webkit.h>
+
+#include "editor/api_proxy.h"
+#include "editor/bundle_scheme_handler.h"
+#include "editor/editor_web_view.h"
+#include "model/boot_script.h"
+#include "model/editor_page.h"
+
+namespace tvn {
+
+class EditorHost final : public EditorPage {
+ public:
+  struct Setup {
+    BootInputs boot;         // the state the page boots with; its server is also the proxy's
+    std::string editorRoot;  // the editor folder; empty for the resources' own
+    std::string paper;       // colour under the page, as CSS text; empty for the default
+  };
+
+  explicit EditorHost(Setup setup);
+  ~EditorHost() override;
+  EditorHost(const EditorHost&) = delete;
+  EditorHost& operator=(const EditorHost&) = delete;
+
+  static std::string bootScript(const BootInputs& in) { return tvn::bootScript(in); }
+
+  static constexpr const char* kStartAddress = "tvn-app://editor/index.html";
+
+  // The web view, for the container that shows the editor (see WebViewHost).
+  Gtk::Widget& widget() { return web_->widget(); }
+  WebKitWebView* webView() const { return web_->view(); }
+  std::size_t heldKeys() const { return web_->keys().heldCount(); }
+  bool holdingKeys() const { return web_->keys().holding(); }
+
+  // EditorPage
+  bool isReady() const override { return ready_; }
+  Task<std::optional<Json>> call(std::string expression, Json args) override;
+  Task<std::optional<Json>> flush() override;
+  Task<void> setAccount(bool on) override;
+  Task<void> syncDocs(std::vector<std::string> uids) override;
+  Task<std::optional<Json>> exportAs(std::string format) override;
+  void focus() override;
+  void load(const Json& record) override;
+  void setPrefs(const Json& prefsForWeb) override;
+  void setQuota(const Json& quota) override;
+  void setFocus(bool on, double width) override;
+  void releaseKeys() override;
+
+  // The current state, asked for when the page's process has ended and the page boots
+  // again. Unset, the page boots with the state it was built with.
+  std::function<BootInputs()> bootState;
+
+  // Opens an address outside the editor; the desktop's default handler unless replaced.
+  std::function<void(const std::string& uri)> openOutside;
+
+ private:
+  static void onScheme(WebKitURISchemeRequest* request, gpointer data);
+  static gboolean onPolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                           WebKitPolicyDecisionType type, gpointer self);
+  static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent event, gchar* uri, GError* error,
+                               gpointer self);
+  static void onTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
+  static void onTvnMessage(WebKitUserContentManager*, JSCValue* value, gpointer self);
+  static gboolean onStoreMessage(WebKitUserContentManager*, JSCValue* value,
+                                 WebKitScriptMessageReply* reply, gpointer self);
+
+  void installBootScript(const BootInputs& in);
+  bool fromOurPage() const;
+  void handleMessage(const Json& body);
+  Json answerStore(const Json& body);
+  Task<void> replayAfterFocus();
+  void fire(std::string expression, Json args);
+
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  bool ready_ = false;
+  APIProxy proxy_;
+  BundleSchemeHandler files_;
+  struct SchemeSlot {
+    BundleSchemeHandler* handler;
+  };
+  SchemeSlot* slot_;  // owned by the web context, which may outlive the host
+  WebKitWebContext* context_;
+  WebKitNetworkSession* session_;
+  WebKitUserContentManager* content_;
+  std::unique_ptr<EditorWebView> web_;
+};
+
+}  // namespace tvn

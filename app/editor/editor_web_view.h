@@ -1,0 +1,49 @@
+// The one web view that runs the editor page, with what it adds to a plain web view: key
+// presses held until the page is ready, drafts dragged from the list refused, and the
+// browser-only context-menu items removed.
+#pragma once
+
+#include <gtkmm/dragsource.h>
+#include <gtkmm/droptargetasync.h>
+#include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/widget.h>
+#include <webkit/webkit.h>
+
+#include "editor/key_hold.h"
+
+namespace tvn {
+
+class EditorWebView {
+ public:
+  EditorWebView(WebKitWebContext* context, WebKitNetworkSession* session,
+                WebKitUserContentManager* content);
+  ~EditorWebView();
+  EditorWebView(const EditorWebView&) = delete;
+  EditorWebView& operator=(const EditorWebView&) = delete;
+
+  WebKitWebView* view() const { return view_; }
+  Gtk::Widget& widget() { return *widget_; }
+  KeyHold& keys() { return keys_; }
+
+  // The exported type under which drafts travel in drags.
+  static constexpr const char* kDraftType = "com.tavrin.mac.draft";
+
+  // Whether a drag offers the draft type, whatever else it offers.
+  static bool carriesDraft(GdkContentFormats* formats);
+
+  // Removes the nine stock items that make no sense in an editor: navigation, opening in a
+  // new window, downloads and copying images.
+  static void pruneMenu(WebKitContextMenu* menu);
+
+ private:
+  void guardKeys();
+  void guardDrops();
+
+  WebKitWebView* view_;  // our reference; containers add their own
+  Gtk::Widget* widget_;  // gtkmm's wrapper of the same widget
+  KeyHold keys_;
+  Glib::RefPtr<Gtk::EventControllerKey> keyGuard_;
+  Glib::RefPtr<Gtk::DropTargetAsync> dropGuard_;
+};
+
+}  // namespace tvn

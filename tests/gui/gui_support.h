@@ -1,0 +1,50 @@
+// What the web view tests share: running the main loop until something happens, awaiting
+// page calls, and a window that shows the editor's web view.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <gtkmm/window.h>
+
+#include "editor/editor_host.h"
+#include "editor/web_view_host.h"
+#include "model/task.h"
+
+namespace tvn::test {
+
+// Runs the main loop until `done` or the time is up; returns `done()`.
+bool runUntil(const std::function<bool()>& done, int milliseconds = 15000);
+
+// Runs the main loop until the task finishes and gives its result.
+template <typename T>
+T wait(Task<T> task) {
+  runUntil([&] { return task.done(); });
+  return task.await_resume();
+}
+
+// The fixture editor page of these tests.
+std::string fixtureRoot();
+
+// A host on a page folder, shown in a window, with the messages it received.
+struct ShownEditor {
+  explicit ShownEditor(EditorHost::Setup setup);
+  ~ShownEditor();
+
+  // Waits for the page's "ready" (the n-th one since the host was built).
+  bool waitReady(int count = 1);
+
+  // Awaits one page call.
+  std::optional<Json> eval(const std::string& expression, Json args = Json::object());
+
+  std::unique_ptr<EditorHost> host;
+  Gtk::Window window;
+  std::unique_ptr<WebViewHost> holder;
+  std::vector<std::pair<std::string, Json>> messages;
+  int readies = 0;
+};
+
+EditorHost::Setup fixtureSetup();
+
+}  // namespace tvn::test
