@@ -47,13 +47,14 @@ struct Stream {
   guint timer = 0;
   gulong finishedHandler = 0;
 
-  static void start(SoupServerMessage* msg, std::vector<std::string> pieces, int delayMs) {
+  static void start(SoupServerMessage* msg, std::vector<std::string> pieces, int firstDelayMs,
+                    int delayMs) {
     auto* stream = new Stream{msg, std::move(pieces), 0, delayMs};
     g_object_ref(msg);
     stream->finishedHandler =
         g_signal_connect_swapped(msg, "finished", G_CALLBACK(finished), stream);
     soup_server_message_pause(msg);
-    stream->timer = g_idle_add(sendNext, stream);
+    stream->timer = g_timeout_add(static_cast<guint>(firstDelayMs), sendNext, stream);
   }
 
   static gboolean sendNext(gpointer data) {
@@ -307,22 +308,32 @@ Reply HttpServer::echo(const Request& request) const {
     reply.contentType = request.param("type");
     reply.text = dumpJson(reply.body);
   }
+  // A header besides the content type, for tests of proxies that pass on only that one.
+  reply.headers.emplace_back("X-Tvn-Echo", "1");
+  if (auto delay = request.intParam("delay_ms", 0); delay && *delay > 0) {
+    reply.delayMs = static_cast<int>(std::min<int64_t>(*delay, 600000));
+  }
   return reply;
 }
 
 void HttpServer::send(SoupServerMessage* msg, Reply reply) {
   soup_server_message_set_status(msg, static_cast<guint>(reply.status), nullptr);
-  if (!reply.stream.empty()) {
-    SoupMessageHeaders* headers = soup_server_message_get_response_headers(msg);
-    soup_message_headers_set_content_type(headers, reply.contentType.c_str(), nullptr);
-    soup_message_headers_replace(headers, "Cache-Control", "no-cache");
-    soup_message_headers_set_encoding(headers, SOUP_ENCODING_CHUNKED);
-    Stream::start(msg, std::move(reply.stream), state_.chunkDelayMs());
-    return;
+  SoupMessageHeaders* headers = soup_server_message_get_response_headers(msg);
+  for (const auto& [name, value] : reply.headers) {
+    soup_message_headers_replace(headers, name.c_str(), value.c_str());
   }
   const std::string text = reply.contentType.empty() ? dumpJson(reply.body) : reply.text;
   const std::string type = reply.contentType.empty() ? "application/json" : reply.contentType;
-  soup_server_message_set_response(msg, type.c_str(), SOUP_MEMORY_COPY, text.data(), text.size());
+  if (reply.stream.empty() && reply.delayMs <= 0) {
+    soup_server_message_set_response(msg, type.c_str(), SOUP_MEMORY_COPY, text.data(), text.size());
+    return;
+  }
+  // Streamed or held back: written in pieces with chunked encoding as time passes.
+  soup_message_headers_set_content_type(headers, type.c_str(), nullptr);
+  soup_message_headers_replace(headers, "Cache-Control", "no-cache");
+  soup_message_headers_set_encoding(headers, SOUP_ENCODING_CHUNKED);
+  if (reply.stream.empty()) reply.stream.push_back(text);
+  Stream::start(msg, std::move(reply.stream), reply.delayMs, state_.chunkDelayMs());
 }
 
 }  // namespace tvn

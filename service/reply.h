@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tvn {
@@ -16,6 +17,8 @@ struct Reply {
   std::string contentType;          // empty: `body` as application/json
   std::string text;                 // the body when `contentType` is set
   std::vector<std::string> stream;  // pieces sent one after another, with a pause between
+  int delayMs = 0;                  // how long to hold the answer back
+  std::vector<std::pair<std::string, std::string>> headers;  // extra response headers
 };
 
 inline Reply errorReply(int status, std::string code, std::string message) {

@@ -16,7 +16,8 @@ constexpr std::string_view kUidAlphabet =
 constexpr std::string_view kTokenAlphabet =
     "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
-// The account that the sign-in page signs in, and that test tokens use by default.
+// The account that exists from the start: the sign-in page's until a test names another,
+// and the one test tokens use by default.
 constexpr int64_t kDefaultUser = 1;
 
 // Feedback longer than this is refused, so the form's "too long" state can be reached.
@@ -128,7 +129,7 @@ Reply ServiceState::authPage(Call& call) {
   const std::string state = call.request.param("state");
   if (state.empty()) return errorReply(400, "invalid", "The state parameter is missing");
   std::string code = randomText(kTokenAlphabet, 32);
-  authCodes_[code] = kDefaultUser;
+  authCodes_[code] = signInUser_;
   const std::string target = "tavrin://auth?state=" + uriEscape(state) + "&code=" + code;
   Reply reply;
   reply.contentType = "text/html; charset=utf-8";

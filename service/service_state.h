@@ -150,6 +150,7 @@ class ServiceState {
   std::map<std::string, int64_t> authCodes_;  // one-time code -> user id
   int64_t nextDevice_ = 1;
   int64_t nextEvent_ = 1;
+  int64_t signInUser_ = 1;  // the account the sign-in page signs in
   int pageSize_ = 100;
   int chunkDelayMs_ = 15;
   std::optional<AiFault> aiFault_;

@@ -98,7 +98,17 @@ Reply ServiceState::testConfig(Call& call) {
   if (auto delay = intMember(call.body, "chunk_delay_ms"); delay && *delay >= 0) {
     chunkDelayMs_ = static_cast<int>(std::min<int64_t>(*delay, 60000));
   }
-  return {200, {{"page_size", pageSize_}, {"chunk_delay_ms", chunkDelayMs_}}};
+  if (const auto& user = call.body.is_object() ? call.body.value("sign_in_user", nlohmann::json())
+                                               : nlohmann::json();
+      user.is_object()) {
+    signInUser_ =
+        accountFor(intMember(user, "id").value_or(1), textMember(user, "name").value_or(""),
+                   textMember(user, "email").value_or(""))
+            .userId;
+  }
+  return {
+      200,
+      {{"page_size", pageSize_}, {"chunk_delay_ms", chunkDelayMs_}, {"sign_in_user", signInUser_}}};
 }
 
 Reply ServiceState::testAi(Call& call) {

@@ -33,12 +33,12 @@ struct HttpResult {
   nlohmann::json json() const { return nlohmann::json::parse(body, nullptr, false); }
 };
 
-using Headers = std::vector<std::pair<std::string, std::string>>;
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
 // One blocking request. A non-empty body goes out as application/json unless the headers
 // name another Content-Type.
 inline HttpResult httpRequest(const std::string& method, const std::string& url,
-                              const std::string& body = {}, const Headers& headers = {}) {
+                              const std::string& body = {}, const HttpHeaders& headers = {}) {
   HttpResult result;
   SoupSession* session = soup_session_new_with_options("timeout", 30, nullptr);
   SoupMessage* msg = soup_message_new(method.c_str(), url.c_str());
@@ -118,7 +118,7 @@ class StandInService {
   // one is given.
   HttpResult request(const std::string& method, const std::string& path,
                      const std::string& body = {}, const std::string& token = {},
-                     Headers headers = {}) const {
+                     HttpHeaders headers = {}) const {
     if (!token.empty()) headers.emplace_back("Authorization", "Bearer " + token);
     return httpRequest(method, url_ + path, body, headers);
   }

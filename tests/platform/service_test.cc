@@ -59,6 +59,17 @@ TEST_F(ServiceTest, BrowserSignInTradesItsOneTimeCodeForAWorkingToken) {
   HttpResult again = service.request("POST", "/api/v1/devices/exchange", exchange.dump());
   EXPECT_EQ(again.status, 400);
   EXPECT_EQ(errorCode(again), "invalid_code");
+  EXPECT_EQ(service.request("GET", "/app/auth").status, 400);  // no state to send back
+
+  // Tests can make the page sign another account in.
+  service.control("POST", "config", {{"sign_in_user", {{"id", 9}, {"email", "nine@x.test"}}}});
+  page = service.request("GET", "/app/auth?state=s2");
+  start = page.body.find("code=") + 5;
+  code = page.body.substr(start, page.body.find('"', start) - start);
+  json other =
+      service.request("POST", "/api/v1/devices/exchange", json{{"code", code}}.dump()).json();
+  EXPECT_EQ(other["user"]["id"], 9);
+  EXPECT_EQ(other["user"]["email"], "nine@x.test");
 }
 
 TEST_F(ServiceTest, RequestsWithoutAValidTokenAreRefused) {
@@ -189,31 +200,39 @@ TEST_F(ServiceTest, DeletingForeverMovesTheDraftToGone) {
   EXPECT_EQ(call("DELETE", "/api/v1/docs/ggggggggggg2?forever=1").status, 404);
 }
 
-TEST_F(ServiceTest, AiEditStreamsTheSuggestionInPiecesAndTakesTheOutcome) {
-  service.control("POST", "config", {{"chunk_delay_ms", 150}});
+// Reads an AI edit answer as it arrives, one entry per read; stops after `maxReads`.
+std::vector<std::string> readEdit(const StandInService& service, const std::string& token,
+                                  const json& body, size_t maxReads = 1000) {
+  std::vector<std::string> reads;
   SoupSession* session = soup_session_new();
   SoupMessage* msg = soup_message_new("POST", (service.url() + "/api/v1/ai/edit").c_str());
   soup_message_headers_replace(soup_message_get_request_headers(msg), "Authorization",
-                               ("Bearer " + grant.token).c_str());
-  const std::string body =
-      json{{"action", "improve"}, {"text", "this is  really good. i agree"}}.dump();
-  GBytes* bytes = g_bytes_new(body.data(), body.size());
+                               ("Bearer " + token).c_str());
+  const std::string text = body.dump();
+  GBytes* bytes = g_bytes_new(text.data(), text.size());
   soup_message_set_request_body_from_bytes(msg, "application/json", bytes);
   g_bytes_unref(bytes);
-  GInputStream* in = soup_session_send(session, msg, nullptr, nullptr);
-  ASSERT_NE(in, nullptr);
-  EXPECT_EQ(soup_message_get_status(msg), 200u);
-  EXPECT_STREQ(
-      soup_message_headers_get_content_type(soup_message_get_response_headers(msg), nullptr),
-      "text/event-stream");
-  std::vector<std::string> reads;
-  char buffer[4096];
-  for (gssize n; (n = g_input_stream_read(in, buffer, sizeof buffer, nullptr, nullptr)) > 0;) {
-    reads.emplace_back(buffer, static_cast<size_t>(n));
+  if (GInputStream* in = soup_session_send(session, msg, nullptr, nullptr)) {
+    EXPECT_EQ(soup_message_get_status(msg), 200u);
+    EXPECT_STREQ(
+        soup_message_headers_get_content_type(soup_message_get_response_headers(msg), nullptr),
+        "text/event-stream");
+    char buffer[4096];
+    for (gssize n; reads.size() < maxReads &&
+                   (n = g_input_stream_read(in, buffer, sizeof buffer, nullptr, nullptr)) > 0;) {
+      reads.emplace_back(buffer, static_cast<size_t>(n));
+    }
+    g_object_unref(in);
   }
-  g_object_unref(in);
   g_object_unref(msg);
   g_object_unref(session);
+  return reads;
+}
+
+TEST_F(ServiceTest, AiEditStreamsTheSuggestionInPiecesAndTakesTheOutcome) {
+  service.control("POST", "config", {{"chunk_delay_ms", 150}});
+  std::vector<std::string> reads = readEdit(
+      service, grant.token, {{"action", "improve"}, {"text", "this is  really good. i agree"}});
 
   // The first piece arrives on its own, long before the end of the stream.
   ASSERT_GT(reads.size(), 1u);
@@ -246,6 +265,12 @@ TEST_F(ServiceTest, AiEditStreamsTheSuggestionInPiecesAndTakesTheOutcome) {
   EXPECT_EQ(call("POST", "/api/v1/ai/events/999", {{"outcome", "accepted"}}).status, 404);
   EXPECT_EQ(call("GET", "/api/v1/me/usage").json()["quota"]["used"], 1);
   EXPECT_EQ(call("POST", "/api/v1/ai/edit", {{"action", "rewrite"}, {"text", "x"}}).status, 422);
+
+  // A client that hangs up mid-stream leaves the service serving.
+  EXPECT_EQ(readEdit(service, grant.token, {{"action", "fix"}, {"text", "a b c d e f"}}, 1).size(),
+            1u);
+  g_usleep(500 * 1000);
+  EXPECT_EQ(call("GET", "/api/v1/me/usage").json()["quota"]["used"], 2);
 }
 
 TEST_F(ServiceTest, AiEditRefusesOnceTheQuotaIsUsedUp) {
@@ -272,6 +297,11 @@ TEST_F(ServiceTest, EchoReportsWhatItReceivedWithTheAskedStatusAndType) {
   EXPECT_EQ(chosen.status, 503);
   EXPECT_EQ(chosen.contentType, "text/html");
   EXPECT_EQ(chosen.json()["authorization"], "");
+
+  const gint64 before = g_get_monotonic_time();
+  HttpResult held = service.request("GET", "/api/v1/echo?delay_ms=300");
+  EXPECT_GE(g_get_monotonic_time() - before, 300 * 1000);
+  EXPECT_EQ(held.json()["query"], "delay_ms=300");
 }
 
 TEST_F(ServiceTest, ForcedFailuresHitOnlyTheNextRequestsAndAreLogged) {
