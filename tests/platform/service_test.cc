@@ -273,6 +273,50 @@ TEST_F(ServiceTest, AiEditStreamsTheSuggestionInPiecesAndTakesTheOutcome) {
   EXPECT_EQ(call("GET", "/api/v1/me/usage").json()["quota"]["used"], 2);
 }
 
+TEST_F(ServiceTest, DocumentUpdatesAreNumberedAndRefusedOnAStaleBase) {
+  const std::string path = "/api/v1/docs/hhhhhhhhhhh2";
+  EXPECT_EQ(errorCode(call("GET", path)), "not_found");
+  ASSERT_EQ(call("POST", path + "/updates", {{"update", "u1"}, {"base_seq", 0}, {"words", 40}})
+                .json()["y_seq"],
+            1);
+  HttpResult second = call(
+      "POST", path + "/updates",
+      {{"update", "u2"}, {"base_seq", 1}, {"snapshot", "s2"}, {"title", "Essay"}, {"words", 25}});
+  ASSERT_EQ(second.status, 200) << second.body;
+  EXPECT_EQ(second.json()["y_seq"], 2);
+
+  HttpResult stale = call("POST", path + "/updates", {{"update", "u3"}, {"base_seq", 1}});
+  EXPECT_EQ(stale.status, 409);
+  EXPECT_EQ(errorCode(stale), "conflict");
+
+  json updates = call("GET", path + "/updates?after=1").json();
+  EXPECT_EQ(updates["y_seq"], 2);
+  EXPECT_EQ(updates["updates"], (json::array({{{"seq", 2}, {"update", "u2"}}})));
+  json doc = call("GET", path).json();
+  EXPECT_EQ(doc["snapshot"], "s2");
+  EXPECT_EQ(doc["snapshot_seq"], 2);
+  json listed = pull(0)["docs"][0];
+  EXPECT_EQ(listed["title"], "Essay");
+  EXPECT_EQ(listed["words"], 25);
+  EXPECT_EQ(listed["y_seq"], 2);
+
+  // The word counts feed today's statistics: 40 added, then 15 cut.
+  ASSERT_EQ(call("PUT", "/api/v1/me/stats/zone", {{"zone", "Etc/GMT+5"}}).status, 200);
+  EXPECT_EQ(call("PUT", "/api/v1/me/stats/zone", {{"zone", "Mars/Olympus"}}).status, 422);
+  json week = call("GET", "/api/v1/me/stats?period=week&offset=0&zone=UTC").json();
+  EXPECT_EQ(week["zone"], "Etc/GMT+5");
+  EXPECT_EQ(week["days"].size(), 7u);
+  EXPECT_EQ(week["totals"]["added"], 40);
+  EXPECT_EQ(week["totals"]["cut"], 15);
+  EXPECT_EQ(week["totals"]["days"], 1);
+  ASSERT_EQ(week["top"].size(), 1u);
+  EXPECT_EQ(week["top"][0]["title"], "Essay");
+  json before = call("GET", "/api/v1/me/stats?period=month&offset=-13").json();
+  EXPECT_EQ(before["totals"]["added"], 0);
+  EXPECT_EQ(before["lifetime"]["added"], 40);
+  EXPECT_EQ(call("GET", "/api/v1/me/usage").json()["zone"], "Etc/GMT+5");
+}
+
 TEST_F(ServiceTest, AiEditRefusesOnceTheQuotaIsUsedUp) {
   service.control("POST", "seed", {{"quota", {{"limit", 1}, {"used", 1}}}});
   HttpResult refused = call("POST", "/api/v1/ai/edit", {{"action", "fix"}, {"text", "x"}});
