@@ -32,4 +32,15 @@ inline constexpr const char* kSaveDoc =
 inline constexpr const char* kTrashedBefore =
     "SELECT uid FROM docs WHERE deleted_at IS NOT NULL AND deleted_at < ?";
 
+inline constexpr const char* kMetaOutbox =
+    "SELECT o.uid, o.field, o.value, o.text, o.clock FROM meta_outbox o JOIN docs d ON d.uid = "
+    "o.uid WHERE d.on_server = 1";
+
+inline constexpr const char* kFolderOutbox =
+    "SELECT uid, field, value, text, clock FROM folder_outbox ORDER BY uid, field";
+
+inline constexpr const char* kNoteOutbox =
+    "SELECT o.uid, o.field, o.value, o.text, o.clock, COALESCE(n.at, 0), COALESCE(n.tz, '') FROM "
+    "note_outbox o LEFT JOIN notes n ON n.uid = o.uid ORDER BY o.clock";
+
 }  // namespace tvn::sql

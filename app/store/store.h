@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "store/connection.h"
+#include "store/outbox.h"
 #include "store/rows.h"
 #include "store/statement.h"
 #include "store/store_error.h"
@@ -89,6 +90,39 @@ class Store {
   std::optional<std::string> kv(std::string_view key);
   bool setKv(std::string_view key, std::string_view value);
 
+  // --- Mergeable metadata of drafts and folders (each write also queues its change) ---
+  // `clock` is a fresh model clock; a local write always wins, so each field's new clock is
+  // raised above what the store holds (above both clocks of the pin and folder pairs).
+  // `field` is "pinned", "archived" or "deleted"; any other name is refused.
+  bool setMeta(std::string_view uid, std::string_view field, bool value, std::int64_t clock);
+  bool setRank(std::string_view uid, std::int64_t rank, std::int64_t clock);
+  bool setFolder(std::string_view uid, std::optional<std::string_view> folder, std::int64_t clock);
+  bool setFolderRank(std::string_view uid, std::int64_t rank, std::int64_t clock);
+  // Creates the folder when missing; absent values are left alone.
+  bool writeFolder(std::string_view uid, std::optional<std::string_view> name,
+                   std::optional<std::int64_t> sortKey, std::optional<bool> deleted,
+                   std::optional<bool> manual, std::int64_t clock);
+
+  // --- Notes of the log ---
+  std::vector<NoteRow> notes(std::int64_t limit);  // not deleted, newest first
+  // Creates the note when `at` is given (stamped with the system's time zone), then writes
+  // and queues each present field. A uid without a row and without `at` changes nothing.
+  bool writeNote(std::string_view uid, const NoteChange& change, std::int64_t clock,
+                 std::optional<std::int64_t> at);
+
+  // --- Outboxes and sync bookkeeping ---
+  std::vector<OutboxRow> metaOutbox();  // only drafts already on the service
+  std::vector<OutboxRow> folderOutbox();
+  std::vector<NoteOutboxRow> noteOutbox();  // oldest clock first
+  // Retire a pushed row, unless a newer change replaced it meanwhile (another clock).
+  bool metaSent(std::string_view uid, std::string_view field, std::int64_t clock);
+  bool folderSent(std::string_view uid, std::string_view field, std::int64_t clock);
+  bool noteSent(std::string_view uid, std::string_view field, std::int64_t clock);
+  // Live drafts whose document the editor page still has to sync, newest change first.
+  std::vector<std::string> needingSync();
+  // Once per field version: restarts the pull of changes from the beginning.
+  bool catchUpNewFields();
+
   // --- Figures and the system search index's queue ---
   Usage usage();
   std::vector<SpotQueued> spotQueue(std::int64_t limit);
@@ -96,11 +130,19 @@ class Store {
 
  private:
   static DocRow readRow(const Row& row);
+  struct DocClocks {
+    std::int64_t pinned = 0, pinRank = 0, deleted = 0, archived = 0, folder = 0, folderRank = 0;
+  };
+
   static double now();
   // Local writes never make a row without a uid.
   static bool acceptUid(std::string_view uid);
 
   void migrate();
+  DocClocks clocks(std::string_view uid);
+  // Writes one field's value and clock, then queues the change with the same clock.
+  bool writeQueued(const char* update, const char* queue, std::string_view uid, const Arg& value,
+                   std::int64_t fresh);
   bool dropSyncState(std::string_view uid);
 
   bool query(std::string_view sql, std::initializer_list<Arg> args = {}, RowReader reader = {}) {
