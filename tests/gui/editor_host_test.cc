@@ -140,3 +140,33 @@ TEST(EditorHost, NoStoreHandlerStillAnswersNull) {
 
 }  // namespace
 }  // namespace tvn
+
+namespace tvn {
+namespace {
+
+TEST(EditorHost, AnEndedPageProcessBootsAgainFromTheCurrentState) {
+  auto setup = test::fixtureSetup();
+  setup.boot.place = Json{{"scroll", 10}};
+  test::ShownEditor editor(setup);
+  auto now = setup.boot;
+  now.signedIn = true;
+  now.first = {{"uid", "nowOpenDraft"}};
+  editor.host->bootState = [&] { return now; };
+  ASSERT_TRUE(editor.waitReady());
+  EXPECT_EQ(editor.messages[0].second["boot"]["mac_place"], (Json{{"scroll", 10}}));
+  editor.host->releaseKeys();
+  EXPECT_FALSE(editor.host->holdingKeys());
+
+  webkit_web_view_terminate_web_process(editor.host->webView());
+  EXPECT_FALSE(editor.host->isReady());
+  EXPECT_TRUE(editor.host->holdingKeys());
+  ASSERT_TRUE(editor.waitReady(2));
+  EXPECT_TRUE(editor.host->isReady());
+  auto boot = editor.messages.back().second["boot"];
+  EXPECT_EQ(boot["mac_signed_in"], true);
+  EXPECT_EQ(boot["mac_doc"], now.first);
+  EXPECT_TRUE(boot["mac_place"].is_null());  // the resume state was for the first launch
+}
+
+}  // namespace
+}  // namespace tvn
