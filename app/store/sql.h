@@ -43,4 +43,75 @@ inline constexpr const char* kNoteOutbox =
     "SELECT o.uid, o.field, o.value, o.text, o.clock, COALESCE(n.at, 0), COALESCE(n.tz, '') FROM "
     "note_outbox o LEFT JOIN notes n ON n.uid = o.uid ORDER BY o.clock";
 
+inline constexpr const char* kApplyRemoteDoc =
+    "INSERT INTO docs (uid, title, words, created_at, updated_at, on_server, remote_seq, starred, "
+    "pinned_clock, deleted_at, deleted_clock, pin_rank, pin_rank_clock)\n"
+    "VALUES (?, ?, ?, ?, ?, 1, ?, ?, ?, ?, ?, ?, ?)\n"
+    "ON CONFLICT(uid) DO UPDATE SET on_server = 1, remote_seq = excluded.remote_seq,\n"
+    "  title = CASE WHEN docs.y_state IS NULL OR excluded.remote_seq > docs.y_seq THEN "
+    "excluded.title ELSE docs.title END,\n"
+    "  words = CASE WHEN docs.y_state IS NULL THEN excluded.words ELSE docs.words END,\n"
+    "  updated_at = MAX(docs.updated_at, excluded.updated_at),\n"
+    "  starred = CASE WHEN excluded.pinned_clock > docs.pinned_clock THEN excluded.starred ELSE "
+    "docs.starred END,\n"
+    "  pinned_clock = MAX(docs.pinned_clock, excluded.pinned_clock),\n"
+    "  pin_rank = CASE WHEN excluded.pin_rank_clock > docs.pin_rank_clock THEN excluded.pin_rank "
+    "ELSE docs.pin_rank END,\n"
+    "  pin_rank_clock = MAX(docs.pin_rank_clock, excluded.pin_rank_clock),\n"
+    "  deleted_at = CASE WHEN excluded.deleted_clock > docs.deleted_clock THEN excluded.deleted_at "
+    "ELSE docs.deleted_at END,\n"
+    "  deleted_clock = MAX(docs.deleted_clock, excluded.deleted_clock)";
+
+inline constexpr const char* kApplyRemoteFiling =
+    "UPDATE docs SET\n"
+    "  archived = CASE WHEN ? > archived_clock THEN ? ELSE archived END, archived_clock = "
+    "MAX(archived_clock, ?),\n"
+    "  folder = CASE WHEN ? > folder_clock THEN ? ELSE folder END, folder_clock = "
+    "MAX(folder_clock, ?),\n"
+    "  folder_rank = CASE WHEN ? > folder_rank_clock THEN ? ELSE folder_rank END, "
+    "folder_rank_clock = MAX(folder_rank_clock, ?)\n"
+    "WHERE uid = ?";
+
+inline constexpr const char* kApplyRemoteFolder =
+    "INSERT INTO folders (uid, name, name_clock, sort_key, sort_clock, deleted, deleted_clock, "
+    "manual, manual_clock) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)\n"
+    "ON CONFLICT(uid) DO UPDATE SET\n"
+    "  manual = CASE WHEN excluded.manual_clock > folders.manual_clock THEN excluded.manual ELSE "
+    "folders.manual END,\n"
+    "  manual_clock = MAX(folders.manual_clock, excluded.manual_clock),\n"
+    "  name = CASE WHEN excluded.name_clock > folders.name_clock THEN excluded.name ELSE "
+    "folders.name END,\n"
+    "  name_clock = MAX(folders.name_clock, excluded.name_clock),\n"
+    "  sort_key = CASE WHEN excluded.sort_clock > folders.sort_clock THEN excluded.sort_key ELSE "
+    "folders.sort_key END,\n"
+    "  sort_clock = MAX(folders.sort_clock, excluded.sort_clock),\n"
+    "  deleted = CASE WHEN excluded.deleted_clock > folders.deleted_clock THEN excluded.deleted "
+    "ELSE folders.deleted END,\n"
+    "  deleted_clock = MAX(folders.deleted_clock, excluded.deleted_clock)";
+
+inline constexpr const char* kApplyRemoteNote =
+    "INSERT INTO notes (uid, body, body_clock, decision, decision_clock, reversed, reversed_clock, "
+    "deleted, deleted_clock, at, tz, line, line_clock, done, done_clock)\n"
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)\n"
+    "ON CONFLICT(uid) DO UPDATE SET\n"
+    "  body = CASE WHEN excluded.body_clock > notes.body_clock THEN excluded.body ELSE notes.body "
+    "END,\n"
+    "  body_clock = MAX(notes.body_clock, excluded.body_clock),\n"
+    "  decision = CASE WHEN excluded.decision_clock > notes.decision_clock THEN excluded.decision "
+    "ELSE notes.decision END,\n"
+    "  decision_clock = MAX(notes.decision_clock, excluded.decision_clock),\n"
+    "  reversed = CASE WHEN excluded.reversed_clock > notes.reversed_clock THEN excluded.reversed "
+    "ELSE notes.reversed END,\n"
+    "  reversed_clock = MAX(notes.reversed_clock, excluded.reversed_clock),\n"
+    "  deleted = CASE WHEN excluded.deleted_clock > notes.deleted_clock THEN excluded.deleted ELSE "
+    "notes.deleted END,\n"
+    "  deleted_clock = MAX(notes.deleted_clock, excluded.deleted_clock),\n"
+    "  line = CASE WHEN excluded.line_clock > notes.line_clock THEN excluded.line ELSE notes.line "
+    "END,\n"
+    "  line_clock = MAX(notes.line_clock, excluded.line_clock),\n"
+    "  done = CASE WHEN excluded.done_clock > notes.done_clock THEN excluded.done ELSE notes.done "
+    "END,\n"
+    "  done_clock = MAX(notes.done_clock, excluded.done_clock),\n"
+    "  at = CASE WHEN notes.at = 0 THEN excluded.at ELSE notes.at END";
+
 }  // namespace tvn::sql

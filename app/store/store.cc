@@ -88,8 +88,13 @@ void Store::migrate() {
   }
 }
 
+constexpr char kAlphabet[] = "23456789abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ";
+
+bool Store::isUid(std::string_view uid) {
+  return uid.size() == 12 && uid.find_first_not_of(kAlphabet) == std::string_view::npos;
+}
+
 std::string Store::newUid() {
-  static constexpr char kAlphabet[] = "23456789abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ";
   constexpr unsigned kSize = sizeof(kAlphabet) - 1;    // 56
   constexpr unsigned kUnbiased = 256 / kSize * kSize;  // 224: bytes at or above are redrawn
   std::string uid;

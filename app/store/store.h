@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 
 #include "store/connection.h"
 #include "store/outbox.h"
+#include "store/remote.h"
 #include "store/rows.h"
 #include "store/statement.h"
 #include "store/store_error.h"
@@ -123,6 +125,36 @@ class Store {
   // Once per field version: restarts the pull of changes from the beginning.
   bool catchUpNewFields();
 
+  // --- Merges from the service: a field takes the service's value only when the service's
+  // clock is strictly higher. Entries whose uid is not of the form newUid() makes are
+  // logged and skipped (they count as merged). `ok` is false when a statement failed, so
+  // the caller must not move its cursor past the entry. ---
+  struct MergeResult {
+    bool ok = true;
+    bool restored = false;  // the draft left the trash by this merge
+    bool operator==(const MergeResult&) const = default;
+  };
+  struct GoneResult {
+    bool ok = true;
+    std::optional<std::string> newUid;  // set when the draft was kept under a new uid
+    bool operator==(const GoneResult&) const = default;
+  };
+  MergeResult applyRemote(const RemoteDoc& doc);
+  // A draft the service deleted: kept under a new uid when it still has unsent edits, its
+  // title made by `recoveredTitle` from the old title (or first sentence); else deleted.
+  GoneResult applyGone(std::string_view uid,
+                       const std::function<std::string(const std::string&)>& recoveredTitle);
+  // Saves the draft again under a new uid, as never synchronised; none when it failed.
+  std::optional<std::string> recoverAsNew(std::string_view uid, std::string_view title);
+  bool applyRemoteFolder(const RemoteFolder& folder);
+  bool applyRemoteNote(const RemoteNote& note);
+
+  // Seconds since 1970 of an ISO 8601 internet date-time ("2024-05-01T10:00:00Z" or with
+  // "+02:00"); none for absent text, fractional seconds or anything else.
+  static std::optional<double> date(std::optional<std::string_view> text);
+  // True for 12 characters of newUid()'s alphabet.
+  static bool isUid(std::string_view uid);
+
   // --- Figures and the system search index's queue ---
   Usage usage();
   std::vector<SpotQueued> spotQueue(std::int64_t limit);
@@ -137,6 +169,8 @@ class Store {
   static double now();
   // Local writes never make a row without a uid.
   static bool acceptUid(std::string_view uid);
+  // Remote entries must carry a well-formed uid: it later goes into request paths.
+  static bool acceptRemoteUid(std::string_view uid);
 
   void migrate();
   DocClocks clocks(std::string_view uid);
