@@ -9,6 +9,7 @@
 #include "editor/gobject_ptr.h"
 #include "editor/navigation_policy.h"
 #include "editor/scheme_reply.h"
+#include "model/timing.h"
 #include "store/diag.h"
 
 namespace tvn {
@@ -362,6 +363,7 @@ Task<void> EditorHost::replayAfterFocus() {
   auto focusing = call(std::string("window.tvnMac.focus()"), Json::object());
   co_await focusing;
   if (alive.expired()) co_return;
+  Timing::mark("keys.replayed");
   web_->keys().replay();  // presses typed while waiting are replayed with the rest
 }
 
