@@ -155,6 +155,12 @@ class Store {
   // True for 12 characters of newUid()'s alphabet.
   static bool isUid(std::string_view uid);
 
+  // --- Sign-in ---
+  // Moves this (signed-out) database's drafts, folders and their outboxes into `target`,
+  // all or nothing. Notes, pending updates, bases and key-value entries stay. Returns the
+  // number of drafts this database held, or none when nothing moved.
+  std::optional<std::int64_t> moveDrafts(Store& target);
+
   // --- Figures and the system search index's queue ---
   Usage usage();
   std::vector<SpotQueued> spotQueue(std::int64_t limit);
