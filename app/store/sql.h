@@ -114,4 +114,17 @@ inline constexpr const char* kApplyRemoteNote =
     "  done_clock = MAX(notes.done_clock, excluded.done_clock),\n"
     "  at = CASE WHEN notes.at = 0 THEN excluded.at ELSE notes.at END";
 
+inline constexpr const char* kSearchLike =
+    "SELECT " TVN_DOC_COLUMNS
+    ", plain FROM docs\n"
+    "WHERE deleted_at IS NULL AND (title LIKE ? ESCAPE '\\' OR plain LIKE ? ESCAPE '\\')\n"
+    "ORDER BY updated_at DESC LIMIT ?";
+
+inline constexpr const char* kSearchFts =
+    "SELECT d.uid, d.title, d.excerpt, d.words, d.lang, d.starred, d.created_at, d.updated_at, "
+    "d.deleted_at, d.pin_key, d.archived, d.folder, d.folder_key, d.plain\n"
+    "FROM docs_fts JOIN docs d ON d.rowid = docs_fts.rowid\n"
+    "WHERE docs_fts MATCH ? AND d.deleted_at IS NULL\n"
+    "ORDER BY bm25(docs_fts, 5.0, 1.0) LIMIT ?";
+
 }  // namespace tvn::sql

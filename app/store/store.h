@@ -155,6 +155,15 @@ class Store {
   // True for 12 characters of newUid()'s alphabet.
   static bool isUid(std::string_view uid);
 
+  // --- Search ---
+  // Live drafts matching `terms` (trimmed), best first, with snippets; empty for a blank
+  // query. Under three characters a substring match, newest first; else the full-text
+  // index as one phrase, ranked with the title weighing five times the text.
+  std::vector<SearchHit> search(std::string_view terms, std::int64_t limit);
+  // The plain text around the first match of `query` (ignoring case and diacritics), the
+  // match enclosed by U+0002 and U+0003, "…" where cut; empty when it does not occur.
+  static std::string snippet(std::string_view query, std::string_view plain);
+
   // --- Sign-in ---
   // Moves this (signed-out) database's drafts, folders and their outboxes into `target`,
   // all or nothing. Notes, pending updates, bases and key-value entries stay. Returns the

@@ -1,0 +1,150 @@
+// Searching live drafts: a substring match for one- and two-character queries, the
+// trigram full-text index ranked by BM25 otherwise, and a snippet around the first match
+// that ignores case and diacritics.
+#include <unicode/ucol.h>
+#include <unicode/usearch.h>
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "store/sql.h"
+#include "store/store.h"
+#include "store/text.h"
+
+namespace tvn {
+namespace {
+
+bool isAscii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+char lowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
+
+std::string replaceAll(std::string s, std::string_view from, std::string_view to) {
+  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) {
+    s.replace(at, from.size(), to);
+  }
+  return s;
+}
+
+struct CollatorCloser {
+  void operator()(UCollator* c) const { ucol_close(c); }
+};
+
+// Root collation at primary strength: letters compare without case or diacritics.
+UCollator* primaryCollator() {
+  static thread_local std::unique_ptr<UCollator, CollatorCloser> collator = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UCollator, CollatorCloser> c(ucol_open("", &status));
+    if (U_SUCCESS(status)) ucol_setStrength(c.get(), UCOL_PRIMARY);
+    return c;
+  }();
+  return collator.get();
+}
+
+std::u16string toUtf16(std::string_view s, std::vector<size_t>& utf8At) {
+  std::u16string out;
+  out.reserve(s.size());
+  utf8At.clear();
+  int32_t i = 0;
+  auto len = static_cast<int32_t>(s.size());
+  while (i < len) {
+    size_t start = static_cast<size_t>(i);
+    UChar32 c;
+    U8_NEXT(s.data(), i, len, c);
+    if (c < 0) c = 0xFFFD;
+    if (c > 0xFFFF) {
+      out += static_cast<char16_t>(U16_LEAD(c));
+      utf8At.push_back(start);
+      out += static_cast<char16_t>(U16_TRAIL(c));
+    } else {
+      out += static_cast<char16_t>(c);
+    }
+    utf8At.push_back(start);
+  }
+  utf8At.push_back(s.size());
+  return out;
+}
+
+// Byte range of the first match of `query` in `text`, ignoring case and diacritics.
+std::optional<std::pair<size_t, size_t>> findLoosely(std::string_view query,
+                                                     std::string_view text) {
+  if (query.empty()) return std::nullopt;
+  if (isAscii(query) && isAscii(text)) {
+    auto it = std::search(text.begin(), text.end(), query.begin(), query.end(),
+                          [](char a, char b) { return lowerAscii(a) == lowerAscii(b); });
+    if (it == text.end()) return std::nullopt;
+    size_t at = static_cast<size_t>(it - text.begin());
+    return std::pair{at, at + query.size()};
+  }
+  UCollator* collator = primaryCollator();
+  if (!collator) return std::nullopt;
+  std::vector<size_t> queryAt, textAt;
+  std::u16string q = toUtf16(query, queryAt), t = toUtf16(text, textAt);
+  UErrorCode status = U_ZERO_ERROR;
+  UStringSearch* search = usearch_openFromCollator(
+      reinterpret_cast<const UChar*>(q.data()), static_cast<int32_t>(q.size()),
+      reinterpret_cast<const UChar*>(t.data()), static_cast<int32_t>(t.size()), collator, nullptr,
+      &status);
+  if (U_FAILURE(status)) return std::nullopt;
+  int32_t at = usearch_first(search, &status);
+  int32_t length = usearch_getMatchedLength(search);
+  usearch_close(search);
+  if (U_FAILURE(status) || at == USEARCH_DONE) return std::nullopt;
+  return std::pair{textAt[static_cast<size_t>(at)], textAt[static_cast<size_t>(at + length)]};
+}
+
+}  // namespace
+
+std::string Store::snippet(std::string_view query, std::string_view plain) {
+  constexpr size_t kBefore = 24, kAfter = 48;
+  std::string text(plain);
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  auto match = findLoosely(query, text);
+  if (!match) return {};
+  auto [from, to] = *match;
+  size_t start = text::back(text, from, kBefore);
+  if (start > 0) {
+    // Begin after a word break rather than inside a word.
+    size_t space = text.find(' ', start);
+    if (space != std::string::npos && space < from) start = space + 1;
+  }
+  size_t end = text::forward(text, to, kAfter);
+  std::string out;
+  out.reserve(end - start + 12);
+  if (start > 0) out += "\u2026";
+  out.append(text, start, from - start);
+  out += '\x02';
+  out.append(text, from, to - from);
+  out += '\x03';
+  out.append(text, to, end - to);
+  if (end < text.size()) out += "\u2026";
+  return out;
+}
+
+std::vector<SearchHit> Store::search(std::string_view terms, std::int64_t limit) {
+  std::vector<SearchHit> hits;
+  std::string_view q = text::trimWhiteSpace(terms);
+  if (q.empty()) return hits;
+  auto collect = [&](const Row& row) {
+    hits.push_back({readRow(row), row.text(13)});  // the plain text, until the snippet is cut
+  };
+  if (text::count(q, 3) < 3) {
+    std::string escaped = replaceAll(std::string(q), "\\", "\\\\");
+    escaped = replaceAll(std::move(escaped), "%", "\\%");
+    escaped = replaceAll(std::move(escaped), "_", "\\_");
+    std::string pattern = "%" + escaped + "%";
+    query(sql::kSearchLike, {pattern, pattern, limit}, collect);
+  } else {
+    std::string phrase = "\"" + replaceAll(std::string(q), "\"", "\"\"") + "\"";
+    query(sql::kSearchFts, {phrase, limit}, collect);
+  }
+  for (auto& hit : hits) hit.snippet = snippet(q, hit.snippet);
+  return hits;
+}
+
+}  // namespace tvn
