@@ -1,0 +1,30 @@
+// Real key presses through the X server's test extension, so that test typing takes the
+// same road as a user's: X server, GDK, the host's capture-phase controller, the web view.
+// The library is loaded at run time; without it (or without X11) `usable()` is false.
+#pragma once
+
+#include <string>
+
+#include <gtkmm/window.h>
+
+namespace tvn::test {
+
+class FakeKeyboard {
+ public:
+  FakeKeyboard();
+
+  bool usable() const { return fake_ && display_; }
+
+  // Gives the window the X input focus and waits until GTK sees it active.
+  void focus(Gtk::Window& window);
+
+  // One press and release of a key named by its X key symbol name ("a", "Return").
+  void tap(const std::string& keyName, bool control = false);
+
+ private:
+  using FakeKey = int (*)(void* display, unsigned keycode, int press, unsigned long delay);
+  FakeKey fake_ = nullptr;
+  void* display_ = nullptr;
+};
+
+}  // namespace tvn::test
