@@ -70,21 +70,29 @@ std::u16string toUtf16(std::string_view s, std::vector<size_t>& utf8At) {
   return out;
 }
 
-// Byte range of the first match of `query` in `text`, ignoring case and diacritics.
+// Byte range of the first match of `query` in `text`, ignoring case and diacritics. Line
+// feeds in `text` count as spaces.
 std::optional<std::pair<size_t, size_t>> findLoosely(std::string_view query,
                                                      std::string_view text) {
   if (query.empty()) return std::nullopt;
-  if (isAscii(query) && isAscii(text)) {
-    auto it = std::search(text.begin(), text.end(), query.begin(), query.end(),
-                          [](char a, char b) { return lowerAscii(a) == lowerAscii(b); });
-    if (it == text.end()) return std::nullopt;
+  if (isAscii(query)) {
+    // Most texts are ASCII up to their first match; only then is the plain comparison the
+    // whole answer, since a folded match (e against é) needs a letter beyond ASCII.
+    auto it = std::search(text.begin(), text.end(), query.begin(), query.end(), [](char a, char b) {
+      return lowerAscii(a == '\n' ? ' ' : a) == lowerAscii(b);
+    });
     size_t at = static_cast<size_t>(it - text.begin());
-    return std::pair{at, at + query.size()};
+    if (it != text.end() && isAscii(text.substr(0, at + query.size() + 1))) {
+      return std::pair{at, at + query.size()};
+    }
+    if (it == text.end() && isAscii(text)) return std::nullopt;
   }
   UCollator* collator = primaryCollator();
   if (!collator) return std::nullopt;
+  std::string spaced(text);
+  std::replace(spaced.begin(), spaced.end(), '\n', ' ');
   std::vector<size_t> queryAt, textAt;
-  std::u16string q = toUtf16(query, queryAt), t = toUtf16(text, textAt);
+  std::u16string q = toUtf16(query, queryAt), t = toUtf16(spaced, textAt);
   UErrorCode status = U_ZERO_ERROR;
   UStringSearch* search = usearch_openFromCollator(
       reinterpret_cast<const UChar*>(q.data()), static_cast<int32_t>(q.size()),
@@ -98,30 +106,43 @@ std::optional<std::pair<size_t, size_t>> findLoosely(std::string_view query,
   return std::pair{textAt[static_cast<size_t>(at)], textAt[static_cast<size_t>(at + length)]};
 }
 
+void appendSpaced(std::string& out, std::string_view piece) {
+  size_t from = out.size();
+  out.append(piece);
+  std::replace(out.begin() + static_cast<std::ptrdiff_t>(from), out.end(), '\n', ' ');
+}
+
 }  // namespace
 
 std::string Store::snippet(std::string_view query, std::string_view plain) {
   constexpr size_t kBefore = 24, kAfter = 48;
-  std::string text(plain);
-  std::replace(text.begin(), text.end(), '\n', ' ');
+  // Line feeds read as spaces. They only differ as characters when a carriage return comes
+  // before one, so only then is the text copied to count on.
+  std::string spaced;
+  std::string_view text = plain;
+  if (plain.find("\r\n") != std::string_view::npos) {
+    spaced.assign(plain);
+    std::replace(spaced.begin(), spaced.end(), '\n', ' ');
+    text = spaced;
+  }
   auto match = findLoosely(query, text);
   if (!match) return {};
   auto [from, to] = *match;
   size_t start = text::back(text, from, kBefore);
   if (start > 0) {
     // Begin after a word break rather than inside a word.
-    size_t space = text.find(' ', start);
+    size_t space = text.find_first_of(" \n", start);
     if (space != std::string::npos && space < from) start = space + 1;
   }
   size_t end = text::forward(text, to, kAfter);
   std::string out;
   out.reserve(end - start + 12);
   if (start > 0) out += "\u2026";
-  out.append(text, start, from - start);
+  appendSpaced(out, text.substr(start, from - start));
   out += '\x02';
-  out.append(text, from, to - from);
+  appendSpaced(out, text.substr(from, to - from));
   out += '\x03';
-  out.append(text, to, end - to);
+  appendSpaced(out, text.substr(to, end - to));
   if (end < text.size()) out += "\u2026";
   return out;
 }
