@@ -82,7 +82,8 @@ void openWithDesktop(const std::string& uri) {
 }  // namespace
 
 EditorHost::EditorHost(Setup setup)
-    : proxy_(setup.boot.server),
+    : built_(setup.boot),
+      proxy_(setup.boot.server),
       files_(setup.editorRoot.empty() ? BundleSchemeHandler::defaultRoot() : setup.editorRoot,
              proxy_),
       slot_(new SchemeSlot{&files_}),
@@ -193,12 +194,10 @@ void EditorHost::onTerminated(WebKitWebView* view, WebKitWebProcessTerminationRe
   auto* host = static_cast<EditorHost*>(self);
   host->ready_ = false;
   host->web_->keys().hold();  // presses held before the end stay held
-  if (host->bootState) {
-    // Boot from what is true now; the resume state was for the first launch only.
-    auto in = host->bootState();
-    in.place.reset();
-    host->installBootScript(in);
-  }
+  // Boot from what is true now; the resume state was for the first launch only.
+  auto in = host->bootState ? host->bootState() : host->built_;
+  in.place.reset();
+  host->installBootScript(in);
   const char* uri = webkit_web_view_get_uri(view);
   if (uri && g_str_has_prefix(uri, "tvn-app:")) {
     webkit_web_view_reload(view);

@@ -60,7 +60,7 @@ class EditorHost final : public EditorPage {
   void releaseKeys() override;
 
   // The current state, asked for when the page's process has ended and the page boots
-  // again. Unset, the page boots with the state it was built with.
+  // again. Unset, the page boots with the state it was built with, less the resume state.
   std::function<BootInputs()> bootState;
 
   // Opens an address outside the editor; the desktop's default handler unless replaced.
@@ -86,6 +86,7 @@ class EditorHost final : public EditorPage {
 
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   bool ready_ = false;
+  BootInputs built_;  // what the page first booted with
   APIProxy proxy_;
   BundleSchemeHandler files_;
   struct SchemeSlot {
