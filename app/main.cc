@@ -1,11 +1,7 @@
-// Tavrin's entry. The window arrives with the application shell; until then this entry
-// only reports that the build runs.
-#include <cstdio>
+// Tavrin's entry: runs the application until its main loop ends.
+#include "views/tavrin_app.h"
 
-#include "model/system_log.h"
-
-int main() {
-  tvn::useSystemLog();
-  std::puts("Tavrin");
-  return 0;
+int main(int argc, char* argv[]) {
+  auto app = tvn::TavrinApp::create();
+  return app->run(argc, argv);
 }

@@ -27,4 +27,40 @@ std::string base64Encode(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
+// Strict decoding: only the standard alphabet, padding only at the end and only to a
+// multiple of four, no white space. Anything else is not Base64 and gives nothing.
+std::optional<std::vector<std::uint8_t>> base64Decode(std::string_view text) {
+  auto value = [](char c) -> int {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+  };
+  if (text.size() % 4 != 0) return std::nullopt;
+  size_t padding = 0;
+  if (!text.empty() && text.back() == '=') ++padding;
+  if (text.size() >= 2 && text[text.size() - 2] == '=') ++padding;
+  std::vector<std::uint8_t> out;
+  out.reserve(text.size() / 4 * 3);
+  for (size_t i = 0; i < text.size(); i += 4) {
+    bool last = i + 4 == text.size();
+    std::uint32_t n = 0;
+    for (size_t j = 0; j < 4; ++j) {
+      char c = text[i + j];
+      int v = value(c);
+      if (v < 0) {
+        if (!(last && c == '=' && j >= 4 - padding)) return std::nullopt;
+        v = 0;
+      }
+      n = (n << 6) | static_cast<std::uint32_t>(v);
+    }
+    out.push_back(static_cast<std::uint8_t>(n >> 16));
+    if (!last || padding < 2) out.push_back(static_cast<std::uint8_t>(n >> 8));
+    if (!last || padding < 1) out.push_back(static_cast<std::uint8_t>(n));
+  }
+  return out;
+}
+
 }  // namespace tvn

@@ -1,0 +1,197 @@
+// AppModel: the one model object. It owns the open store and the editor page, holds every
+// piece of state the views show, and carries the operations of the library, the editor
+// bridge, sync and the notes log. Views read its properties, subscribe to their `changed()`
+// signals and call its operations. Main thread only; there are no locks.
+//
+// Its implementation is split by area: startup.cc (start-up and quit), and one file per
+// family of operations.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "account/account_info.h"
+#include "account/sync_status.h"
+#include "model/boot_script.h"
+#include "model/editor_page.h"
+#include "model/launch_snapshot.h"
+#include "model/observed.h"
+#include "model/prefs.h"
+#include "model/state_types.h"
+#include "model/window_port.h"
+#include "model/write_clock.h"
+#include "store/rows.h"
+#include "store/store.h"
+
+namespace tvn {
+
+// What the model is given by whoever starts it: the application supplies the real web view,
+// network watcher and keyring-backed account; tests supply fakes.
+struct ModelServices {
+  // Makes the editor page, booting with `boot`. Called once, during start-up. `current`
+  // gives the state to boot with again after the page's process ended.
+  std::function<std::unique_ptr<EditorPage>(const BootInputs& boot,
+                                            std::function<BootInputs()> current)>
+      makeEditor;
+  // Starts watching the network; the callback gets whether the path is usable, on the main
+  // loop, at start and on every change.
+  std::function<void(std::function<void(bool usable)>)> watchNetwork;
+  // Evaluates the page's flush for the quit path; `done` is called when it settles.
+  std::function<void(std::function<void()> done)> flushForQuit;
+  // Takes a PNG picture of the editor for the launch snapshot; `done` gets nothing on failure.
+  std::function<void(
+      std::function<void(std::optional<std::string> png, double width, double height)>)>
+      snapshotForQuit;
+  // Applies light, dark or the system's appearance ("light", "dark", "system").
+  std::function<void(const std::string& appearance)> applyAppearance;
+};
+
+class AppModel {
+ public:
+  // The single instance. `start` makes it once; `shared` returns it (null before start).
+  static AppModel& start(ModelServices services);
+  static AppModel* sharedOrNull();
+  static AppModel& shared();
+
+  // Tests build their own instances instead of the shared one.
+  explicit AppModel(ModelServices services);
+  ~AppModel();
+  AppModel(const AppModel&) = delete;
+  AppModel& operator=(const AppModel&) = delete;
+
+  // ---- Stored state ----
+  std::unique_ptr<Store> store;
+  std::unique_ptr<EditorPage> editor;
+  Observed<std::vector<DocRow>> docs;
+  Observed<std::optional<DropLanding>> dropLanding;
+  Observed<std::optional<std::string>> dropInto;
+  Observed<std::vector<FolderRow>> folders;
+  Observed<std::vector<NoteRow>> notes;
+  Observed<std::optional<std::string>> logMatter;
+  Observed<bool> dragging{false};
+  SideGroup dragFrom;
+  int dragStarts = 0;
+  Observed<std::set<std::string>> closedGroups;
+  Observed<std::set<std::string>> closedFolders;
+  Observed<std::optional<std::string>> renamingFolder;
+  Observed<std::function<void()>> noticeUndo;
+  Observed<std::optional<std::string>> noticeAction;
+  Observed<std::optional<std::string>> draftsFolder;
+  Observed<Route> route{Route::doc};
+  Observed<std::string> currentUid;
+  Observed<std::string> liveTitle;
+  Observed<std::string> liveHint;
+  Observed<Stats> stats;
+  Observed<Prefs> prefs;
+  Observed<bool> keepRunning{true};
+  Observed<bool> showPalette{false};
+  Observed<bool> showShortcuts{false};
+  Observed<bool> feedbackSheet{false};
+  Observed<std::string> feedbackDraft;
+  Observed<bool> reading{false};
+  Observed<bool> inFocus{false};
+  Observed<bool> focusChrome{false};
+  Observed<SplitVisibility> sidebar{SplitVisibility::all};
+  Observed<DraftsFilter> draftsFilter{DraftsFilter::all};
+  Observed<std::set<std::string>> chosen;
+  Observed<std::optional<std::string>> notice;
+  Observed<std::optional<LaunchSnapshot::Picture>> launchSnapshot;
+  Observed<bool> editorShown{false};
+  Observed<std::optional<AccountInfo>> account;
+  Observed<SyncStatus> syncStatus{SyncStatus::local};
+  Observed<std::vector<std::string>> here;
+  Observed<std::optional<std::string>> panelOpen;
+  Observed<int> pendingDrafts{0};
+  Observed<std::optional<double>> lastSync;
+  Observed<bool> signingIn{false};
+  Observed<std::optional<Json>> quota;
+  Observed<bool> online{true};
+  Observed<std::optional<std::string>> planName;
+  Observed<std::optional<std::string>> planId;
+  Observed<std::optional<std::string>> accountZone;
+  Observed<bool> syncingNow{false};
+  WindowPort* window = nullptr;  // cleared by the window when it goes
+  SplitVisibility sidebarBeforeFocus = SplitVisibility::all;
+  bool fullScreenBeforeFocus = false;
+  bool syncing = false;
+  std::optional<unsigned> syncTimer;  // GLib source id of the repeating sync timer
+  bool applyingAccountPrefs = false;
+  std::optional<double> usageAt;
+  bool typing = false;
+  double mouseTravel = 0;
+  std::function<void()> openSettings = [] {};
+  std::function<void()> openMainWindow = [] {};
+
+  // ---- Start-up and quit ----
+  // Flushes the page and saves a launch snapshot, each wait bounded to one second, while
+  // the main loop keeps turning so the page can answer.
+  void prepareToQuit();
+
+  // ---- Small helpers ----
+  // The record of a draft that is not stored yet.
+  static Json blank(const std::string& uid);
+  // The integer value of a JSON value: numbers and booleans, fractions cut toward zero; 0
+  // for anything else.
+  static int64_t toInt(const Json* value);
+  static int64_t toInt(const Json& object, const char* key);
+  // Collapses or expands a sidebar group.
+  void toggleGroup(const std::string& key);
+
+  // What the editor page boots with: the preferences, sign-in, the stored texts the page
+  // keeps across launches, translations and the given first draft and resume state.
+  BootInputs bootInputs(const Json& first, const std::optional<Json>& place) const;
+  // The same for the current draft, without resume state: a page booting again after its
+  // process ended must not jump to a stale place.
+  BootInputs currentBoot() const;
+
+  // The one-shot resume state handed to the editor at start-up (for tests).
+  const std::optional<Json>& startPlace() const { return startPlace_; }
+
+  // The next write clock: strictly rising within the process.
+  int64_t clock();
+
+  // Light, dark or the system's appearance from the theme of the preferences.
+  void applyAppearance();
+
+  // ---- Sync ----
+  // Asks for one sync run without waiting; dropped while a run is under way.
+  void syncSoon();
+  // One sync run; returns at once when signed out, already syncing or signed out by the
+  // service.
+  Task<void> syncNow();
+
+  // ---- Editor bridge ----
+  // The page's storage channel: performs one operation and returns its reply (none = null).
+  std::optional<Json> handleStore(const std::string& op, const Json& body);
+
+  // Emitted after drafts were saved, trashed or reloaded; the search index listens.
+  sigc::signal<void()>& draftsChanged() { return draftsChanged_; }
+
+  // Opens the database of an account, or the signed-out one. Failure ends the process.
+  static std::unique_ptr<Store> openStore(const std::optional<AccountInfo>& account);
+
+ private:
+  void init();
+  void wireObservers();
+  void pathUpdated(bool usable);
+  // Runs the main loop in short steps until `done` or one second has passed.
+  void waitOnMainLoop(const std::function<void(std::function<void()>)>& start);
+  Json saveFromPage(const std::string& uid, const Json& body);
+  void recountPending();
+
+  sigc::signal<void()> draftsChanged_;
+
+  ModelServices services_;
+  std::optional<Json> startPlace_;
+  WriteClock writeClock_;
+};
+
+}  // namespace tvn

@@ -1,0 +1,47 @@
+// A model property that views can watch. Writing a value equal to the current one stores it
+// quietly; a different value notifies. Types without an equality notify on every write.
+// The property's own follow-up (didSet) runs after every write, equal or not.
+#pragma once
+
+#include <concepts>
+#include <functional>
+#include <utility>
+
+#include <sigc++/signal.h>
+
+namespace tvn {
+
+template <typename T>
+class Observed {
+ public:
+  Observed() = default;
+  explicit Observed(T initial) : value_(std::move(initial)) {}
+
+  const T& get() const { return value_; }
+  const T& operator()() const { return value_; }
+
+  void set(T value) {
+    bool same = false;
+    if constexpr (std::equality_comparable<T>) same = (value == value_);
+    value_ = std::move(value);
+    if (!same) changed_.emit();
+    if (didSet_) didSet_();
+  }
+  Observed& operator=(T value) {
+    set(std::move(value));
+    return *this;
+  }
+
+  // Sets the value without notifying or running didSet: start-up fills the model this way.
+  void init(T value) { value_ = std::move(value); }
+
+  sigc::signal<void()>& changed() { return changed_; }
+  void onSet(std::function<void()> didSet) { didSet_ = std::move(didSet); }
+
+ private:
+  T value_{};
+  sigc::signal<void()> changed_;
+  std::function<void()> didSet_;
+};
+
+}  // namespace tvn

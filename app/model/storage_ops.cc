@@ -1,0 +1,129 @@
+// The editor page's storage channel: every read and write of a draft's document state,
+// unsent updates and sync bases. Each operation finishes before its reply, so a later
+// request of the page sees the writes of an earlier one. Writes answer whether they were
+// stored: the page drops unsent edits only on a true.
+#include <algorithm>
+
+#include "model/app_model.h"
+#include "model/record_json.h"
+#include "store/base64.h"
+#include "store/text.h"
+
+namespace tvn {
+namespace {
+
+std::string textOf(const Json& body, const char* key) {
+  auto it = body.find(key);
+  return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+std::optional<std::string> optionalText(const Json& body, const char* key) {
+  auto it = body.find(key);
+  if (it == body.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+// Bytes travel as strict standard Base64. Absent (or not text) and undecodable are told
+// apart: a bad value must never count as "no bytes" where that would delete something.
+struct PageBytes {
+  bool present = false;
+  std::optional<tvn::Bytes> value;
+};
+
+PageBytes bytes(const Json& body, const char* key) {
+  auto it = body.find(key);
+  if (it == body.end() || !it->is_string()) return {};
+  return {true, base64Decode(it->get<std::string>())};
+}
+
+}  // namespace
+
+std::optional<Json> AppModel::handleStore(const std::string& op, const Json& body) {
+  if (!body.is_object()) return std::nullopt;
+  const std::string uid = textOf(body, "uid");
+
+  if (op == "get") {
+    auto record = store->record(uid);
+    if (!record) return std::nullopt;
+    return recordJson(*record);
+  }
+  if (op == "save") return saveFromPage(uid, body);
+  if (op == "onServer") return store->markOnServer(uid);
+  if (op == "pending.add") {
+    auto data = bytes(body, "data");
+    if (data.present && !data.value) return false;
+    if (!data.value || data.value->empty()) return true;  // nothing to keep
+    bool ok = store->addPending(uid, textOf(body, "client"), toInt(body, "cs"), *data.value);
+    recountPending();
+    return ok;
+  }
+  if (op == "pending.ack") {
+    bool ok = store->pendingAck(uid, textOf(body, "client"), toInt(body, "upTo"));
+    recountPending();
+    return ok;
+  }
+  if (op == "pending.clear")
+    return store->pendingClear(uid, textOf(body, "client"), toInt(body, "cs"));
+  if (op == "pending.list") {
+    Json list = Json::array();
+    for (const auto& p : store->pendingList(uid))
+      list.push_back({{"client", p.client}, {"cs", p.cs}, {"data", p.data}});
+    return list;
+  }
+  if (op == "base.set") {
+    auto data = bytes(body, "data");
+    if (data.present && !data.value) return false;  // keep the stored base as it was
+    std::optional<ByteView> state;
+    if (data.value && !data.value->empty()) state = ByteView(*data.value);
+    return store->setBase(uid, textOf(body, "client"), state, toInt(body, "seq"),
+                          textOf(body, "except"));
+  }
+  if (op == "base.list") {
+    Json list = Json::array();
+    for (const auto& b : store->baseList(uid))
+      list.push_back({{"client", b.client},
+                      {"data", b.data},
+                      {"seq", b.seq},
+                      {"except", b.except},
+                      {"offline", true}});
+    return list;
+  }
+  if (op == "recovered.done") return store->recoveredDone(uid);
+  return std::nullopt;
+}
+
+Json AppModel::saveFromPage(const std::string& uid, const Json& body) {
+  auto state = bytes(body, "state");
+  if (!state.value || uid.empty()) return false;
+  const std::string title = textOf(body, "title");
+  const std::string plain = textOf(body, "plain");
+  // An empty new draft is never created.
+  if (!store->rowFor(uid) && title.empty() && text::trimWhiteSpace(plain).empty()) return false;
+  const bool isCurrent = uid == currentUid();
+  bool stored =
+      store->saveDoc(uid, title, *state.value, toInt(body, "y_seq"), toInt(body, "snap_seq"), plain,
+                     toInt(body, "words"), optionalText(body, "lang"), isCurrent);
+  auto row = store->rowFor(uid);
+  if (!stored || !row) return false;
+
+  // One removal and one insertion at most: a save never reloads the whole list.
+  auto list = docs();
+  auto it = std::find_if(list.begin(), list.end(), [&](const DocRow& d) { return d.uid == uid; });
+  if (it == list.end()) {
+    list.insert(list.begin(), *row);
+  } else if (isCurrent && it != list.begin()) {
+    list.erase(it);
+    list.insert(list.begin(), *row);
+  } else {
+    *it = *row;
+  }
+  docs = std::move(list);
+  draftsChanged_.emit();
+  return true;
+}
+
+void AppModel::recountPending() {
+  pendingDrafts = store->pendingCount();
+}
+
+}  // namespace tvn

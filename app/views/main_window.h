@@ -1,0 +1,34 @@
+// The main window: title, default and minimum size, and the place where the editor and the
+// library views go. It tells the model about itself through WindowPort.
+#pragma once
+
+#include <gtkmm/applicationwindow.h>
+#include <gtkmm/box.h>
+#include <gtkmm/overlay.h>
+
+#include "model/window_port.h"
+
+namespace tvn {
+
+class AppModel;
+
+class MainWindow : public Gtk::ApplicationWindow, public WindowPort {
+ public:
+  explicit MainWindow(AppModel& model);
+  ~MainWindow() override;
+
+  // The container that shows the editor's web view.
+  Gtk::Box& editorPane() { return editorPane_; }
+
+  bool isVisible() const override { return get_visible(); }
+  void present() override { Gtk::Window::present(); }
+  bool isFullScreen() const override { return const_cast<MainWindow*>(this)->is_fullscreen(); }
+  void setFullScreen(bool on) override { on ? fullscreen() : unfullscreen(); }
+
+ private:
+  AppModel& model_;
+  Gtk::Overlay overlay_;
+  Gtk::Box editorPane_{Gtk::Orientation::VERTICAL};
+};
+
+}  // namespace tvn

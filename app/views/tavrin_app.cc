@@ -1,0 +1,164 @@
+#include "views/tavrin_app.h"
+
+#include <glib-unix.h>
+
+#include <cstdlib>
+
+#include "editor/editor_host.h"
+#include "editor/editor_snapshot.h"
+#include "editor/web_view_host.h"
+#include "model/app_info.h"
+#include "model/app_model.h"
+#include "model/system_log.h"
+#include "model/timing.h"
+#include "platform/gtk/appearance.h"
+#include "platform/gtk/hot_key.h"
+#include "platform/login_item.h"
+#include "platform/network_path.h"
+#include "platform/updater.h"
+#include "views/main_window.h"
+#include "views/settings_window.h"
+
+namespace tvn {
+
+Glib::RefPtr<TavrinApp> TavrinApp::create() {
+  return Glib::make_refptr_for_instance(new TavrinApp());
+}
+
+TavrinApp::TavrinApp()
+    : Gtk::Application(AppInfo::shared().id.empty() ? "com.tavrin.mac" : AppInfo::shared().id,
+                       Gio::Application::Flags::HANDLES_COMMAND_LINE) {
+  add_main_option_entry(Gio::Application::OptionType::BOOL, "login", '\0',
+                        "Started by the login item");
+}
+
+bool TavrinApp::quitsWhenLastWindowCloses(const AppModel& model) {
+  return !model.keepRunning();
+}
+
+void TavrinApp::on_startup() {
+  Gtk::Application::on_startup();
+  useSystemLog();
+
+  ModelServices services;
+  services.makeEditor = [this](const BootInputs& boot, std::function<BootInputs()> current) {
+    auto host = std::make_unique<EditorHost>(EditorHost::Setup{boot, {}, {}});
+    host->bootState = std::move(current);
+    editor_ = host.get();
+    return host;
+  };
+  services.flushForQuit = [this](std::function<void()> done) {
+    if (!editor_) return done();
+    [](EditorHost* host, std::function<void()> finished) -> Task<void> {
+      co_await host->call("window.tvnMac.flush()", Json::object());
+      finished();
+    }(editor_, std::move(done))
+                                                                .detach();
+  };
+  services.snapshotForQuit = [this](auto done) {
+    if (!editor_) return done(std::nullopt, 0, 0);
+    EditorSnapshot::take(editor_->webView(), std::move(done));
+  };
+  services.watchNetwork = [](auto onUpdate) { NetworkPath::watch(std::move(onUpdate)); };
+  services.applyAppearance = [](const std::string& appearance) { Appearance::apply(appearance); };
+  model_ = &AppModel::start(std::move(services));
+  model_->openMainWindow = [this] { openMainWindow(); };
+  model_->openSettings = [this] { openSettings(); };
+
+  add_action("quit", [this] { requestQuit(); });
+  set_accel_for_action("app.quit", "<Control>q");
+  add_action("settings", [this] { openSettings(); });
+  set_accel_for_action("app.settings", "<Control>comma");
+
+  // A quit from the session (a signal) takes the same road as the quit action.
+  g_unix_signal_add(
+      SIGTERM,
+      [](gpointer self) -> gboolean {
+        static_cast<TavrinApp*>(self)->requestQuit();
+        return G_SOURCE_REMOVE;
+      },
+      this);
+  g_unix_signal_add(
+      SIGINT,
+      [](gpointer self) -> gboolean {
+        static_cast<TavrinApp*>(self)->requestQuit();
+        return G_SOURCE_REMOVE;
+      },
+      this);
+
+  watchKeepRunning();
+}
+
+int TavrinApp::on_command_line(const Glib::RefPtr<Gio::ApplicationCommandLine>& line) {
+  auto options = line->get_options_dict();
+  bool login = false;
+  options->lookup_value("login", login);
+  static bool launched = false;
+  if (!launched) {
+    launched = true;
+    LoginItem::setLaunchedAtLogin(login);
+    launchSteps();
+    if (LoginItem::launchedAtLogin()) return 0;
+  }
+  openMainWindow();
+  return 0;
+}
+
+void TavrinApp::launchSteps() {
+  Timing::mark("app.launched");
+  if (LoginItem::launchedAtLogin()) {
+    // A login launch stays in the background: the window is simply not shown.
+    Timing::mark("app.hidden");
+  }
+  model_->applyAppearance();
+  Updater::shared();
+  if (!std::getenv("TVN_DATA_DIR")) HotKey::registerControlAltN([this] { openMainWindow(); });
+}
+
+void TavrinApp::openMainWindow() {
+  if (!mainWindow_) {
+    mainWindow_ = std::make_unique<MainWindow>(*model_);
+    if (editor_) {
+      editorPane_ = std::make_unique<WebViewHost>(editor_->widget());
+      mainWindow_->editorPane().append(*editorPane_);
+    }
+    add_window(*mainWindow_);
+    mainWindow_->set_hide_on_close(true);
+    mainWindow_->signal_close_request().connect(
+        [this] {
+          if (quitsWhenLastWindowCloses(*model_)) requestQuit();
+          return false;  // hide; the process stays while keepRunning holds it
+        },
+        false);
+  }
+  mainWindow_->present();
+}
+
+void TavrinApp::openSettings() {
+  if (!settingsWindow_) {
+    settingsWindow_ = std::make_unique<SettingsWindow>(*model_);
+    add_window(*settingsWindow_);
+  }
+  settingsWindow_->present();
+}
+
+// While keepRunning is on, the application holds itself so that it outlives its windows.
+void TavrinApp::watchKeepRunning() {
+  auto sync = [this] {
+    bool want = model_->keepRunning();
+    if (want && !held_) hold();
+    if (!want && held_) release();
+    held_ = want;
+  };
+  sync();
+  model_->keepRunning.changed().connect(sync);
+}
+
+void TavrinApp::requestQuit() {
+  if (quitting_) return;
+  quitting_ = true;
+  model_->prepareToQuit();
+  quit();
+}
+
+}  // namespace tvn

@@ -1,0 +1,48 @@
+// The application: one process, one main window, a settings window. It makes the model,
+// runs the launch steps, decides what closing the last window and quitting do, and hands a
+// draft chosen from the desktop search (or "--open UID") to the model.
+#pragma once
+
+#include <memory>
+
+#include <gtkmm/application.h>
+
+namespace tvn {
+
+class AppModel;
+class EditorHost;
+class WebViewHost;
+class MainWindow;
+class SettingsWindow;
+
+class TavrinApp : public Gtk::Application {
+ public:
+  static Glib::RefPtr<TavrinApp> create();
+
+  // Opens the main window, or brings the existing one forward.
+  void openMainWindow();
+  void openSettings();
+  // Quits after the model's quit preparation, which runs once per request.
+  void requestQuit();
+  // Whether closing the last window quits the application.
+  static bool quitsWhenLastWindowCloses(const AppModel& model);
+
+ protected:
+  TavrinApp();
+  void on_startup() override;
+  int on_command_line(const Glib::RefPtr<Gio::ApplicationCommandLine>& line) override;
+
+ private:
+  void launchSteps();
+  void watchKeepRunning();
+
+  AppModel* model_ = nullptr;
+  EditorHost* editor_ = nullptr;  // owned by the model
+  std::unique_ptr<WebViewHost> editorPane_;
+  std::unique_ptr<MainWindow> mainWindow_;
+  std::unique_ptr<SettingsWindow> settingsWindow_;
+  bool held_ = false;
+  bool quitting_ = false;
+};
+
+}  // namespace tvn
