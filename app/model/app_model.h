@@ -52,6 +52,8 @@ struct ModelServices {
       snapshotForQuit;
   // Applies light, dark or the system's appearance ("light", "dark", "system").
   std::function<void(const std::string& appearance)> applyAppearance;
+  // Calls back each time the application becomes active (a window gains focus).
+  std::function<void(std::function<void()>)> watchActivation;
 };
 
 class AppModel {
@@ -122,7 +124,7 @@ class AppModel {
   SplitVisibility sidebarBeforeFocus = SplitVisibility::all;
   bool fullScreenBeforeFocus = false;
   bool syncing = false;
-  std::optional<unsigned> syncTimer;  // GLib source id of the repeating sync timer
+  std::optional<sigc::connection> syncTimer;  // the repeating 60-second sync timer
   bool applyingAccountPrefs = false;
   std::optional<double> usageAt;
   bool typing = false;
@@ -164,6 +166,13 @@ class AppModel {
   // ---- Sync ----
   // Asks for one sync run without waiting; dropped while a run is under way.
   void syncSoon();
+  // Starts the 60-second timer and the activation observer when they are not running, and
+  // asks for a run in every case. Only while an account is signed in.
+  void startSyncing();
+  // The service rejected the token: no run passes until the user signs in again.
+  void signedOutByServer();
+  // The title of a draft kept as a new one after the service deleted it.
+  static std::string recoveredTitle(const std::string& title);
   // One sync run; returns at once when signed out, already syncing or signed out by the
   // service.
   Task<void> syncNow();
@@ -190,6 +199,10 @@ class AppModel {
   sigc::signal<void()> draftsChanged_;
 
   ModelServices services_;
+  // Timers and observers hold this, not the model, so a model destroyed in tests is never
+  // touched by them.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  bool watchingActivation_ = false;
   std::optional<Json> startPlace_;
   WriteClock writeClock_;
 };

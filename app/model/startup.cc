@@ -52,7 +52,8 @@ AppModel::AppModel(ModelServices services) : services_(std::move(services)) {
 }
 
 AppModel::~AppModel() {
-  if (syncTimer) g_source_remove(*syncTimer);
+  *alive_ = false;
+  if (syncTimer) syncTimer->disconnect();
 }
 
 std::unique_ptr<Store> AppModel::openStore(const std::optional<AccountInfo>& account) {

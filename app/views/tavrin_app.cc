@@ -59,6 +59,9 @@ void TavrinApp::on_startup() {
     if (!editor_) return done(std::nullopt, 0, 0);
     EditorSnapshot::take(editor_->webView(), std::move(done));
   };
+  services.watchActivation = [this](std::function<void()> onActive) {
+    activationWatchers_.push_back(std::move(onActive));
+  };
   services.watchNetwork = [](auto onUpdate) { NetworkPath::watch(std::move(onUpdate)); };
   services.applyAppearance = [](const std::string& appearance) { Appearance::apply(appearance); };
   model_ = &AppModel::start(std::move(services));
@@ -124,6 +127,10 @@ void TavrinApp::openMainWindow() {
     }
     add_window(*mainWindow_);
     mainWindow_->set_hide_on_close(true);
+    mainWindow_->property_is_active().signal_changed().connect([this] {
+      if (!mainWindow_->is_active()) return;
+      for (const auto& watcher : activationWatchers_) watcher();
+    });
     mainWindow_->signal_close_request().connect(
         [this] {
           if (quitsWhenLastWindowCloses(*model_)) requestQuit();

@@ -3,7 +3,9 @@
 // draft chosen from the desktop search (or "--open UID") to the model.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include <gtkmm/application.h>
 
@@ -41,6 +43,7 @@ class TavrinApp : public Gtk::Application {
   std::unique_ptr<WebViewHost> editorPane_;
   std::unique_ptr<MainWindow> mainWindow_;
   std::unique_ptr<SettingsWindow> settingsWindow_;
+  std::vector<std::function<void()>> activationWatchers_;
   bool held_ = false;
   bool quitting_ = false;
 };
