@@ -21,6 +21,8 @@
 #include "account/account_info.h"
 #include "account/sync_status.h"
 #include "model/boot_script.h"
+#include "model/command_table.h"
+#include "model/commands_port.h"
 #include "model/editor_page.h"
 #include "model/launch_snapshot.h"
 #include "model/observed.h"
@@ -186,6 +188,15 @@ class AppModel {
 
   // Opens the database of an account, or the signed-out one. Failure ends the process.
   static std::unique_ptr<Store> openStore(const std::optional<AccountInfo>& account);
+
+  // ---- Commands: editor commands, export, copy, print, titles, availability, dispatch ----
+  // The desktop side of commands (dialogs, clipboard, printing, pop-up menus), set by the
+  // views; null where there is none, and then those steps do nothing.
+  CommandsPort* commandsPort = nullptr;
+
+  // A safe file base name from a draft title: no path or reserved characters, no line
+  // breaks, at most 80 characters; else the fallback's, else the text of "editor.new".
+  static std::string fileBase(std::string_view title, std::string_view fallback);
 
  private:
   void init();
