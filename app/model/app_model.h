@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -135,6 +136,11 @@ class AppModel {
   std::function<void()> openMainWindow = [] {};
 
   // ---- Start-up and quit ----
+  // Closing the last window quits only when the process is not kept running.
+  bool quitsWhenLastWindowCloses() const { return !keepRunning(); }
+  // The Quick Note hot key is left alone when a data folder is named in the environment
+  // (even an empty name): such runs are tests and development runs beside a real one.
+  static bool registersHotKey() { return std::getenv("TVN_DATA_DIR") == nullptr; }
   // Flushes the page and saves a launch snapshot, each wait bounded to one second, while
   // the main loop keeps turning so the page can answer.
   void prepareToQuit();

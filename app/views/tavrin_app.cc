@@ -32,10 +32,6 @@ TavrinApp::TavrinApp()
                         "Started by the login item");
 }
 
-bool TavrinApp::quitsWhenLastWindowCloses(const AppModel& model) {
-  return !model.keepRunning();
-}
-
 void TavrinApp::on_startup() {
   Gtk::Application::on_startup();
   useSystemLog();
@@ -115,7 +111,7 @@ void TavrinApp::launchSteps() {
   }
   model_->applyAppearance();
   Updater::shared();
-  if (!std::getenv("TVN_DATA_DIR")) HotKey::registerControlAltN([this] { openMainWindow(); });
+  if (AppModel::registersHotKey()) HotKey::registerControlAltN([this] { openMainWindow(); });
 }
 
 void TavrinApp::openMainWindow() {
@@ -133,7 +129,7 @@ void TavrinApp::openMainWindow() {
     });
     mainWindow_->signal_close_request().connect(
         [this] {
-          if (quitsWhenLastWindowCloses(*model_)) requestQuit();
+          if (model_->quitsWhenLastWindowCloses()) requestQuit();
           return false;  // hide; the process stays while keepRunning holds it
         },
         false);

@@ -26,8 +26,6 @@ class TavrinApp : public Gtk::Application {
   void openSettings();
   // Quits after the model's quit preparation, which runs once per request.
   void requestQuit();
-  // Whether closing the last window quits the application.
-  static bool quitsWhenLastWindowCloses(const AppModel& model);
 
  protected:
   TavrinApp();

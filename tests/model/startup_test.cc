@@ -151,6 +151,23 @@ TEST(Startup, KeepRunningDefaultsToOnAndPersists) {
   EXPECT_EQ(Defaults::getBool("keepRunning"), false);
 }
 
+TEST(Startup, QuitDecisionFollowsKeepRunning) {
+  TempHome home;
+  auto s = startModel();
+  s.model->keepRunning = true;
+  EXPECT_FALSE(s.model->quitsWhenLastWindowCloses());
+  s.model->keepRunning = false;
+  EXPECT_TRUE(s.model->quitsWhenLastWindowCloses());
+}
+
+TEST(Startup, ADataFolderInTheEnvironmentSkipsTheHotKeyEvenWhenEmpty) {
+  TempHome home;  // sets TVN_DATA_DIR
+  setenv("TVN_DATA_DIR", "", 1);
+  EXPECT_FALSE(AppModel::registersHotKey());
+  unsetenv("TVN_DATA_DIR");
+  EXPECT_TRUE(AppModel::registersHotKey());
+}
+
 TEST(Startup, ToggledGroupsPersistAndToggleBack) {
   TempHome home;
   auto s = startModel();
