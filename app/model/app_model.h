@@ -26,6 +26,7 @@
 #include "model/commands_port.h"
 #include "model/editor_page.h"
 #include "model/launch_snapshot.h"
+#include "model/navigation.h"
 #include "model/observed.h"
 #include "model/prefs.h"
 #include "model/state_types.h"
@@ -203,6 +204,47 @@ class AppModel {
   // A safe file base name from a draft title: no path or reserved characters, no line
   // breaks, at most 80 characters; else the fallback's, else the text of "editor.new".
   static std::string fileBase(std::string_view title, std::string_view fallback);
+
+  // ---- Navigation, focus mode, window attachment and site addresses ----
+  // Follows the sidebar: a draft opens, a new draft starts (unless the editor already holds
+  // an unsaved one), a page becomes the route.
+  void select(const SidebarSel& selection);
+  // Shows a draft in the editor, loading it into the page only when it is not already there.
+  void open(const std::string& uid);
+  // Brings the window forward and opens a draft chosen in the desktop search; a trashed or
+  // unknown uid opens nothing.
+  void openFromSearch(const std::string& uid);
+  // The window's title: the draft's title, else its first sentence, else "New draft".
+  std::string titleText() const;
+  std::string statusText() const;
+  // Status, who else has the draft open, and the word count, joined with " · ".
+  std::string subtitle() const;
+  // The address of a page of the service's web site in the interface language. Only a plain
+  // site path is taken ("/x", not "//x", without "@", backslash or control characters):
+  // anything else could point the browser elsewhere, so it gives nothing and is logged.
+  static std::optional<std::string> siteURL(std::string_view path);
+  // Opens siteURL(path) with the desktop's default handler; nothing for a refused path.
+  void openSite(std::string_view path);
+  // Opens an address with the desktop's default handler; the application sets it.
+  std::function<void(const std::string& url)> openURL = [](const std::string&) {};
+  // Enters or leaves focus mode: the editor alone, full screen, the sidebar hidden.
+  void toggleFocus();
+  // The pointer's distance from the window's top edge, in focus mode: the chrome shows at
+  // the very edge and stays until the pointer goes well away.
+  void focusPointer(double fromTop);
+  // Every pointer move and left press in the main window, before any widget sees it:
+  // clears leftover drag markers, drives the focus-mode chrome and ends typing.
+  void pointerEvent(const PointerEvent& event);
+  void toggleSidebar();
+  // Takes the main window and observes its leaving full screen and its closing. Attaching
+  // the attached window again does nothing.
+  void attach(WindowPort& window);
+  // Emitted with true when typing starts (the toolbar fades) and false when it ends.
+  sigc::signal<void(bool typing)> toolbarFade;
+  // The window's observers; replaced at each attachment of another window.
+  std::vector<sigc::connection> observers;
+  // Hands the current draft (or a blank one) to the page and remembers it for next launch.
+  void loadCurrent();
 
  private:
   void init();

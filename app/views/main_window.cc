@@ -1,12 +1,16 @@
 #include "views/main_window.h"
 
+#include <gdkmm/display.h>
+#include <gdkmm/monitor.h>
+#include <gdkmm/surface.h>
+
 #include "model/app_model.h"
 #include "model/l10n.h"
 #include "model/timing.h"
 
 namespace tvn {
 
-MainWindow::MainWindow(AppModel& model) : model_(model) {
+MainWindow::MainWindow(AppModel& model) : model_(model), pointer_(*this, *this, model) {
   set_title(t("brand.name"));
   set_default_size(1180, 780);
   set_size_request(640, 420);
@@ -14,12 +18,40 @@ MainWindow::MainWindow(AppModel& model) : model_(model) {
   editorPane_.set_vexpand(true);
   overlay_.set_child(editorPane_);
   set_child(overlay_);
-  model_.window = this;
-  signal_map().connect([] { Timing::mark("window.appear"); });
+  signal_map().connect([this] {
+    Timing::mark("window.appear");
+    model_.attach(*this);
+  });
+  property_fullscreened().signal_changed().connect([this] {
+    if (!is_fullscreen()) leftFullScreen().emit();
+  });
+  signal_close_request().connect(
+      [this] {
+        closing().emit();
+        return false;
+      },
+      false);
 }
 
 MainWindow::~MainWindow() {
   if (model_.window == this) model_.window = nullptr;
+}
+
+double MainWindow::screenWidth() const {
+  auto self = const_cast<MainWindow*>(this);
+  if (auto surface = self->get_surface()) {
+    if (auto monitor = self->get_display()->get_monitor_at_surface(surface)) {
+      Gdk::Rectangle frame;
+      monitor->get_geometry(frame);
+      return frame.get_width();
+    }
+  }
+  return get_width();
+}
+
+void MainWindow::focusEditorView() {
+  // The pane holds the web view and nothing else able to take the keyboard.
+  editorPane_.child_focus(Gtk::DirectionType::TAB_FORWARD);
 }
 
 }  // namespace tvn

@@ -1,5 +1,6 @@
 // The main window: title, default and minimum size, and the place where the editor and the
-// library views go. It tells the model about itself through WindowPort.
+// library views go. It tells the model about itself through WindowPort, attaching itself when
+// it is shown, and feeds its pointer events to the model through FocusPointer.
 #pragma once
 
 #include <gtkmm/applicationwindow.h>
@@ -7,6 +8,7 @@
 #include <gtkmm/overlay.h>
 
 #include "model/window_port.h"
+#include "views/focus_pointer.h"
 
 namespace tvn {
 
@@ -24,11 +26,14 @@ class MainWindow : public Gtk::ApplicationWindow, public WindowPort {
   void present() override { Gtk::Window::present(); }
   bool isFullScreen() const override { return const_cast<MainWindow*>(this)->is_fullscreen(); }
   void setFullScreen(bool on) override { on ? fullscreen() : unfullscreen(); }
+  double screenWidth() const override;
+  void focusEditorView() override;
 
  private:
   AppModel& model_;
   Gtk::Overlay overlay_;
   Gtk::Box editorPane_{Gtk::Orientation::VERTICAL};
+  FocusPointer pointer_;
 };
 
 }  // namespace tvn

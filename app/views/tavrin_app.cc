@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include <giomm/appinfo.h>
+
 #include "editor/editor_host.h"
 #include "editor/editor_snapshot.h"
 #include "editor/web_view_host.h"
@@ -16,6 +18,7 @@
 #include "platform/login_item.h"
 #include "platform/network_path.h"
 #include "platform/updater.h"
+#include "store/diag.h"
 #include "views/main_window.h"
 #include "views/settings_window.h"
 
@@ -63,6 +66,13 @@ void TavrinApp::on_startup() {
   model_ = &AppModel::start(std::move(services));
   model_->openMainWindow = [this] { openMainWindow(); };
   model_->openSettings = [this] { openSettings(); };
+  model_->openURL = [](const std::string& url) {
+    try {
+      Gio::AppInfo::launch_default_for_uri(url);
+    } catch (const Glib::Error& e) {
+      diag("open " + url + ": " + e.what());
+    }
+  };
 
   add_action("quit", [this] { requestQuit(); });
   set_accel_for_action("app.quit", "<Control>q");

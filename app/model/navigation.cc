@@ -1,0 +1,255 @@
+// Navigation: which draft the editor holds and what the window shows, the window's title
+// texts, focus mode with its pointer rule, the attachment of the main window, and the
+// addresses of the service's web pages. The window's views feed events in through
+// WindowPort and pointerEvent(); nothing here touches the toolkit.
+#include <glib.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "account/account.h"
+#include "model/app_model.h"
+#include "model/defaults.h"
+#include "model/l10n.h"
+#include "model/record_json.h"
+#include "store/diag.h"
+
+namespace tvn {
+namespace {
+
+// The chrome comes only when the pointer touches the top edge, and stays until it moves
+// this far away, so that reaching for the toolbar does not make it flicker.
+constexpr double kChromeShowsWithin = 6;
+constexpr double kChromeStaysWithin = 76;
+// Pointer travel beyond this ends typing; a hand resting on the mouse moves it a little.
+constexpr double kTypingTravel = 6;
+
+bool isControl(unsigned char c) {
+  return c < 0x20 || c == 0x7f;
+}
+
+// A path on the service's own site. "//host" would name another host, "@" can smuggle one
+// in as user information, and browsers read a backslash as a slash.
+bool isSitePath(std::string_view path) {
+  if (!path.starts_with('/') || path.starts_with("//")) return false;
+  for (size_t i = 0; i < path.size(); ++i) {
+    auto c = static_cast<unsigned char>(path[i]);
+    if (c == '@' || c == '\\' || isControl(c)) return false;
+    // The C1 controls, U+0080 to U+009F, in UTF-8.
+    if (c == 0xc2 && i + 1 < path.size() && static_cast<unsigned char>(path[i + 1]) <= 0x9f &&
+        static_cast<unsigned char>(path[i + 1]) >= 0x80)
+      return false;
+  }
+  return true;
+}
+
+void focusEditor(AppModel& model) {
+  if (model.editor) model.editor->focus();
+}
+
+// Ends focus mode without touching full screen.
+void leaveFocus(AppModel& model) {
+  model.inFocus = false;
+  model.focusChrome = false;
+  model.sidebar = model.sidebarBeforeFocus;
+  if (model.editor) model.editor->setFocus(false, 0);
+}
+
+void endTyping(AppModel& model) {
+  model.typing = false;
+  model.mouseTravel = 0;
+  model.toolbarFade.emit(false);
+}
+
+void pointerMoved(AppModel& model, const PointerEvent& event) {
+  if (!model.window || event.window != model.window || event.kind != PointerEvent::Kind::moved)
+    return;
+  model.focusPointer(event.fromTop);
+}
+
+// A closed window may be the last sight of the draft for a while: its edits go to disk now.
+Task<void> flushOnClose(AppModel& model) {
+  if (model.editor) co_await model.editor->flush();
+}
+
+}  // namespace
+
+void AppModel::select(const SidebarSel& selection) {
+  switch (selection.kind) {
+    case SidebarSel::Kind::doc:
+      open(selection.uid);
+      return;
+    case SidebarSel::Kind::drafts:
+      route = Route::drafts;
+      return;
+    case SidebarSel::Kind::log:
+      route = Route::log;
+      return;
+    case SidebarSel::Kind::templates:
+      route = Route::templates;
+      return;
+    case SidebarSel::Kind::newDraft:
+      break;
+  }
+  bool holdsUnsaved = std::none_of(docs().begin(), docs().end(),
+                                   [&](const DocRow& d) { return d.uid == currentUid(); });
+  if (route() == Route::doc && holdsUnsaved) return focusEditor(*this);
+  currentUid = Store::newUid();
+  route = Route::doc;
+  stats = Stats{};
+  loadCurrent();
+  focusEditor(*this);
+}
+
+void AppModel::open(const std::string& uid) {
+  if (route() == Route::doc && currentUid() == uid) return focusEditor(*this);
+  route = Route::doc;
+  if (currentUid() != uid) {
+    currentUid = uid;
+    loadCurrent();
+  }
+  focusEditor(*this);
+}
+
+void AppModel::openFromSearch(const std::string& uid) {
+  if (window) {
+    window->present();
+  } else {
+    openMainWindow();
+  }
+  if (auto row = store->rowFor(uid); row && !row->deletedAt) open(uid);
+}
+
+void AppModel::loadCurrent() {
+  auto row = std::find_if(docs().begin(), docs().end(),
+                          [&](const DocRow& d) { return d.uid == currentUid(); });
+  bool listed = row != docs().end();
+  liveTitle = listed ? row->title : std::string();
+  liveHint = listed ? row->firstSentence() : std::string();
+  here = std::vector<std::string>{};
+  if (account()) syncStatus = SyncStatus::synced;
+  auto record = store->record(currentUid());
+  if (editor) editor->load(record ? recordJson(*record) : blank(currentUid()));
+  Defaults::setString("lastUid", currentUid());
+}
+
+std::string AppModel::titleText() const {
+  if (!liveTitle().empty()) return liveTitle();
+  if (!liveHint().empty()) return liveHint();
+  return t("editor.new");
+}
+
+std::string AppModel::statusText() const {
+  switch (syncStatus()) {
+    case SyncStatus::local:
+      return t("mac.status.local");
+    case SyncStatus::synced:
+      return t("mac.status.synced");
+    case SyncStatus::syncing:
+    case SyncStatus::pending:
+      return t("editor.status.saving");
+    case SyncStatus::offline:
+      return t("mac.status.offline");
+    case SyncStatus::paused:
+      return t("mac.status.paused");
+    case SyncStatus::signedOut:
+      return t("mac.status.signin_again");
+  }
+  return {};
+}
+
+std::string AppModel::subtitle() const {
+  const auto& counts = stats();
+  std::string words = counts.sel < 1
+                          ? t("editor.words", {}, counts.words)
+                          : t("editor.words_selected", {{"sel", L10n::number(counts.sel)},
+                                                        {"total", L10n::number(counts.words)}});
+  std::string text = statusText();
+  if (!here().empty() && account()) {
+    bool web = std::find(here().begin(), here().end(), "web") != here().end();
+    text += " · " + t(web ? "mac.status.here_web" : "mac.status.here_mac");
+  }
+  return text + " · " + words;
+}
+
+std::optional<std::string> AppModel::siteURL(std::string_view path) {
+  if (!isSitePath(path)) {
+    diag("site: refused the path " +
+         Json(std::string(path)).dump(-1, ' ', false, Json::error_handler_t::replace));
+    return std::nullopt;
+  }
+  const std::string server = Account::server();
+  auto first = server.find_first_not_of('/');
+  auto last = server.find_last_not_of('/');
+  std::string text = first == std::string::npos ? "" : server.substr(first, last - first + 1);
+  if (L10n::locale() != "en") text += "/" + L10n::locale();
+  text += path;
+  if (!g_uri_is_valid(text.c_str(), G_URI_FLAGS_NONE, nullptr)) return server;
+  return text;
+}
+
+void AppModel::openSite(std::string_view path) {
+  if (auto url = siteURL(path)) openURL(*url);
+}
+
+void AppModel::toggleFocus() {
+  if (!window) return;
+  if (inFocus()) {
+    leaveFocus(*this);
+    // Only the full screen that focus mode entered is left again.
+    if (!fullScreenBeforeFocus && window->isFullScreen()) window->setFullScreen(false);
+    return;
+  }
+  route = Route::doc;
+  if (typing) endTyping(*this);
+  sidebarBeforeFocus = sidebar();
+  fullScreenBeforeFocus = window->isFullScreen();
+  inFocus = true;
+  sidebar = SplitVisibility::detailOnly;
+  if (editor) editor->setFocus(true, window->screenWidth());
+  if (!fullScreenBeforeFocus) window->setFullScreen(true);
+  focusEditor(*this);
+}
+
+void AppModel::focusPointer(double fromTop) {
+  if (!inFocus()) return;
+  bool show = fromTop < (focusChrome() ? kChromeStaysWithin : kChromeShowsWithin);
+  if (show != focusChrome()) focusChrome = show;
+}
+
+// Runs for every pointer movement in the window: it writes state only when something flips.
+void AppModel::pointerEvent(const PointerEvent& event) {
+  // A drag that ended outside any drop target leaves its markers behind.
+  if (dropLanding()) dropLanding = std::nullopt;
+  if (dragging()) dragging = false;
+  if (dropInto()) dropInto = std::nullopt;
+  if (inFocus()) pointerMoved(*this, event);
+  if (typing) {
+    mouseTravel += std::abs(event.dx) + std::abs(event.dy);
+    if (event.kind == PointerEvent::Kind::leftDown || mouseTravel > kTypingTravel) endTyping(*this);
+  }
+}
+
+void AppModel::toggleSidebar() {
+  if (inFocus()) return;
+  sidebar =
+      sidebar() == SplitVisibility::detailOnly ? SplitVisibility::all : SplitVisibility::detailOnly;
+}
+
+void AppModel::attach(WindowPort& attached) {
+  if (window == &attached) return;
+  window = &attached;
+  // Keys typed while the launch picture stands in for the page must reach the web view,
+  // which holds them until the page is ready.
+  if (route() == Route::doc && !editorShown()) attached.focusEditorView();
+  for (auto& observer : observers) observer.disconnect();
+  observers = {
+      // Leaving full screen by any means ends focus mode.
+      attached.leftFullScreen().connect([this] {
+        if (inFocus()) leaveFocus(*this);
+      }),
+      attached.closing().connect([this] { flushOnClose(*this).detach(); }),
+  };
+}
+
+}  // namespace tvn
