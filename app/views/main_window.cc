@@ -3,6 +3,7 @@
 #include <gdkmm/display.h>
 #include <gdkmm/monitor.h>
 #include <gdkmm/surface.h>
+#include <gdkmm/texture.h>
 
 #include "model/app_model.h"
 #include "model/l10n.h"
@@ -17,7 +18,15 @@ MainWindow::MainWindow(AppModel& model) : model_(model), pointer_(*this, *this, 
   editorPane_.set_hexpand(true);
   editorPane_.set_vexpand(true);
   overlay_.set_child(editorPane_);
+  snapshot_.set_can_shrink(true);
+  snapshot_.set_content_fit(Gtk::ContentFit::COVER);
+  snapshot_.set_halign(Gtk::Align::FILL);
+  snapshot_.set_valign(Gtk::Align::START);
+  overlay_.add_overlay(snapshot_);
   set_child(overlay_);
+  showLaunchSnapshot();
+  model_.launchSnapshot.changed().connect([this] { showLaunchSnapshot(); });
+  model_.editorShown.changed().connect([this] { showLaunchSnapshot(); });
   signal_map().connect([this] {
     Timing::mark("window.appear");
     model_.attach(*this);
@@ -47,6 +56,23 @@ double MainWindow::screenWidth() const {
     }
   }
   return get_width();
+}
+
+void MainWindow::showLaunchSnapshot() {
+  const auto& picture = model_.launchSnapshot();
+  if (!picture || model_.editorShown()) {
+    snapshot_.set_visible(false);
+    snapshot_.set_paintable({});
+    return;
+  }
+  auto bytes = Glib::Bytes::create(picture->png.data(), picture->png.size());
+  try {
+    snapshot_.set_paintable(Gdk::Texture::create_from_bytes(bytes));
+    snapshot_.set_size_request(-1, static_cast<int>(picture->height));
+    snapshot_.set_visible(true);
+  } catch (const Glib::Error&) {
+    snapshot_.set_visible(false);  // an unreadable picture is simply not shown
+  }
 }
 
 void MainWindow::focusEditorView() {

@@ -6,6 +6,7 @@
 #include <gtkmm/applicationwindow.h>
 #include <gtkmm/box.h>
 #include <gtkmm/overlay.h>
+#include <gtkmm/picture.h>
 
 #include "model/window_port.h"
 #include "views/focus_pointer.h"
@@ -34,6 +35,10 @@ class MainWindow : public Gtk::ApplicationWindow, public WindowPort {
   Gtk::Overlay overlay_;
   Gtk::Box editorPane_{Gtk::Orientation::VERTICAL};
   FocusPointer pointer_;
+  // Last run's picture of the editor, shown over the page until the page has loaded.
+  Gtk::Picture snapshot_;
+
+  void showLaunchSnapshot();
 };
 
 }  // namespace tvn
