@@ -10,11 +10,13 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -24,11 +26,15 @@
 #include "model/boot_script.h"
 #include "model/command_table.h"
 #include "model/commands_port.h"
+#include "model/drag_out.h"
 #include "model/editor_page.h"
+#include "model/language_change.h"
 #include "model/launch_snapshot.h"
 #include "model/navigation.h"
 #include "model/observed.h"
 #include "model/prefs.h"
+#include "model/prefs_change.h"
+#include "model/starter.h"
 #include "model/state_types.h"
 #include "model/window_port.h"
 #include "model/write_clock.h"
@@ -246,6 +252,34 @@ class AppModel {
   // Hands the current draft (or a blank one) to the page and remembers it for next launch.
   void loadCurrent();
 
+  // ---- Display preferences, interface language, duplicates, templates, drag-out files ----
+  // The quiet spell after the last preference change before the queue goes to the account.
+  std::chrono::milliseconds prefsPushDelay{500};
+  // Sends "prefs.pending" to the account and, once accepted, drops from it what was sent.
+  // Does nothing while signed out or with nothing queued; throws Account::APIError.
+  Task<void> pushPrefs();
+
+  // Asks to confirm, then reopens the application in the language code (none: the
+  // desktop's). Nothing when that is already the choice.
+  void chooseLanguage(std::optional<std::string> code);
+  // Pictures the editor for the next launch, when the draft is shown and not in focus mode.
+  Task<void> takeSnapshot();
+  // Set by the application. ask puts a question; confirmed runs only on the first button.
+  // relaunch quits and, once everything is released, starts the application again.
+  std::function<void(const Question&, std::function<void()> confirmed)> ask;
+  std::function<void()> relaunch;
+
+  // The dragged-out files; the drag source releases each when its drag ends.
+  DragOut dragFiles;
+
+ private:
+  void wirePrefs();
+  void prefsChanged(const Prefs& previous);
+  Task<void> reopen(std::optional<std::string> code);
+  Prefs shownPrefs_;  // the preferences before the change being handled
+  Debounce prefsPush;
+
+ public:
  private:
   void init();
   void wireObservers();

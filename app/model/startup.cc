@@ -184,6 +184,7 @@ void AppModel::wireObservers() {
     Defaults::setStrings("closedFolders", {closedFolders().begin(), closedFolders().end()});
   });
   keepRunning.onSet([this] { Defaults::setBool("keepRunning", keepRunning()); });
+  wirePrefs();
   accountZone.onSet([this] {
     if (accountZone())
       Defaults::setString("account.zone", *accountZone());

@@ -5,24 +5,69 @@
 #include <cstdlib>
 
 #include <giomm/appinfo.h>
+#include <gtkmm/settings.h>
 
 #include "editor/editor_host.h"
 #include "editor/editor_snapshot.h"
 #include "editor/web_view_host.h"
 #include "model/app_info.h"
 #include "model/app_model.h"
+#include "model/language_change.h"
 #include "model/system_log.h"
 #include "model/timing.h"
+#include "model/tokens.h"
 #include "platform/gtk/appearance.h"
 #include "platform/gtk/hot_key.h"
 #include "platform/login_item.h"
 #include "platform/network_path.h"
 #include "platform/updater.h"
 #include "store/diag.h"
+#include "views/language_alert.h"
 #include "views/main_window.h"
+#include "views/pencil_mark.h"
 #include "views/settings_window.h"
 
 namespace tvn {
+namespace {
+
+bool relaunchAfterQuit = false;
+
+// The colour under the editor page: the paper token of the appearance in force.
+std::string paperColour() {
+  return Tok::paper.in(darkAppearance()).css();
+}
+
+// The appearance can change while the application runs (the theme setting, or the desktop's
+// for the system theme); the web view's background follows it.
+void followPaper(WebKitWebView* view) {
+  auto settings = Gtk::Settings::get_default();
+  if (!settings) return;
+  auto repaint = [view] {
+    GdkRGBA paper;
+    if (gdk_rgba_parse(&paper, paperColour().c_str()))
+      webkit_web_view_set_background_color(view, &paper);
+  };
+  settings->property_gtk_application_prefer_dark_theme().signal_changed().connect(repaint);
+  settings->property_gtk_theme_name().signal_changed().connect(repaint);
+}
+
+// The end of the quit: by now the page is flushed and the window gone. The unique name is
+// given back to the bus and waited for, so the new process becomes the primary instance;
+// the display connection (with the hot key's grab), the bus and the database close as the
+// image is replaced. On failure the process simply ends, as a quit does.
+void relaunchIfAsked(Gio::Application& app) {
+  if (auto bus = app.get_dbus_connection()) {
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus->gobj(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "ReleaseName", g_variant_new("(s)", app.get_id().c_str()), G_VARIANT_TYPE("(u)"),
+        G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+    if (reply) g_variant_unref(reply);
+    g_dbus_connection_flush_sync(bus->gobj(), nullptr, nullptr);
+  }
+  replaceProcess("/proc/self/exe", relaunchArguments(launchArguments()));
+}
+
+}  // namespace
 
 Glib::RefPtr<TavrinApp> TavrinApp::create() {
   return Glib::make_refptr_for_instance(new TavrinApp());
@@ -41,9 +86,10 @@ void TavrinApp::on_startup() {
 
   ModelServices services;
   services.makeEditor = [this](const BootInputs& boot, std::function<BootInputs()> current) {
-    auto host = std::make_unique<EditorHost>(EditorHost::Setup{boot, {}, {}});
+    auto host = std::make_unique<EditorHost>(EditorHost::Setup{boot, {}, paperColour()});
     host->bootState = std::move(current);
     editor_ = host.get();
+    followPaper(host->webView());
     return host;
   };
   services.flushForQuit = [this](std::function<void()> done) {
@@ -73,6 +119,22 @@ void TavrinApp::on_startup() {
       diag("open " + url + ": " + e.what());
     }
   };
+  model_->ask = [this](const Question& question, std::function<void()> confirmed) {
+    Gtk::Window* over = mainWindow_ && mainWindow_->get_visible() ? mainWindow_.get() : nullptr;
+    LanguageAlert::ask(over, question, std::move(confirmed));
+  };
+  // Starting again in a new language: the quit runs as always, and the new process replaces
+  // this one only at its very end (see relaunchIfAsked).
+  model_->relaunch = [this] {
+    relaunchAfterQuit = true;
+    requestQuit();
+  };
+  signal_shutdown().connect(
+      [this] {
+        model_->dragFiles.removeAll();
+        if (relaunchAfterQuit) relaunchIfAsked(*this);
+      },
+      true);
 
   add_action("quit", [this] { requestQuit(); });
   set_accel_for_action("app.quit", "<Control>q");

@@ -1,0 +1,62 @@
+// A change of the display preferences: it is saved, shown by the page, applied to the
+// application's look and, when the user made it while signed in, queued in "prefs.pending"
+// and sent to the account once the changes have paused for half a second.
+#include "model/prefs_change.h"
+
+#include <glibmm/main.h>
+
+#include "account/account.h"
+#include "model/app_model.h"
+
+namespace tvn {
+
+void Debounce::start(std::chrono::milliseconds delay, std::function<void()> fire) {
+  timer_.disconnect();
+  timer_ = Glib::signal_timeout().connect(
+      [fire = std::move(fire)] {
+        fire();
+        return false;
+      },
+      static_cast<unsigned>(delay.count()));
+}
+
+void AppModel::wirePrefs() {
+  shownPrefs_ = prefs();
+  prefs.onSet([this] {
+    Prefs previous = std::exchange(shownPrefs_, prefs());
+    if (prefs() == previous) return;
+    prefs().save();
+    if (editor) editor->setPrefs(prefs().forWeb());
+    applyAppearance();
+    // The account's own preferences, being applied by the sync, are not sent back to it.
+    if (!applyingAccountPrefs) prefsChanged(previous);
+  });
+}
+
+void AppModel::prefsChanged(const Prefs& previous) {
+  // Changes made while signed out stay on this machine.
+  if (!account()) return;
+  Prefs::queue(prefs().changes(previous));
+  prefsPush.start(prefsPushDelay, [this] {
+    [](Task<void> push) -> Task<void> {
+      try {
+        co_await push;
+      } catch (const Account::APIError& e) {
+        // The queue stays as it is; the next change or sync run sends it.
+        diag(std::string("prefs: not sent: ") + e.what());
+      }
+    }(pushPrefs())
+                               .detach();
+  });
+}
+
+Task<void> AppModel::pushPrefs() {
+  Json queued = Prefs::pending();
+  if (!account() || queued.empty()) co_return;
+  auto token = Account::token();
+  co_await Account::request("PATCH", "/me/prefs", queued, std::move(token));
+  // Only what was sent leaves the queue: a change made meanwhile waits for the next sending.
+  Prefs::retire(queued);
+}
+
+}  // namespace tvn
