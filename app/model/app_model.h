@@ -269,6 +269,13 @@ class AppModel {
   std::function<void(const Question&, std::function<void()> confirmed)> ask;
   std::function<void()> relaunch;
 
+  // Drag types of drafts and folders inside the application, and of dragged-out files.
+  static constexpr std::string_view draftType = "com.tavrin.mac.draft";
+  static constexpr std::string_view folderType = "com.tavrin.mac.folder";
+  static const std::string& markdownType();
+  void dragStarted(const SideGroup& from);
+  // A fresh Markdown file of the draft for a drag out of the window, or nothing.
+  Task<std::optional<std::filesystem::path>> markdownFile(std::string uid);
   // The dragged-out files; the drag source releases each when its drag ends.
   DragOut dragFiles;
 

@@ -1,0 +1,152 @@
+// Drafts and files made with the editor page's help: drag-out Markdown files, drag
+// bookkeeping and the template definition handed to the page.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "model/l10n.h"
+#include "model_with_page.h"
+
+namespace tvn {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class DuplicateTest : public testing::ModelWithPage {
+ protected:
+  void SetUp() override {
+    L10n::use("en");
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    savedRuntime_ = runtime ? std::optional<std::string>(runtime) : std::nullopt;
+    setenv("XDG_RUNTIME_DIR", (home_.root() / "run").c_str(), 1);
+    fs::create_directories(home_.root() / "run");
+    ModelWithPage::SetUp();
+  }
+  void TearDown() override {
+    model_.reset();
+    savedRuntime_ ? setenv("XDG_RUNTIME_DIR", savedRuntime_->c_str(), 1)
+                  : unsetenv("XDG_RUNTIME_DIR");
+    L10n::reset();
+  }
+
+  // A stored draft, listed in the model.
+  void addDraft(const std::string& uid, const std::string& title, const std::string& plain) {
+    model_->store->createDoc(uid, title, R"({"type":"doc"})", plain, 3, std::nullopt);
+    model_->docs = model_->store->list();
+  }
+
+  std::optional<fs::path> fileFor(const std::string& uid) {
+    std::optional<fs::path> file;
+    bool over = false;
+    [](Task<std::optional<fs::path>> task, std::optional<fs::path>& out,
+       bool& done) -> Task<void> {
+      out = co_await task;
+      done = true;
+    }(model_->markdownFile(uid), file, over)
+                          .detach();
+    testing::runUntil([&] { return over; });
+    EXPECT_TRUE(over);
+    return file;
+  }
+
+  std::optional<std::string> savedRuntime_;
+};
+
+TEST_F(DuplicateTest, ADraggedDraftBecomesAMarkdownFileNamedAfterItsTitle) {
+  struct Case {
+    const char* name;
+    std::string title;  // the page's title
+    std::string plain;  // the stored text, whose first sentence is the fallback
+    std::string file;
+  };
+  const Case cases[] = {
+      {"titled", "Moths / why? ", "", "Moths   why.md"},
+      {"untitled", "", "Moths fly at night. Bats too.", "Moths fly at night..md"},
+      {"empty", "", "", "New draft.md"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string uid = Store::newUid();
+    addDraft(uid, c.title, c.plain);
+    page_->answers["window.tvnMac.markdownFor(d)"] = {{"text", "# Moths\n"}, {"title", c.title}};
+    auto file = fileFor(uid);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->filename(), c.file);
+    EXPECT_EQ(read(*file), "# Moths\n");
+    EXPECT_EQ(file->parent_path().parent_path(), home_.root() / "run" / "tavrin-drag");
+    EXPECT_EQ(page_->argsOf("window.tvnMac.markdownFor(d)").back()["d"]["uid"], uid);
+  }
+}
+
+TEST_F(DuplicateTest, TwoDragsOfOneDraftWriteTwoFiles) {
+  const std::string uid = Store::newUid();
+  addDraft(uid, "Moths", "text");
+  page_->answers["window.tvnMac.markdownFor(d)"] = {{"text", "# Moths\n"}, {"title", "Moths"}};
+  auto first = fileFor(uid), second = fileFor(uid);
+  ASSERT_TRUE(first && second);
+  EXPECT_NE(first->parent_path(), second->parent_path());
+  EXPECT_EQ(first->filename(), second->filename());
+
+  model_->dragFiles.removeAll();
+  EXPECT_FALSE(fs::exists(first->parent_path()));
+  EXPECT_FALSE(fs::exists(second->parent_path()));
+}
+
+TEST_F(DuplicateTest, NoFileWithoutAStoredDraftOrAMarkdownReply) {
+  const std::string uid = Store::newUid();
+  EXPECT_FALSE(fileFor(uid)) << "not stored";
+  EXPECT_TRUE(page_->argsOf("window.tvnMac.markdownFor(d)").empty());
+
+  addDraft(uid, "Moths", "text");
+  for (const Json& reply : {Json(nullptr), Json("# Moths"), Json{{"title", "Moths"}},
+                            Json{{"text", 12}, {"title", "Moths"}}}) {
+    page_->answers["window.tvnMac.markdownFor(d)"] = reply;
+    EXPECT_FALSE(fileFor(uid)) << reply;
+  }
+  const fs::path root = home_.root() / "run" / "tavrin-drag";
+  EXPECT_TRUE(!fs::exists(root) || fs::is_empty(root));
+}
+
+TEST_F(DuplicateTest, DragStartsAreCounted) {
+  model_->dragStarted({SideGroup::Kind::folder, "f1"});
+  model_->dragStarted({SideGroup::Kind::pinned, ""});
+  EXPECT_TRUE(model_->dragging());
+  EXPECT_EQ(model_->dragFrom, (SideGroup{SideGroup::Kind::pinned, ""}));
+  EXPECT_EQ(model_->dragStarts, 2);
+}
+
+TEST_F(DuplicateTest, DragTypes) {
+  EXPECT_EQ(AppModel::draftType, "com.tavrin.mac.draft");
+  EXPECT_EQ(AppModel::folderType, "com.tavrin.mac.folder");
+  // The desktop's type of Markdown files, whatever its MIME database calls it.
+  const auto& markdown = AppModel::markdownType();
+  EXPECT_TRUE(markdown == "text/markdown" || markdown == "text/x-markdown" ||
+              markdown == "text/plain")
+      << markdown;
+}
+
+TEST(Starter, TheDefinitionTheEditorPageGets) {
+  L10n::use("en", R"({"tpl.essay.title":"Essay","tpl.essay.about":"An argued piece"})");
+  Starter essay{"essay", {Json{{"key", "topic"}}, Json{{"key", "angle"}}}, {"tone", "lang"}};
+  EXPECT_EQ(essay.definition(),
+            (Json{{"slug", "essay"},
+                  {"title", "Essay"},
+                  {"about", "An argued piece"},
+                  {"fields", {{{"key", "topic"}}, {{"key", "angle"}}}},
+                  {"opts", {{"tone", true}, {"length", false}, {"lang", true}}}}));
+  Starter bare{"note", {}, {}};
+  EXPECT_EQ(bare.definition()["title"], "tpl.note.title");
+  EXPECT_EQ(bare.definition()["fields"], Json::array());
+  L10n::reset();
+}
+
+}  // namespace
+}  // namespace tvn
