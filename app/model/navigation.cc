@@ -67,9 +67,11 @@ void pointerMoved(AppModel& model, const PointerEvent& event) {
   model.focusPointer(event.fromTop);
 }
 
-// A closed window may be the last sight of the draft for a while: its edits go to disk now.
+// A closed window may be the last sight of the draft for a while: its edits go to disk now,
+// and its picture is what the next launch shows first.
 Task<void> flushOnClose(AppModel& model) {
   if (model.editor) co_await model.editor->flush();
+  co_await model.takeSnapshot();
 }
 
 }  // namespace

@@ -56,6 +56,10 @@ class Navigation : public ::testing::Test {
       page_ = page.get();
       return page;
     };
+    services.snapshotForQuit = [this](auto done) {
+      ++pictures_;
+      done(std::nullopt, 0, 0);
+    };
     model_ = std::make_unique<AppModel>(std::move(services));
     model_->toolbarFade.connect([this](bool typing) { fades_.push_back(typing); });
   }
@@ -90,6 +94,7 @@ class Navigation : public ::testing::Test {
   FakePage* page_ = nullptr;
   std::unique_ptr<AppModel> model_;
   std::vector<bool> fades_;
+  int pictures_ = 0;  // pictures of the editor asked for
 };
 
 TEST_F(Navigation, OpenLoadsAnotherDraftAndRemembersIt) {
@@ -404,15 +409,17 @@ TEST_F(Navigation, AttachingObservesOnlyTheLatestWindow) {
   model_->attach(window_);
   EXPECT_EQ(window_.editorViewFocused, 1);
 
-  window_.closing().emit();
+  model_->editorShown = true;
+  window_.closing().emit();  // the page's edits are flushed, then a picture is taken
   EXPECT_EQ(page_->argsOf(kFlush).size(), 1u);
+  EXPECT_EQ(pictures_, 1);
 
   FakeWindow next;
-  model_->editorShown = true;
   model_->attach(next);
   EXPECT_EQ(next.editorViewFocused, 0);
   window_.closing().emit();  // the old window is no longer observed
   EXPECT_EQ(page_->argsOf(kFlush).size(), 1u);
+  EXPECT_EQ(pictures_, 1);
   model_->toggleFocus();
   window_.leftFullScreen().emit();
   EXPECT_TRUE(model_->inFocus());
