@@ -31,7 +31,7 @@ class DuplicateTest : public testing::ModelWithPage {
     ModelWithPage::SetUp();
   }
   void TearDown() override {
-    model_.reset();
+    ModelWithPage::TearDown();
     savedRuntime_ ? setenv("XDG_RUNTIME_DIR", savedRuntime_->c_str(), 1)
                   : unsetenv("XDG_RUNTIME_DIR");
     L10n::reset();

@@ -35,7 +35,10 @@ class LanguageChange : public testing::ModelWithPage {
     };
     model_->relaunch = [this] { ++relaunches_; };
   }
-  void TearDown() override { L10n::reset(); }
+  void TearDown() override {
+    ModelWithPage::TearDown();
+    L10n::reset();
+  }
 
   // Confirms the last question and waits until the application is asked to start again.
   void confirmAndWait() {

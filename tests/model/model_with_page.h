@@ -20,10 +20,14 @@ namespace tvn::testing {
 
 class ModelWithPage : public ::testing::Test {
  protected:
+  // Each test starts signed out, and leaves no account in the keyring for later tests.
   void SetUp() override {
-    // No account from an earlier test's keyring: each test starts signed out.
     Account::useKeyring(std::make_shared<FakeKeyring>());
     startModel();
+  }
+  void TearDown() override {
+    model_.reset();
+    Account::useKeyring(std::make_shared<FakeKeyring>());
   }
 
   void startModel() {
