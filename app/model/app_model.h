@@ -28,6 +28,7 @@
 #include "model/commands_port.h"
 #include "model/drag_out.h"
 #include "model/editor_page.h"
+#include "model/folder_menu_item.h"
 #include "model/language_change.h"
 #include "model/launch_snapshot.h"
 #include "model/navigation.h"
@@ -305,6 +306,102 @@ class AppModel {
   bool watchingActivation_ = false;
   std::optional<Json> startPlace_;
   WriteClock writeClock_;
+
+  // ---- Library: lists, pin, archive, trash, folders, notices ----
+ public:
+  // The derived lists, computed from `docs` and `folders` on every read; they are copies.
+  // Live: not in the trash. Listed: live and not archived.
+  std::vector<DocRow> liveDocs() const;
+  std::vector<DocRow> listedDocs() const;
+  std::vector<DocRow> archivedDocs() const;
+  // Listed pinned drafts, top first (pin key, then newest change, then uid, all descending).
+  std::vector<DocRow> pinned() const;
+  // Listed drafts neither pinned nor in an existing folder, in the order of `docs`.
+  std::vector<DocRow> recent() const;
+  // Listed drafts filed in the folder, in its manual or automatic order.
+  std::vector<DocRow> folderDocs(const std::string& folder) const;
+  bool isManual(const std::string& folder) const;
+  // The draft's folder when that folder exists; a draft naming a deleted folder is in none.
+  std::optional<std::string> folderOf(const DocRow& doc) const;
+  // Reads drafts, folders, notes and the pending count from the store again.
+  void reloadList();
+
+  // Pin and archive. Pinning unarchives; archiving unpins.
+  void togglePin(const std::string& uid);
+  void setPinned(const std::string& uid, bool on);
+  // Pins the draft if needed and puts it at `index` of `pinned()`.
+  void placePinned(const std::string& uid, int64_t index);
+  // One place up for a negative offset, one place down otherwise.
+  void movePinned(const std::string& uid, int64_t offset);
+  // A dragged draft dropped on the upper or lower half of a sidebar row.
+  void dropOnRow(const std::string& dragged, const std::string& target, const SideGroup& group,
+                 bool below);
+  // Pins all, or unpins all when all are pinned already.
+  void pinMany(const std::vector<std::string>& uids);
+  void toggleArchive(const std::string& uid);
+  void setArchived(const std::string& uid, bool on);
+  void archiveMany(const std::vector<std::string>& uids, bool on, bool quiet = false);
+
+  // Trash, restore and deletion for good.
+  void trash(const std::string& uid);
+  void restore(const std::string& uid);
+  void trashMany(const std::vector<std::string>& uids);
+  void restoreMany(const std::vector<std::string>& uids, bool quiet = false);
+  // Deletes the draft here at once; a draft that reached the service is kept in a queue
+  // until the service confirms its deletion there too.
+  void deleteForever(const std::string& uid);
+  void deleteForeverMany(const std::vector<std::string>& uids);
+  void emptyTrash();
+  // Sends the queued deletions, one at a time, while an account is signed in; a uid leaves
+  // the queue when the service answers 2xx or 404. The sync run calls it. A call while a
+  // round is under way waits for that round, which also sends what was queued meanwhile.
+  Task<void> retryForeverDeletes();
+
+  // Folders and manual ordering.
+  std::string newFolder();
+  void renameFolder(const std::string& uid, const std::string& name);
+  void deleteFolder(const std::string& uid);
+  // Puts the folder at `index` of `folders`.
+  void placeFolder(const std::string& uid, int64_t index);
+  void toggleFolder(const std::string& uid);
+  void setFolderManual(const std::string& uid, bool manual);
+  // Files a draft (live, archived or trashed) in a folder, or in none.
+  void moveToFolder(const std::string& uid, const std::optional<std::string>& folder,
+                    bool quiet = false);
+  void moveMany(const std::vector<std::string>& uids, const std::optional<std::string>& folder);
+  // Puts a draft at `index` of `folderDocs(folder)`; in a folder of automatic order it only
+  // files it there.
+  void placeInFolder(const std::string& uid, const std::string& folder, int64_t index);
+  // The menu that files one draft: the folders, a separator, taking it out, a new folder.
+  std::vector<FolderMenuItem> folderMenuItems(const std::string& uid);
+
+  // Shows one notice, replacing any other, for 4 seconds; 6 with an undo, 10 with an undo
+  // and a button label. A label without an undo is dropped.
+  void say(std::string text, std::optional<std::string> action = std::nullopt,
+           std::function<void()> undo = nullptr);
+  // The length of one second of a notice's lifetime; tests shorten it.
+  std::chrono::milliseconds noticeSecond{1000};
+
+ private:
+  // A main-loop timer that goes with its owner.
+  struct Timer {
+    sigc::connection connection;
+    ~Timer() { connection.disconnect(); }
+  };
+
+  // Wraps an action of an undo or a menu item so that it does nothing once the model is gone.
+  std::function<void()> whileAlive(std::function<void()> action);
+  void setPinnedMany(const std::vector<std::string>& uids, bool on);
+  void deleteForeverAll(const std::vector<std::string>& uids);
+  void unchoose(const std::vector<std::string>& uids);
+  void recountAndIndex();
+  void nextCurrentDraft();
+  void openFolder(const std::string& uid);
+  std::string folderNoticeName(const std::string& uid) const;
+
+  Timer noticeTask;
+  bool foreverDraining_ = false;
+  std::vector<std::function<void(bool)>> foreverWaiters_;  // retries waiting for the round
 };
 
 }  // namespace tvn

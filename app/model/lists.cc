@@ -1,0 +1,101 @@
+// The draft lists the sidebar, the drafts list and the library operations read. None is
+// cached: each read filters `docs` once, so the lists can never fall out of step with it.
+// Folders are few, so looking them up costs little next to the filtering.
+#include <algorithm>
+#include <unordered_set>
+
+#include "model/app_model.h"
+
+namespace tvn {
+namespace {
+
+constexpr int64_t kNotesLimit = 2000;
+
+bool isLive(const DocRow& d) {
+  return !d.deletedAt;
+}
+bool isListed(const DocRow& d) {
+  return isLive(d) && !d.archived;
+}
+
+// The rows that `keep` accepts, in order. Counted first, so the copy is made in one
+// allocation: the lists are read on every redraw.
+template <typename Keep>
+std::vector<DocRow> filtered(const std::vector<DocRow>& docs, Keep keep) {
+  std::vector<DocRow> out;
+  out.reserve(static_cast<size_t>(std::count_if(docs.begin(), docs.end(), keep)));
+  for (const auto& d : docs)
+    if (keep(d)) out.push_back(d);
+  return out;
+}
+
+}  // namespace
+
+std::vector<DocRow> AppModel::liveDocs() const {
+  return filtered(docs(), isLive);
+}
+
+std::vector<DocRow> AppModel::listedDocs() const {
+  return filtered(docs(), isListed);
+}
+
+std::vector<DocRow> AppModel::archivedDocs() const {
+  return filtered(docs(), [](const DocRow& d) { return isLive(d) && d.archived; });
+}
+
+std::vector<DocRow> AppModel::pinned() const {
+  auto out = filtered(docs(), [](const DocRow& d) { return isListed(d) && d.pinned; });
+  std::stable_sort(out.begin(), out.end(), [](const DocRow& a, const DocRow& b) {
+    if (a.pinKey != b.pinKey) return a.pinKey > b.pinKey;
+    if (a.updatedAt != b.updatedAt) return a.updatedAt > b.updatedAt;
+    return a.uid > b.uid;
+  });
+  return out;
+}
+
+std::vector<DocRow> AppModel::recent() const {
+  std::unordered_set<std::string_view> existing;
+  for (const auto& f : folders()) existing.insert(f.uid);
+  return filtered(docs(), [&](const DocRow& d) {
+    return isListed(d) && !d.pinned && (!d.folder || !existing.contains(*d.folder));
+  });
+}
+
+std::vector<DocRow> AppModel::folderDocs(const std::string& folder) const {
+  auto out = filtered(docs(), [&](const DocRow& d) { return isListed(d) && d.folder == folder; });
+  if (isManual(folder)) {
+    std::stable_sort(out.begin(), out.end(), [](const DocRow& a, const DocRow& b) {
+      if (a.folderKey != b.folderKey) return a.folderKey < b.folderKey;
+      return a.uid < b.uid;
+    });
+  } else {
+    std::stable_sort(out.begin(), out.end(), [](const DocRow& a, const DocRow& b) {
+      if (a.updatedAt != b.updatedAt) return a.updatedAt > b.updatedAt;
+      return a.uid > b.uid;
+    });
+  }
+  return out;
+}
+
+bool AppModel::isManual(const std::string& folder) const {
+  for (const auto& f : folders())
+    if (f.uid == folder) return f.manual;
+  return false;
+}
+
+std::optional<std::string> AppModel::folderOf(const DocRow& doc) const {
+  if (!doc.folder) return std::nullopt;
+  for (const auto& f : folders())
+    if (f.uid == *doc.folder) return doc.folder;
+  return std::nullopt;
+}
+
+void AppModel::reloadList() {
+  docs = store->list();
+  folders = store->folders();
+  notes = store->notes(kNotesLimit);
+  recountPending();
+  draftsChanged_.emit();
+}
+
+}  // namespace tvn

@@ -1,0 +1,192 @@
+// The trash and deletion for good. Trashing and restoring patch the rows of `docs` in
+// place (no reload); deleting for good removes the rows here at once and queues the
+// service's deletion for drafts that reached it, until the service confirms it.
+#include <chrono>
+#include <unordered_set>
+#include <utility>
+
+#include "account/account.h"
+#include "model/app_model.h"
+#include "model/delete_queue.h"
+#include "model/l10n.h"
+#include "model/row_lookup.h"
+
+namespace tvn {
+namespace {
+
+double nowSeconds() {
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+void AppModel::trash(const std::string& uid) {
+  auto i = indexOf(docs(), uid);
+  if (!i) return;  // a draft already in the trash is written again
+  store->setMeta(uid, "deleted", true, clock());
+  auto list = docs();
+  list[*i].deletedAt = nowSeconds();
+  docs = std::move(list);
+  recountAndIndex();
+  say(t("library.toast.trashed"));
+  if (uid == currentUid()) nextCurrentDraft();
+  syncSoon();
+}
+
+void AppModel::restore(const std::string& uid) {
+  auto i = indexOf(docs(), uid);
+  if (!i) return;
+  store->setMeta(uid, "deleted", false, clock());
+  auto list = docs();
+  list[*i].deletedAt = std::nullopt;
+  docs = std::move(list);
+  recountAndIndex();
+  say(t("library.toast.restored"));
+  syncSoon();
+}
+
+void AppModel::trashMany(const std::vector<std::string>& uids) {
+  const auto index = positions(docs());  // views docs(), which stays as it is until the end
+  std::vector<std::string> live;
+  std::unordered_set<std::string_view> taken;
+  for (const auto& uid : uids) {
+    auto found = index.find(uid);
+    if (found != index.end() && !docs()[found->second].deletedAt && taken.insert(uid).second)
+      live.push_back(uid);
+  }
+  if (live.empty()) return;
+  const double now = nowSeconds();
+  auto list = docs();
+  bool current = false;
+  for (const auto& uid : live) {
+    store->setMeta(uid, "deleted", true, clock());
+    list[index.at(uid)].deletedAt = now;
+    current = current || uid == currentUid();
+  }
+  docs = std::move(list);
+  unchoose(live);
+  recountAndIndex();
+  if (current) nextCurrentDraft();
+  say(t("library.toast.trashed_many", {}, static_cast<int64_t>(live.size())), std::nullopt,
+      whileAlive([this, live] { restoreMany(live, true); }));
+  syncSoon();
+}
+
+void AppModel::restoreMany(const std::vector<std::string>& uids, bool quiet) {
+  const auto index = positions(docs());  // views docs(), which stays as it is until the end
+  auto list = docs();
+  // Written whatever the draft's state, also when `docs` has no row for it.
+  for (const auto& uid : uids) {
+    store->setMeta(uid, "deleted", false, clock());
+    if (auto found = index.find(uid); found != index.end()) list[found->second].deletedAt.reset();
+  }
+  docs = std::move(list);
+  unchoose(uids);
+  recountAndIndex();
+  if (!quiet) say(t("library.toast.restored_many", {}, static_cast<int64_t>(uids.size())));
+  syncSoon();
+}
+
+void AppModel::deleteForever(const std::string& uid) {
+  deleteForeverAll({uid});
+}
+
+void AppModel::deleteForeverMany(const std::vector<std::string>& uids) {
+  deleteForeverAll(uids);
+  unchoose(uids);
+  say(t("library.toast.deleted_many", {}, static_cast<int64_t>(uids.size())));
+}
+
+void AppModel::emptyTrash() {
+  std::vector<std::string> trashed;
+  for (const auto& d : docs())
+    if (d.deletedAt) trashed.push_back(d.uid);
+  deleteForeverAll(trashed);
+}
+
+void AppModel::deleteForeverAll(const std::vector<std::string>& uids) {
+  std::vector<std::string> onServer;
+  std::unordered_set<std::string_view> gone;
+  for (const auto& uid : uids) {
+    // Read before the row goes: only a draft that reached the service is deleted there.
+    auto record = store->record(uid);
+    if (record && record->onServer) onServer.push_back(uid);
+    store->deleteDoc(uid);
+    gone.insert(uid);
+  }
+  std::vector<DocRow> kept;
+  kept.reserve(docs().size());
+  for (const auto& d : docs())
+    if (!gone.contains(d.uid)) kept.push_back(d);
+  if (kept.size() != docs().size()) docs = std::move(kept);
+  recountAndIndex();
+  // No sync run: the service learns of it only through this queue.
+  if (onServer.empty()) return;
+  DeleteQueue(*store).add(onServer);
+  retryForeverDeletes().detach();
+}
+
+Task<void> AppModel::retryForeverDeletes() {
+  if (foreverDraining_) {
+    // One round at a time: wait for the one under way, which also sends what was queued
+    // meanwhile.
+    co_await awaitCallback<bool>(
+        [this](std::function<void(bool)> done) { foreverWaiters_.push_back(std::move(done)); });
+    co_return;
+  }
+  foreverDraining_ = true;
+  const auto alive = alive_;
+  std::unordered_set<std::string> tried;  // each uid once per call, so a failing one ends it
+  while (true) {
+    if (!account()) break;
+    auto token = Account::token();
+    if (!token) break;
+    std::optional<std::string> next;
+    for (auto& uid : DeleteQueue(*store).uids()) {
+      if (tried.insert(uid).second) {
+        next = std::move(uid);
+        break;
+      }
+    }
+    if (!next) break;
+    const auto file = store->url();
+    const std::string path = "/docs/" + Account::segment(*next) + "?forever=1";
+    bool confirmed = false;
+    bool reached = true;
+    try {
+      co_await Account::request("DELETE", path, std::nullopt, *token);
+      confirmed = true;
+    } catch (const Account::APIError& e) {
+      confirmed = e.status == 404;  // not there (any more): nothing left to delete
+      reached = e.status != 0;
+      if (!confirmed) diag(std::string("delete forever failed: ") + e.what());
+    } catch (const std::exception& e) {
+      diag(std::string("delete forever failed: ") + e.what());
+    }
+    if (!*alive) co_return;  // the model went while the request ran
+    // The database may have been swapped by a sign-out meanwhile; its queue stays for later.
+    if (confirmed && store && store->url() == file) DeleteQueue(*store).remove(*next);
+    if (!reached) break;  // offline: the next sync run tries again
+  }
+  foreverDraining_ = false;
+  for (auto& done : std::exchange(foreverWaiters_, {})) done(true);
+}
+
+void AppModel::recountAndIndex() {
+  recountPending();
+  draftsChanged_.emit();
+}
+
+void AppModel::nextCurrentDraft() {
+  std::string next;
+  for (const auto& d : docs()) {
+    if (!d.deletedAt) {
+      next = d.uid;
+      break;
+    }
+  }
+  currentUid = next.empty() ? Store::newUid() : next;
+  loadCurrent();
+}
+
+}  // namespace tvn

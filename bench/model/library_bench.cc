@@ -1,0 +1,135 @@
+// The library operations on 10,000 drafts: a list reload with every derived list read once,
+// and trashing 500 chosen drafts in one group operation (with its notice and undo), then
+// undoing it. The model runs on a real database in a private temporary home.
+#include <benchmark/benchmark.h>
+#include <glib.h>
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/app_model.h"
+#include "model/defaults.h"
+
+namespace tvn {
+namespace {
+
+constexpr int kDrafts = 10000;
+constexpr int kChosen = 500;
+constexpr int kFolders = 20;
+
+// One model over a library of kDrafts drafts: every tenth pinned, every seventh archived,
+// a few in the trash, half of them filed in kFolders folders. Made once per run.
+struct Fixture {
+  Fixture() {
+    char* made = g_dir_make_tmp("tvn-bench-XXXXXX", nullptr);
+    root = made;
+    g_free(made);
+    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+    unsetenv("TVN_DATA_DIR");
+    Defaults::resetCache();
+    model = std::make_unique<AppModel>(ModelServices{});
+    Store& store = *model->store;
+    std::vector<std::string> folders;
+    for (int f = 0; f < kFolders; ++f) {
+      folders.push_back(Store::newUid());
+      store.writeFolder(folders.back(), "Folder " + std::to_string(f), f + 1, false, f % 2 == 0, 1);
+    }
+    for (int i = 0; i < kDrafts; ++i) {
+      const std::string uid = Store::newUid();
+      store.createDoc(uid, "Draft " + std::to_string(i), "{}",
+                      "Some words of draft " + std::to_string(i) + ". And a second line.", 9,
+                      std::nullopt);
+      if (i % 10 == 0) store.setMeta(uid, "pinned", true, model->clock());
+      if (i % 7 == 0) store.setMeta(uid, "archived", true, model->clock());
+      if (i % 97 == 0) store.setMeta(uid, "deleted", true, model->clock());
+      if (i % 2 == 0) store.setFolder(uid, folders[i % kFolders], model->clock());
+    }
+    // Built as a session of edits would leave it, then checkpointed as a restart would.
+    sqlite3* raw = nullptr;
+    if (sqlite3_open(model->store->url().c_str(), &raw) == SQLITE_OK)
+      sqlite3_exec(raw, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    sqlite3_close(raw);
+    model->reloadList();
+    for (const auto& d : model->liveDocs()) {
+      if (chosen.size() == kChosen) break;
+      if (d.uid.back() < 'n') chosen.push_back(d.uid);  // spread over the list
+    }
+  }
+  ~Fixture() {
+    model.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+  }
+
+  std::filesystem::path root;
+  std::unique_ptr<AppModel> model;
+  std::vector<std::string> chosen;
+};
+
+Fixture& fixture() {
+  static Fixture f;
+  return f;
+}
+
+// Every list the sidebar and the drafts list show, read once.
+size_t readDerivedLists(const AppModel& m) {
+  size_t shown = m.liveDocs().size() + m.listedDocs().size() + m.archivedDocs().size() +
+                 m.pinned().size() + m.recent().size();
+  for (const auto& f : m.folders()) shown += m.folderDocs(f.uid).size();
+  return shown;
+}
+
+void BM_ReloadListWithDerivedLists(benchmark::State& state) {
+  AppModel& m = *fixture().model;
+  for (auto _ : state) {
+    m.reloadList();
+    benchmark::DoNotOptimize(readDerivedLists(m));
+  }
+}
+BENCHMARK(BM_ReloadListWithDerivedLists)->Unit(benchmark::kMillisecond);
+
+// The two parts of the above: the store's read of all drafts, and the model's lists.
+void BM_StoreListAlone(benchmark::State& state) {
+  AppModel& m = *fixture().model;
+  for (auto _ : state) benchmark::DoNotOptimize(m.store->list());
+}
+BENCHMARK(BM_StoreListAlone)->Unit(benchmark::kMillisecond);
+
+void BM_DerivedListsAlone(benchmark::State& state) {
+  AppModel& m = *fixture().model;
+  for (auto _ : state) benchmark::DoNotOptimize(readDerivedLists(m));
+}
+BENCHMARK(BM_DerivedListsAlone)->Unit(benchmark::kMillisecond);
+
+void BM_TrashManyWithNoticeAndUndo(benchmark::State& state) {
+  Fixture& f = fixture();
+  AppModel& m = *f.model;
+  for (auto _ : state) {
+    m.trashMany(f.chosen);
+    state.PauseTiming();
+    m.restoreMany(f.chosen, true);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_TrashManyWithNoticeAndUndo)->Unit(benchmark::kMillisecond);
+
+void BM_UndoTrashMany(benchmark::State& state) {
+  Fixture& f = fixture();
+  AppModel& m = *f.model;
+  for (auto _ : state) {
+    state.PauseTiming();
+    m.trashMany(f.chosen);
+    auto undo = m.noticeUndo();
+    state.ResumeTiming();
+    undo();
+  }
+}
+BENCHMARK(BM_UndoTrashMany)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tvn

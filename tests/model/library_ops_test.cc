@@ -1,0 +1,331 @@
+// Pin, archive, trash, restore, deletion and filing, one operation at a time on the same
+// small library: what each writes (and queues for the service), what it shows, its notice,
+// what its undo brings back, and what it leaves of the drafts list's selection.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+
+#include "library_fixture.h"
+#include "model/l10n.h"
+
+namespace tvn {
+namespace {
+
+using testing::Library;
+using testing::uid;
+
+// a pinned, b archived, c plain, d in the trash, e filed in folder f ("Work"); newest first.
+void seedLibrary(Library& lib) {
+  lib.add('a', 500);
+  lib.add('b', 400);
+  lib.add('c', 300);
+  lib.add('d', 200);
+  lib.add('e', 100);
+  lib.folder('f', "Work", 10);
+  auto& store = *lib.model->store;
+  store.setMeta(uid('a'), "pinned", true, 1);
+  store.setMeta(uid('b'), "archived", true, 1);
+  store.setMeta(uid('d'), "deleted", true, 1);
+  store.setFolder(uid('e'), uid('f'), 1);
+  lib.settle();
+}
+
+std::vector<std::string> uids(const std::string& letters) {
+  std::vector<std::string> out;
+  for (char c : letters) out.push_back(uid(c));
+  return out;
+}
+
+std::string chosenLetters(const AppModel& m) {
+  std::string out;
+  for (const auto& u : m.chosen()) out += u.front();
+  return out;
+}
+
+const char* kStart = "a:p b:a c: d:t e:f";
+
+struct OpCase {
+  std::string name;
+  std::function<void(AppModel&)> op;
+  std::vector<std::string> writes;       // the draft-metadata outbox afterwards
+  std::string state;                     // the drafts afterwards
+  std::optional<std::string> notice;     // none: no notice
+  std::optional<std::string> afterUndo;  // the drafts after the notice's undo; none: no undo
+  std::string chosen = "cd";             // the selection afterwards (it starts as c and d)
+};
+
+TEST(LibraryOps, EachOperationWritesQueuesNoticesAndUndoes) {
+  const std::string f = uid('f');
+  const std::vector<OpCase> cases = {
+      {"pin",
+       [](AppModel& m) { m.setPinned(uid('c'), true); },
+       {"c pinned=1"},
+       "a:p b:a c:p d:t e:f",
+       std::nullopt,
+       std::nullopt},
+      {"pinning an archived draft unarchives it",
+       [](AppModel& m) { m.setPinned(uid('b'), true); },
+       {"b archived=0", "b pinned=1"},
+       "a:p b:p c: d:t e:f",
+       std::nullopt,
+       std::nullopt},
+      {"pinning a pinned draft writes nothing",
+       [](AppModel& m) { m.setPinned(uid('a'), true); },
+       {},
+       kStart,
+       std::nullopt,
+       std::nullopt},
+      {"toggle unpins",
+       [](AppModel& m) { m.togglePin(uid('a')); },
+       {"a pinned=0"},
+       "a: b:a c: d:t e:f",
+       std::nullopt,
+       std::nullopt},
+      {"pinning an unknown uid",
+       [](AppModel& m) { m.setPinned(uid('z'), true); },
+       {},
+       kStart,
+       std::nullopt,
+       std::nullopt},
+      {"archiving a pinned draft unpins it; undo pins it again",
+       [](AppModel& m) { m.setArchived(uid('a'), true); },
+       {"a archived=1", "a pinned=0"},
+       "a:a b:a c: d:t e:f",
+       t("library.toast.archived"),
+       kStart},
+      {"unarchive",
+       [](AppModel& m) { m.toggleArchive(uid('b')); },
+       {"b archived=0"},
+       "a:p b: c: d:t e:f",
+       t("library.toast.unarchived"),
+       std::nullopt},
+      {"archiving a trashed draft does nothing",
+       [](AppModel& m) { m.setArchived(uid('d'), true); },
+       {},
+       kStart,
+       std::nullopt,
+       std::nullopt},
+      {"archive many: only live drafts not archived yet; undo pins again",
+       [](AppModel& m) { m.archiveMany(uids("abcdz"), true); },
+       {"a archived=1", "a pinned=0", "c archived=1"},
+       "a:a b:a c:a d:t e:f",
+       t("library.toast.archived_many", {}, 2),
+       kStart,
+       ""},
+      {"unarchive many",
+       [](AppModel& m) { m.archiveMany(uids("bc"), false); },
+       {"b archived=0"},
+       "a:p b: c: d:t e:f",
+       t("library.toast.unarchived_many", {}, 1),
+       std::nullopt,
+       "d"},
+      {"archive many quietly",
+       [](AppModel& m) { m.archiveMany(uids("c"), true, true); },
+       {"c archived=1"},
+       "a:p b:a c:a d:t e:f",
+       std::nullopt,
+       std::nullopt,
+       "d"},
+      {"archive many with nothing to change keeps the selection",
+       [](AppModel& m) { m.archiveMany(uids("bd"), true); },
+       {},
+       kStart,
+       std::nullopt,
+       std::nullopt},
+      {"pin many: some pinned, so all are pinned",
+       [](AppModel& m) { m.pinMany(uids("abcd")); },
+       {"b archived=0", "b pinned=1", "c pinned=1"},
+       "a:p b:p c:p d:t e:f",
+       t("library.toast.pinned"),
+       std::nullopt,
+       ""},
+      {"pin many: all pinned, so all are unpinned",
+       [](AppModel& m) { m.pinMany(uids("a")); },
+       {"a pinned=0"},
+       "a: b:a c: d:t e:f",
+       t("library.toast.unpinned"),
+       std::nullopt},
+      {"pin many without a live draft",
+       [](AppModel& m) { m.pinMany(uids("dz")); },
+       {},
+       kStart,
+       t("library.toast.unpinned"),
+       std::nullopt,
+       "c"},
+      {"trash",
+       [](AppModel& m) { m.trash(uid('c')); },
+       {"c deleted=1"},
+       "a:p b:a c:t d:t e:f",
+       t("library.toast.trashed"),
+       std::nullopt},
+      {"restore",
+       [](AppModel& m) { m.restore(uid('d')); },
+       {"d deleted=0"},
+       "a:p b:a c: d: e:f",
+       t("library.toast.restored"),
+       std::nullopt},
+      {"trash many: only live drafts; undo restores exactly those",
+       [](AppModel& m) { m.trashMany(uids("acdz")); },
+       {"a deleted=1", "c deleted=1"},
+       "a:pt b:a c:t d:t e:f",
+       t("library.toast.trashed_many", {}, 2),
+       kStart,
+       "d"},
+      {"restore many writes every given uid",
+       [](AppModel& m) { m.restoreMany(uids("dcz")); },
+       {"c deleted=0", "d deleted=0", "z deleted=0"},
+       "a:p b:a c: d: e:f",
+       t("library.toast.restored_many", {}, 3),
+       std::nullopt,
+       ""},
+      {"restore many with no uid still tells",
+       [](AppModel& m) { m.restoreMany({}); },
+       {},
+       kStart,
+       t("library.toast.restored_many", {}, 0),
+       std::nullopt},
+      {"restore many quietly",
+       [](AppModel& m) { m.restoreMany(uids("d"), true); },
+       {"d deleted=0"},
+       "a:p b:a c: d: e:f",
+       std::nullopt,
+       std::nullopt,
+       "c"},
+      {"delete many for good",
+       [](AppModel& m) { m.deleteForeverMany(uids("dc")); },
+       {},
+       "a:p b:a e:f",
+       t("library.toast.deleted_many", {}, 2),
+       std::nullopt,
+       ""},
+      {"empty the trash",
+       [](AppModel& m) { m.emptyTrash(); },
+       {},
+       "a:p b:a c: e:f",
+       std::nullopt,
+       std::nullopt},
+      {"file in a folder",
+       [f](AppModel& m) { m.moveToFolder(uid('c'), f); },
+       {"c folder=f"},
+       "a:p b:a c:f d:t e:f",
+       t("app.folder.moved", {{"name", "Work"}}),
+       std::nullopt},
+      {"file a trashed draft quietly",
+       [f](AppModel& m) { m.moveToFolder(uid('d'), f, true); },
+       {"d folder=f"},
+       "a:p b:a c: d:tf e:f",
+       std::nullopt,
+       std::nullopt},
+      {"take out of folders",
+       [](AppModel& m) { m.moveToFolder(uid('e'), std::nullopt); },
+       {"e folder=-"},
+       "a:p b:a c: d:t e:",
+       t("app.folder.removed"),
+       std::nullopt},
+      {"file in the folder it is in",
+       [f](AppModel& m) { m.moveToFolder(uid('e'), f); },
+       {},
+       kStart,
+       std::nullopt,
+       std::nullopt},
+      {"move many",
+       [f](AppModel& m) { m.moveMany(uids("cez"), f); },
+       {"c folder=f"},
+       "a:p b:a c:f d:t e:f",
+       t("app.folder.moved", {{"name", "Work"}}),
+       std::nullopt,
+       "d"},
+      {"move many of none still tells",
+       [](AppModel& m) { m.moveMany({}, std::nullopt); },
+       {},
+       kStart,
+       t("app.folder.removed"),
+       std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Library lib;
+    seedLibrary(lib);
+    AppModel& m = *lib.model;
+    ASSERT_EQ(lib.state(), kStart);
+    m.chosen = std::set<std::string>{uid('c'), uid('d')};
+    const int64_t before = m.clock();
+
+    c.op(m);
+
+    EXPECT_EQ(lib.writes(), c.writes);
+    lib.expectClocksAfter(before);
+    EXPECT_EQ(lib.state(), c.state);
+    EXPECT_EQ(m.notice(), c.notice);
+    EXPECT_EQ(chosenLetters(m), c.chosen);
+    // The list shown is the store's.
+    lib.model->reloadList();
+    EXPECT_EQ(lib.state(), c.state) << "docs differ from the store";
+
+    auto undo = m.noticeUndo();
+    ASSERT_EQ(static_cast<bool>(undo), c.afterUndo.has_value());
+    if (!undo) continue;
+    EXPECT_EQ(m.noticeAction(), std::nullopt);
+    undo();
+    EXPECT_EQ(lib.state(), *c.afterUndo);
+  }
+}
+
+TEST(LibraryOps, TrashingTheOpenDraftOpensTheFirstLiveOne) {
+  Library lib;
+  seedLibrary(lib);
+  AppModel& m = *lib.model;
+  m.currentUid = uid('a');
+
+  m.trash(uid('a'));
+  EXPECT_EQ(m.currentUid(), uid('b'));  // archived, but live
+  auto loads = lib.page->argsOf("window.tvnMac.load(d)");
+  ASSERT_EQ(loads.size(), 1u);
+  EXPECT_EQ(loads.back()["d"]["uid"], uid('b'));
+  EXPECT_EQ(m.liveTitle(), "Draft b");
+
+  m.trashMany(uids("bce"));  // the last live drafts: a new, blank draft
+  EXPECT_EQ(m.currentUid().size(), 12u);
+  EXPECT_FALSE(m.store->rowFor(m.currentUid()));
+  loads = lib.page->argsOf("window.tvnMac.load(d)");
+  ASSERT_EQ(loads.size(), 2u);
+  EXPECT_EQ(loads.back()["d"], AppModel::blank(m.currentUid()));
+  EXPECT_EQ(m.liveTitle(), "");
+
+  m.restore(uid('c'));  // restoring never changes the open draft
+  EXPECT_NE(m.currentUid(), uid('c'));
+}
+
+TEST(LibraryOps, DeletingForGoodDropsTheRowAndItsQueuedChanges) {
+  Library lib;
+  seedLibrary(lib);
+  AppModel& m = *lib.model;
+  m.trash(uid('c'));
+  ASSERT_EQ(lib.writes(), std::vector<std::string>{"c deleted=1"});
+  m.deleteForever(uid('c'));
+  EXPECT_TRUE(lib.writes().empty());
+  EXPECT_FALSE(m.store->rowFor(uid('c')));
+  EXPECT_EQ(lib.state(), "a:p b:a d:t e:f");
+  EXPECT_EQ(m.notice(), t("library.toast.trashed"));  // deleting one shows nothing of its own
+}
+
+TEST(LibraryOps, PendingDraftsAreRecountedAfterTrashAndRestore) {
+  Library lib;
+  seedLibrary(lib);
+  AppModel& m = *lib.model;
+  const Bytes update{1, 2};
+  m.store->addPending(uid('c'), "client", 1, update);
+  m.reloadList();
+  ASSERT_EQ(m.pendingDrafts(), 1);
+  int signals = 0;
+  m.draftsChanged().connect([&] { ++signals; });
+  m.trash(uid('c'));
+  EXPECT_EQ(m.pendingDrafts(), 0);
+  m.restoreMany(uids("c"));
+  EXPECT_EQ(m.pendingDrafts(), 1);
+  EXPECT_EQ(signals, 2);  // the search index hears of both
+}
+
+}  // namespace
+}  // namespace tvn
