@@ -8,7 +8,6 @@
 #include "account/account.h"
 #include "library_fixture.h"
 #include "model/delete_queue.h"
-#include "platform/keyring_fake.h"
 #include "store/diag.h"
 
 namespace tvn {
@@ -24,13 +23,12 @@ class DeleteForever : public ::testing::Test {
     Account::useServer(service.url());
     grant = service.issueToken();
     info = AccountInfo{grant.token, grant.device, grant.userId, "Ann", "ann@example.com"};
-    Account::useKeyring(std::make_shared<FakeKeyring>(info.toJson()));
     Json seed{{"user_id", grant.userId},
               {"docs", Json::array({{{"uid", uid('a')}}, {{"uid", uid('b')}}})}};
     service.control("POST", "seed", seed);
     // Signed in from the start: the model restores the account from the keyring and opens
     // the account's database.
-    lib = std::make_unique<Library>();
+    lib = std::make_unique<Library>(std::make_shared<FakeKeyring>(info.toJson()));
     ASSERT_EQ(lib->model->account(), info);
     lib->add('a', 30);
     lib->add('b', 20);
@@ -38,7 +36,6 @@ class DeleteForever : public ::testing::Test {
     lib->add('d', 5);          // thought to be there, but the service never had it
     lib->settle();
   }
-  void TearDown() override { Account::useKeyring(std::make_shared<FakeKeyring>()); }
 
   void signIn() { lib->model->account = info; }
   std::vector<std::string> queued() { return DeleteQueue(*lib->model->store).uids(); }

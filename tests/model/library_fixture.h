@@ -14,7 +14,9 @@
 
 #include "../common/fake_page.h"
 #include "../common/temp_home.h"
+#include "account/account.h"
 #include "model/app_model.h"
+#include "platform/keyring_fake.h"
 
 namespace tvn::testing {
 
@@ -28,7 +30,11 @@ inline std::string uid(char letter) {
 
 class Library {
  public:
-  Library() { start(); }
+  // Signed out unless the keyring given holds an account, which the model then restores.
+  explicit Library(std::shared_ptr<Keyring> keyring = std::make_shared<FakeKeyring>()) {
+    Account::useKeyring(std::move(keyring));
+    start();
+  }
 
   // A new model on the same home and database, as after a restart.
   void restart() {
@@ -130,6 +136,7 @@ class Library {
   ~Library() {
     model.reset();
     sqlite3_close(db_);
+    Account::useKeyring(std::make_shared<FakeKeyring>());  // no account for later tests
   }
 
   TempHome home;
