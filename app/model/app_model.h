@@ -46,6 +46,14 @@ namespace tvn {
 
 // What the model is given by whoever starts it: the application supplies the real web view,
 // network watcher and keyring-backed account; tests supply fakes.
+// The pencil's quota when a limit applies: uses left, the limit, and uses made.
+struct QuotaLimit {
+  int64_t left = 0;
+  int64_t limit = 0;
+  int64_t used = 0;
+  bool operator==(const QuotaLimit&) const = default;
+};
+
 struct ModelServices {
   // Makes the editor page, booting with `boot`. Called once, during start-up. `current`
   // gives the state to boot with again after the page's process ended.
@@ -189,11 +197,15 @@ class AppModel {
   void signedOutByServer();
   // The title of a draft kept as a new one after the service deleted it.
   static std::string recoveredTitle(const std::string& title);
+  // The pencil's quota when a limit applies; nothing when it is unknown or unlimited.
+  std::optional<QuotaLimit> quotaLimited() const;
   // One sync run; returns at once when signed out, already syncing or signed out by the
   // service.
   Task<void> syncNow();
 
   // ---- Editor bridge ----
+  // The page's fire-and-forget messages on "tvn".
+  void handle(const std::string& type, const Json& body);
   // The page's storage channel: performs one operation and returns its reply (none = null).
   std::optional<Json> handleStore(const std::string& op, const Json& body);
 
@@ -295,6 +307,9 @@ class AppModel {
   // Runs the main loop in short steps until `done` or one second has passed.
   void waitOnMainLoop(const std::function<void(std::function<void()>)>& start);
   Json saveFromPage(const std::string& uid, const Json& body);
+  void pageLoaded();
+  Task<void> keepGoneDraft(std::string uid);
+  void quotaChanged();
   void recountPending();
 
   sigc::signal<void()> draftsChanged_;

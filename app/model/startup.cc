@@ -136,6 +136,7 @@ void AppModel::init() {
   launchSnapshot.init(LaunchSnapshot::load(current));
 
   if (editor) {
+    editor->onMessage = [this](const std::string& type, const Json& body) { handle(type, body); };
     editor->onStore = [this](const std::string& op, const Json& body) {
       return handleStore(op, body);
     };
@@ -170,6 +171,7 @@ BootInputs AppModel::currentBoot() const {
 }
 
 void AppModel::wireObservers() {
+  quota.onSet([this] { quotaChanged(); });
   docs.onSet([this] {
     if (dropLanding()) dropLanding = std::nullopt;
     if (dropInto()) dropInto = std::nullopt;

@@ -1,0 +1,58 @@
+// The pencil's quota: handed to the page whenever it changes, and a notice once per account
+// when it runs low and when it is used up.
+#include "model/app_model.h"
+#include "model/defaults.h"
+#include "model/l10n.h"
+
+namespace tvn {
+namespace {
+
+std::optional<int64_t> numberOf(const Json& object, const char* key) {
+  auto it = object.find(key);
+  if (it == object.end() || !it->is_number()) return std::nullopt;
+  return AppModel::toInt(&*it);
+}
+
+}  // namespace
+
+std::optional<QuotaLimit> AppModel::quotaLimited() const {
+  if (!quota()) return std::nullopt;
+  const Json& q = *quota();
+  if (auto it = q.find("unlimited"); it != q.end() && it->is_boolean() && it->get<bool>())
+    return std::nullopt;
+  auto limit = numberOf(q, "limit");
+  if (!limit || *limit <= 0) return std::nullopt;
+  int64_t used = numberOf(q, "used").value_or(0);
+  int64_t left = numberOf(q, "remaining").value_or(std::max<int64_t>(*limit - used, 0));
+  return QuotaLimit{left, *limit, *limit - left};
+}
+
+void AppModel::quotaChanged() {
+  if (quota() && editor) editor->setQuota(*quota());
+  auto limited = quotaLimited();
+  if (!limited || !account()) return;
+  std::string kind;
+  if (limited->left < 1)
+    kind = "out";
+  else if (limited->left <= limited->limit / 5)
+    kind = "low";
+  else
+    return;
+  const std::string& email = account()->email;
+  const std::string key = "quotaSeen." + kind + "." + email;
+  if (Defaults::getBool(key).value_or(false)) return;
+  Defaults::setBool(key, true);
+  std::string text;
+  if (kind == "out") {
+    Defaults::setBool("quotaSeen.low." + email, true);  // a later low state stays silent
+    text = t("pencil.quota.used_up");
+  } else {
+    text = t("pencil.quota.low", {{"count", L10n::number(limited->left)}}, limited->left);
+  }
+  auto alive = alive_;
+  say(text, t("pencil.quota.learn"), [this, alive] {
+    if (*alive) openSite("/membership/changeplan");
+  });
+}
+
+}  // namespace tvn

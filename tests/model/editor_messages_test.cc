@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "../common/fake_page.h"
+#include "../common/temp_home.h"
+#include "model/app_model.h"
+#include "model/defaults.h"
+
+namespace tvn {
+namespace {
+
+using testing::FakePage;
+using testing::TempHome;
+
+class EditorMessages : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ModelServices services;
+    services.makeEditor = [this](const BootInputs&, auto) {
+      auto page = std::make_unique<FakePage>();
+      page_ = page.get();
+      return page;
+    };
+    model_ = std::make_unique<AppModel>(std::move(services));
+  }
+
+  void send(const std::string& type, Json body = Json::object()) {
+    body["type"] = type;
+    page_->onMessage(type, body);
+  }
+
+  void signIn() { model_->account = AccountInfo{"token", 1, 7, "Ada", "ada@example.com"}; }
+
+  size_t loads() const { return page_->argsOf("window.tvnMac.load(d)").size(); }
+
+  TempHome home_;
+  FakePage* page_ = nullptr;
+  std::unique_ptr<AppModel> model_;
+};
+
+TEST_F(EditorMessages, ReadyHandsTheCurrentDraftOnlyWhenThePageHasAnother) {
+  size_t before = loads();
+  send("ready", {{"uid", model_->currentUid()}});
+  EXPECT_EQ(loads(), before);
+  send("ready");
+  EXPECT_EQ(loads(), before + 1);
+  EXPECT_FALSE(model_->syncTimer.has_value());  // signed out: no syncing starts
+  signIn();
+  send("ready", {{"uid", model_->currentUid()}});
+  EXPECT_TRUE(model_->syncTimer.has_value());
+}
+
+TEST_F(EditorMessages, LoadedReleasesKeysAndShowsTheEditorOnce) {
+  send("loaded");
+  EXPECT_EQ(page_->keysReleased, 1);
+  EXPECT_TRUE(model_->editorShown());
+  send("loaded");
+  EXPECT_EQ(page_->keysReleased, 2);
+}
+
+TEST_F(EditorMessages, SyncStateFollowsOnlyTheOpenDraftWhileSignedIn) {
+  const std::string uid = model_->currentUid();
+  send("sync", {{"uid", uid}, {"state", "offline"}});
+  EXPECT_EQ(model_->syncStatus(), SyncStatus::local);  // signed out: ignored
+  signIn();
+  send("sync", {{"uid", "zzzzzzzzzzz2"}, {"state", "offline"}});
+  EXPECT_EQ(model_->syncStatus(), SyncStatus::local);
+  send("sync", {{"uid", uid}, {"state", "offline"}, {"here", {"Ada", "Bo"}}});
+  EXPECT_EQ(model_->syncStatus(), SyncStatus::offline);
+  EXPECT_EQ(model_->here(), (std::vector<std::string>{"Ada", "Bo"}));
+  send("sync", {{"uid", uid}, {"state", "weird"}, {"here", {1}}});
+  EXPECT_EQ(model_->syncStatus(), SyncStatus::synced);
+  EXPECT_TRUE(model_->here().empty());
+  model_->startSyncing();
+  send("sync", {{"uid", uid}, {"state", "signed-out"}});
+  EXPECT_EQ(model_->syncStatus(), SyncStatus::signedOut);
+  EXPECT_FALSE(model_->syncTimer.has_value());
+}
+
+TEST_F(EditorMessages, PageTextsAreKeptOnlyWithinTheirLimits) {
+  struct Case {
+    const char* type;
+    const char* key;
+    size_t limit;
+  };
+  for (const Case& c : {Case{"sessionSettings", "session.settings", 4095},
+                        Case{"logPending", "log.pending", 65535}}) {
+    // Multi-byte characters count with their UTF-8 length: "é" is two bytes.
+    std::string fits = std::string(c.limit - 2, 'a') + "é";
+    send(c.type, {{"json", fits}});
+    EXPECT_EQ(Defaults::getString(c.key), fits) << c.type;
+    send(c.type, {{"json", fits + "a"}});
+    EXPECT_EQ(Defaults::getString(c.key), fits) << c.type << ": a longer text is ignored";
+  }
+}
+
+TEST_F(EditorMessages, StatsPanelReadingAndTyping) {
+  send("stats", {{"title", "T"}, {"words", 12}, {"sel", 2.9}, {"chars", "x"}});
+  EXPECT_EQ(model_->liveTitle(), "T");
+  EXPECT_EQ(model_->liveHint(), "");
+  EXPECT_EQ(model_->stats().words, 12);
+  EXPECT_EQ(model_->stats().sel, 2);
+  EXPECT_EQ(model_->stats().chars, 0);
+  send("panel", {{"kind", "outline"}});
+  EXPECT_EQ(model_->panelOpen(), "outline");
+  send("panel");
+  EXPECT_FALSE(model_->panelOpen().has_value());
+  send("reading", {{"on", true}});
+  EXPECT_TRUE(model_->reading());
+  int fades = 0;
+  model_->toolbarFade.connect([&](bool) { ++fades; });
+  model_->inFocus.init(true);
+  send("typing");
+  EXPECT_FALSE(model_->typing);  // focus mode keeps the toolbar as it is
+  model_->inFocus.init(false);
+  send("typing");
+  send("typing");
+  EXPECT_TRUE(model_->typing);
+  EXPECT_EQ(fades, 1);
+  send("no.such.message");
+}
+
+TEST_F(EditorMessages, QuotaNoticesComeOncePerAccountAndKind) {
+  signIn();
+  send("quota", {{"quota", {{"limit", 100}, {"used", 79}}}});
+  EXPECT_FALSE(model_->notice().has_value());  // 21 left, above a fifth: no notice
+  ASSERT_FALSE(page_->argsOf("window.tvnMac.setQuota(q)").empty());
+  send("quota", {{"quota", {{"limit", 100}, {"used", 80}}}});
+  ASSERT_TRUE(model_->notice().has_value());
+  model_->notice = std::nullopt;
+  send("quota", {{"quota", {{"limit", 100}, {"used", 90}}}});
+  EXPECT_FALSE(model_->notice().has_value());  // low was seen already
+  send("quota", {{"quota", {{"limit", 100}, {"remaining", 0}}}});
+  EXPECT_TRUE(model_->notice().has_value());
+  EXPECT_EQ(Defaults::getBool("quotaSeen.out.ada@example.com"), true);
+  model_->notice = std::nullopt;
+  send("quota", {{"quota", {{"unlimited", true}, {"limit", 100}, {"used", 100}}}});
+  EXPECT_FALSE(model_->quotaLimited().has_value());
+  EXPECT_FALSE(model_->notice().has_value());
+  send("quota");
+  EXPECT_FALSE(model_->quota().has_value());
+}
+
+}  // namespace
+}  // namespace tvn
