@@ -1,7 +1,7 @@
-// What commands need of the desktop and cannot do without a display: the editor's keyboard
-// focus, a save dialog, the clipboard, printing, pop-up menus and opening addresses. The
-// views implement it; model tests use a fake. Also the display-free form of a pop-up menu's
-// entries, which the model builds and the views show.
+// What commands need of the desktop and cannot do without a display: a save dialog, the
+// clipboard, printing and pop-up menus. The views implement it; model tests use a fake.
+// Also the display-free form of a pop-up menu's entries, which the model builds and the
+// views show.
 #pragma once
 
 #include <filesystem>
@@ -42,10 +42,6 @@ class CommandsPort {
  public:
   virtual ~CommandsPort() = default;
 
-  // Gives the editor's web view the keyboard focus when it is in a window, so typing goes
-  // on in the editor after a command.
-  virtual void focusEditor() = 0;
-
   // Offers a save dialog with `suggestedName` in its name field. A non-empty `extension`
   // limits the dialog to files of that kind when the desktop knows it. `onWindow` attaches
   // the dialog to the main window. `chosen` gets the confirmed location, or nothing when
@@ -63,9 +59,6 @@ class CommandsPort {
   // Shows a pop-up menu of `items` under (or, with `above`, over) the view registered under
   // `anchor` ("title", "more"), or at the pointer when there is no such view.
   virtual void popMenu(std::vector<ActionItem> items, const std::string& anchor, bool above) = 0;
-
-  // Opens an address with the desktop's default handler.
-  virtual void openURI(const std::string& uri) = 0;
 };
 
 }  // namespace tvn

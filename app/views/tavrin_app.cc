@@ -22,6 +22,7 @@
 #include "platform/network_path.h"
 #include "platform/updater.h"
 #include "store/diag.h"
+#include "views/app_menus.h"
 #include "views/language_alert.h"
 #include "views/main_window.h"
 #include "views/pencil_mark.h"
@@ -140,6 +141,7 @@ void TavrinApp::on_startup() {
   set_accel_for_action("app.quit", "<Control>q");
   add_action("settings", [this] { openSettings(); });
   set_accel_for_action("app.settings", "<Control>comma");
+  AppMenus::install(*this, *model_, [this] { openMainWindow(); });
 
   // A quit from the session (a signal) takes the same road as the quit action.
   g_unix_signal_add(

@@ -1,0 +1,35 @@
+// Pop-up menus: the entries the model makes for a menu, shown as a GTK popover menu under a
+// widget of the window or at the pointer. Each menu is built anew when it shows and goes
+// when it closes.
+#pragma once
+
+#include <vector>
+
+#include <giomm/menu.h>
+#include <giomm/simpleactiongroup.h>
+#include <gtkmm/popovermenu.h>
+#include <gtkmm/widget.h>
+
+#include "model/commands_port.h"
+
+namespace tvn {
+
+// The menu model of a list of entries, with the action group that runs them: entry n runs
+// the action "pop.n" of the group, enabled as the entry is and stateful when it is checked.
+// Separators divide sections; empty sections are left out.
+struct PopupMenu {
+  static constexpr const char* kGroup = "pop";
+
+  Glib::RefPtr<Gio::Menu> menu;
+  Glib::RefPtr<Gio::SimpleActionGroup> actions;
+
+  static PopupMenu build(const std::vector<ActionItem>& items);
+
+  // Shows the entries under `anchor` (over it with `above`), or, without an anchor, at the
+  // pointer over `window`. Returns the popover, which deletes itself once closed; null when
+  // there is nowhere to show it.
+  static Gtk::PopoverMenu* pop(const std::vector<ActionItem>& items, Gtk::Widget* anchor,
+                               bool above, Gtk::Widget* window);
+};
+
+}  // namespace tvn
