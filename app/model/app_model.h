@@ -315,6 +315,10 @@ class AppModel {
   std::function<void(const Question&, std::function<void()> confirmed)> ask;
   std::function<void()> relaunch;
 
+  // Copies the open draft (the page gives its content) and opens the copy.
+  void duplicate();
+  // A new draft filled by the page from a template; signed in only.
+  void start(const Starter& from);
   // Drag types of drafts and folders inside the application, and of dragged-out files.
   static constexpr std::string_view draftType = "com.tavrin.mac.draft";
   static constexpr std::string_view folderType = "com.tavrin.mac.folder";
@@ -329,7 +333,10 @@ class AppModel {
   void wirePrefs();
   void prefsChanged(const Prefs& previous);
   Task<void> reopen(std::optional<std::string> code);
-  Prefs shownPrefs_;  // the preferences before the change being handled
+  Task<void> duplicateOpen();
+  Task<void> startFrom(Json definition);
+  bool holdsDraft(const std::string& uid) const;  // docs has a row of uid
+  Prefs shownPrefs_;                              // the preferences before the change being handled
   Debounce prefsPush;
 
  public:

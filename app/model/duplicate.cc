@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include "model/app_model.h"
+#include "model/defaults.h"
+#include "model/l10n.h"
 #include "model/record_json.h"
 
 namespace tvn {
@@ -22,7 +24,67 @@ bool hasText(const std::optional<Json>& reply, const char* key) {
   return it != reply->end() && it->is_string();
 }
 
+// The window shows the current draft as a new, empty one, and the next launch opens it.
+// (Outside the coroutine: GCC 12 misjudges these assignments inside one.)
+void showEmptyDraft(AppModel& model) {
+  model.route = Route::doc;
+  model.stats = Stats{};
+  model.liveTitle = "";
+  model.liveHint = "";
+  model.here = std::vector<std::string>{};
+  Defaults::setString("lastUid", model.currentUid());
+}
+
 }  // namespace
+
+bool AppModel::holdsDraft(const std::string& uid) const {
+  const auto& list = docs();
+  return std::any_of(list.begin(), list.end(), [&](const DocRow& d) { return d.uid == uid; });
+}
+
+void AppModel::duplicate() {
+  if (route() != Route::doc || !holdsDraft(currentUid()) || !editor) return;
+  duplicateOpen().detach();
+}
+
+Task<void> AppModel::duplicateOpen() {
+  co_await editor->flush();
+  auto reply = co_await editor->call("window.tvnMac.duplicate()", Json::object());
+  if (!hasText(reply, "json")) co_return;
+  const std::string title = textOf(*reply, "title");
+  std::optional<std::string> lang;
+  if (auto it = reply->find("lang"); it != reply->end() && it->is_string()) lang = *it;
+
+  // The copy takes the content only: it starts unpinned, unarchived and in no folder.
+  const std::string uid = Store::newUid();
+  store->createDoc(uid, title.empty() ? "" : t("library.copy_of", {{"title", title}}),
+                   textOf(*reply, "json"), textOf(*reply, "plain"), toInt(*reply, "words"),
+                   lang ? std::optional<std::string_view>(*lang) : std::nullopt);
+  reloadList();
+  open(uid);
+  say(t("library.toast.duplicated"));
+}
+
+void AppModel::start(const Starter& from) {
+  if (!account()) {
+    say(t("mac.templates.signin"));
+    return;
+  }
+  if (!editor) return;
+  startFrom(from.definition()).detach();
+}
+
+Task<void> AppModel::startFrom(Json definition) {
+  co_await editor->flush();
+  // A new draft that was never saved has no row yet; the template may fill it in place.
+  if (holdsDraft(currentUid())) currentUid = Store::newUid();
+  showEmptyDraft(*this);
+  Json load{{"d", blank(currentUid())}};
+  co_await editor->call("window.tvnMac.load(d)", std::move(load));
+  editor->focus();
+  Json starter{{"def", std::move(definition)}};
+  co_await editor->call("window.tvnMac.starter(def)", std::move(starter));
+}
 
 void AppModel::dragStarted(const SideGroup& from) {
   dragFrom = from;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "model/defaults.h"
 #include "model/l10n.h"
 #include "model_with_page.h"
 
@@ -113,6 +114,131 @@ TEST_F(DuplicateTest, NoFileWithoutAStoredDraftOrAMarkdownReply) {
   }
   const fs::path root = home_.root() / "run" / "tavrin-drag";
   EXPECT_TRUE(!fs::exists(root) || fs::is_empty(root));
+}
+
+// Waits until the page has been asked expression count times.
+void waitForCall(testing::FakePage& page, const std::string& expression, size_t count = 1) {
+  testing::runUntil([&] { return page.argsOf(expression).size() >= count; }, 2);
+}
+
+TEST_F(DuplicateTest, ADuplicateIsACopyOfTheContentOnlyAndOpens) {
+  struct Case {
+    const char* name;
+    Json reply;
+    std::string title;  // of the copy
+  };
+  const Case cases[] = {
+      {"titled",
+       {{"json", R"({"type":"doc","n":1})"},
+        {"title", "Moths"},
+        {"plain", "Moths fly.\n\nAt night."},
+        {"words", 4.7},
+        {"lang", "en"}},
+       "Copy of Moths"},
+      {"untitled", {{"json", R"({"type":"doc","n":2})"}}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string original = Store::newUid();
+    addDraft(original, "Moths", "Moths fly.");
+    model_->store->setMeta(original, "pinned", true, model_->clock());
+    model_->store->setFolder(original, "aaaaaaaaaaa3", model_->clock());
+    model_->reloadList();
+    model_->open(original);
+    page_->calls.clear();
+    page_->answers["window.tvnMac.duplicate()"] = c.reply;
+
+    model_->duplicate();
+    testing::runUntil([&] { return model_->currentUid() != original; }, 2);
+    const std::string copy = model_->currentUid();
+    ASSERT_NE(copy, original);
+    auto row = model_->store->rowFor(copy);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->title, c.title);
+    EXPECT_FALSE(row->pinned);
+    EXPECT_FALSE(row->folder);
+    auto record = model_->store->record(copy);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->json, c.reply["json"].get<std::string>());
+    EXPECT_EQ(model_->notice(), "Draft duplicated");
+    EXPECT_EQ(page_->calls.front().expression, "window.tvnMac.flush()") << "edits stored first";
+  }
+}
+
+TEST_F(DuplicateTest, NothingIsDuplicatedOutsideAStoredOpenDraft) {
+  page_->answers["window.tvnMac.duplicate()"] = {{"json", "{}"}, {"title", "x"}};
+  // A new draft never saved has no row to copy.
+  model_->duplicate();
+  // Another page is shown.
+  const std::string uid = Store::newUid();
+  addDraft(uid, "Moths", "text");
+  model_->open(uid);
+  for (Route route : {Route::templates, Route::log, Route::drafts}) {
+    model_->route = route;
+    model_->duplicate();
+  }
+  testing::ModelWithPage::runFor(50);
+  EXPECT_TRUE(page_->argsOf("window.tvnMac.duplicate()").empty());
+  EXPECT_EQ(model_->docs().size(), 1u);
+}
+
+TEST_F(DuplicateTest, APageReplyWithoutContentMakesNoCopy) {
+  const std::string uid = Store::newUid();
+  addDraft(uid, "Moths", "text");
+  model_->open(uid);
+  for (const Json& reply : {Json(nullptr), Json{{"title", "Moths"}}, Json{{"json", 5}}}) {
+    page_->answers["window.tvnMac.duplicate()"] = reply;
+    const size_t asked = page_->argsOf("window.tvnMac.duplicate()").size();
+    model_->duplicate();
+    waitForCall(*page_, "window.tvnMac.duplicate()", asked + 1);
+    testing::ModelWithPage::runFor(20);
+    EXPECT_EQ(model_->store->list().size(), 1u) << reply;
+    EXPECT_EQ(model_->currentUid(), uid);
+    EXPECT_FALSE(model_->notice());
+  }
+}
+
+TEST_F(DuplicateTest, ATemplateNeedsAnAccount) {
+  model_->start(Starter{"essay", {}, {}});
+  EXPECT_EQ(model_->notice(), t("mac.templates.signin"));
+  testing::ModelWithPage::runFor(20);
+  EXPECT_TRUE(page_->calls.empty());
+}
+
+TEST_F(DuplicateTest, ATemplateFillsTheUnsavedDraftOrANewOne) {
+  signIn("tok");
+  const Starter essay{"essay", {Json{{"key", "topic"}}}, {"tone"}};
+
+  // The open draft was never saved: the template fills it in place.
+  const std::string unsaved = model_->currentUid();
+  model_->start(essay);
+  waitForCall(*page_, "window.tvnMac.starter(def)");
+  EXPECT_EQ(model_->currentUid(), unsaved);
+  EXPECT_EQ(Defaults::getString("lastUid"), unsaved);
+  std::vector<std::string> order;
+  for (const auto& call : page_->calls) order.push_back(call.expression);
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"window.tvnMac.flush()", "window.tvnMac.load(d)",
+                                      "window.tvnMac.focus()", "window.tvnMac.starter(def)"}));
+  EXPECT_EQ(page_->argsOf("window.tvnMac.load(d)").back()["d"], AppModel::blank(unsaved));
+  EXPECT_EQ(page_->argsOf("window.tvnMac.starter(def)").back()["def"], essay.definition());
+
+  // A stored draft is open, on another page: a new draft takes the template.
+  const std::string stored = Store::newUid();
+  addDraft(stored, "Moths", "text");
+  model_->open(stored);
+  model_->route = Route::templates;
+  model_->here = {"someone"};
+  model_->start(essay);
+  waitForCall(*page_, "window.tvnMac.starter(def)", 2);
+  const std::string fresh = model_->currentUid();
+  EXPECT_NE(fresh, stored);
+  EXPECT_TRUE(Store::isUid(fresh));
+  EXPECT_EQ(Defaults::getString("lastUid"), fresh);
+  EXPECT_EQ(model_->route(), Route::doc);
+  EXPECT_EQ(model_->liveTitle(), "");
+  EXPECT_TRUE(model_->here().empty());
+  EXPECT_EQ(page_->argsOf("window.tvnMac.load(d)").back()["d"], AppModel::blank(fresh));
 }
 
 TEST_F(DuplicateTest, DragStartsAreCounted) {
