@@ -2,29 +2,15 @@
 
 #include <memory>
 
-#include "../common/fake_page.h"
-#include "../common/temp_home.h"
+#include "../common/model_with_page.h"
 #include "model/app_model.h"
 #include "model/defaults.h"
 
 namespace tvn {
 namespace {
 
-using testing::FakePage;
-using testing::TempHome;
-
-class EditorMessages : public ::testing::Test {
+class EditorMessages : public testing::ModelWithPage {
  protected:
-  void SetUp() override {
-    ModelServices services;
-    services.makeEditor = [this](const BootInputs&, auto) {
-      auto page = std::make_unique<FakePage>();
-      page_ = page.get();
-      return page;
-    };
-    model_ = std::make_unique<AppModel>(std::move(services));
-  }
-
   void send(const std::string& type, Json body = Json::object()) {
     body["type"] = type;
     page_->onMessage(type, body);
@@ -34,9 +20,6 @@ class EditorMessages : public ::testing::Test {
 
   size_t loads() const { return page_->argsOf("window.tvnMac.load(d)").size(); }
 
-  TempHome home_;
-  FakePage* page_ = nullptr;
-  std::unique_ptr<AppModel> model_;
 };
 
 TEST_F(EditorMessages, ReadyHandsTheCurrentDraftOnlyWhenThePageHasAnother) {

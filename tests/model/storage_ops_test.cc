@@ -2,28 +2,14 @@
 
 #include <memory>
 
-#include "../common/fake_page.h"
-#include "../common/temp_home.h"
+#include "../common/model_with_page.h"
 #include "model/app_model.h"
 
 namespace tvn {
 namespace {
 
-using testing::FakePage;
-using testing::TempHome;
-
-class StorageOps : public ::testing::Test {
+class StorageOps : public testing::ModelWithPage {
  protected:
-  void SetUp() override {
-    ModelServices services;
-    services.makeEditor = [this](const BootInputs&, auto) {
-      auto page = std::make_unique<FakePage>();
-      page_ = page.get();
-      return page;
-    };
-    model_ = std::make_unique<AppModel>(std::move(services));
-  }
-
   std::optional<Json> store(const std::string& op, Json body) {
     body["op"] = op;
     return page_->onStore(op, body);
@@ -47,9 +33,6 @@ class StorageOps : public ::testing::Test {
     return uids;
   }
 
-  TempHome home_;
-  FakePage* page_ = nullptr;
-  std::unique_ptr<AppModel> model_;
 };
 
 TEST_F(StorageOps, SaveCreatesOnlyDraftsWithContentAndAnswersWhetherItStored) {
