@@ -110,6 +110,10 @@ void AppModel::handle(const std::string& type, const Json& body) {
     keepPageText(body, "log.pending", 65535);
   } else if (type == "reading") {
     reading = flagOf(body, "on");
+  } else if (type == "saveFile") {
+    auto name = textOf(body, "name");
+    auto text = textOf(body, "text");
+    if (name && text) save(*text, *name);
   }
 }
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "../common/model_with_page.h"
+#include "model_with_page.h"
 #include "model/app_model.h"
 #include "model/defaults.h"
 
