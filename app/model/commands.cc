@@ -136,6 +136,7 @@ const std::map<std::string_view, Action>& actions() {
       {"fmt.todo", [](AppModel& m) { m.format("todo"); }},
       {"fmt.quote", [](AppModel& m) { m.format("quote"); }},
       {"fmt.code", [](AppModel& m) { m.format("code"); }},
+      {"doc.duplicate", [](AppModel& m) { m.duplicate(); }},
       {"doc.trash", [](AppModel& m) { m.trash(m.currentUid()); }},
       {"share.copy_md", [](AppModel& m) { m.copyMarkdown(); }},
       {"share.copy_rich", onDraft([](AppModel& m) { m.copyFormatted("rich"); })},
