@@ -303,6 +303,11 @@ TEST_F(Commands, RunsEveryCommand) {
          ASSERT_FALSE(desk_.pops[0].items.empty());
          EXPECT_EQ(desk_.pops[0].items.back().title, t("mac.menu.new_folder"));
        }},
+      {"doc.duplicate", noArrange,
+       [this] {
+         auto made = calls();
+         EXPECT_NE(std::find(made.begin(), made.end(), "window.tvnMac.duplicate()"), made.end());
+       }},
       {"share.copy_md",
        [this] {
          answerExport({{"text", "# Title"}});
