@@ -15,6 +15,7 @@
 #include "model/l10n.h"
 #include "model/launch_snapshot.h"
 #include "model/record_json.h"
+#include "model/spotlight.h"
 #include "model/timing.h"
 
 namespace tvn {
@@ -145,6 +146,8 @@ void AppModel::init() {
       return Account::token();
     };
   }
+  Spotlight::shared().use(*store, loaded ? std::optional(loaded->key()) : std::nullopt);
+  draftsChanged_.connect([] { Spotlight::shared().changed(); });
   pendingDrafts.init(store->pendingCount());
   wireObservers();
   if (services_.watchNetwork) services_.watchNetwork([this](bool usable) { pathUpdated(usable); });

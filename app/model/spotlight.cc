@@ -1,0 +1,212 @@
+// The indexer's queue drain, rebuild and pauses. The model owns its store and may replace
+// it at sign-in and sign-out while a pause or a batch is pending, so the indexer reads and
+// empties the queue through connections of its own to the same file: a store that goes
+// away never leaves the indexer holding it.
+#include "model/spotlight.h"
+
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include <glibmm/main.h>
+
+#include "model/app_info.h"
+#include "model/defaults.h"
+#include "model/l10n.h"
+#include "store/connection.h"
+#include "store/diag.h"
+
+namespace tvn {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::int64_t kBatch = 40;
+constexpr auto kPause = 2s;
+constexpr auto kFirstLook = 3s;
+constexpr const char* kKey = "spotlight";
+
+Task<void> sleepTask(std::chrono::milliseconds delay) {
+  co_await sleepFor(delay);
+}
+
+// Resumes on a later turn of the main loop, after pending events and redraws.
+struct NextTurn {
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<> h) const {
+    Glib::signal_idle().connect_once([h] { h.resume(); });
+  }
+  void await_resume() const noexcept {}
+};
+
+sqlite3* openQueue(const std::filesystem::path& file) {
+  sqlite3* db = nullptr;
+  int rc =
+      sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    diag(std::string("spotlight: cannot open the queue: ") +
+         (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
+    sqlite3_close_v2(db);
+    return nullptr;
+  }
+  // Each removed queue row commits on its own; the database is in WAL mode, where this
+  // still survives a crash of the application.
+  execSql(db, "PRAGMA synchronous = NORMAL");
+  return db;
+}
+
+}  // namespace
+
+// The store's queries for the queue and the items, and a connection for the three queue
+// statements the indexer runs itself.
+struct Spotlight::Source {
+  explicit Source(const std::filesystem::path& file) : store(file), queue(openQueue(file)) {}
+  Store store;
+  Connection queue;
+};
+
+Spotlight& Spotlight::shared() {
+  static auto* indexer = new std::shared_ptr<Spotlight>(std::make_shared<Spotlight>(
+      makeFileSearchIndex(Defaults::dataDir() / "search-index.sqlite"), sleepTask, allowed()));
+  return **indexer;  // lives for the process
+}
+
+bool Spotlight::allowedFor(std::string_view appId, const char* spotlightVariable) {
+  return appId == "com.tavrin.mac" ||
+         (spotlightVariable && std::string_view(spotlightVariable) == "1");
+}
+
+bool Spotlight::allowed() {
+  static const bool value = allowedFor(AppInfo::shared().id, std::getenv("TVN_SPOTLIGHT"));
+  return value;
+}
+
+Spotlight::Spotlight(std::shared_ptr<SearchIndex> index, Wait wait, bool allowed)
+    : index_(std::move(index)), wait_(std::move(wait)), allowed_(allowed) {}
+
+Spotlight::~Spotlight() = default;
+
+bool Spotlight::enabled() const {
+  return Defaults::getBool(kKey).value_or(true);
+}
+
+void Spotlight::setEnabled(bool on) {
+  if (on == enabled()) return;
+  Defaults::setBool(kKey, on);
+  rebuild().detach();
+}
+
+void Spotlight::use(Store& store, std::optional<std::string> account) {
+  if (!allowed_) return;
+  try {
+    source_ = std::make_shared<Source>(store.url());
+  } catch (const std::exception& e) {
+    diag(std::string("spotlight: ") + e.what());
+    source_.reset();
+  }
+  domain_ = account.value_or("local");
+  if (source_) lookAtIndex(shared_from_this(), source_).detach();
+}
+
+Task<void> Spotlight::lookAtIndex(std::shared_ptr<Spotlight> self, std::shared_ptr<Source> source) {
+  co_await self->wait_(kFirstLook);
+  if (self->source_ != source) co_return;
+  auto state = co_await self->index_->clientState(self->domain_);
+  if (state == self->expected()) {
+    self->changed();
+  } else {
+    co_await self->rebuild();
+  }
+}
+
+void Spotlight::changed() {
+  if (!allowed_ || !enabled() || !source_) return;
+  debounce(weak_from_this(), ++timer_, wait_).detach();
+}
+
+Task<void> Spotlight::debounce(std::weak_ptr<Spotlight> weak, std::uint64_t ticket, Wait wait) {
+  co_await wait(kPause);
+  auto self = weak.lock();
+  if (!self || self->timer_ != ticket) co_return;
+  co_await self->drain();
+}
+
+Task<void> Spotlight::drain() {
+  if (!allowed_ || !enabled() || !source_) co_return;
+  auto self = shared_from_this();
+  auto source = source_;
+  if (working_) {
+    again_ = true;
+    co_return;
+  }
+  working_ = true;
+  do {
+    again_ = false;
+    auto rows = source->store.spotQueue(kBatch);
+    while (!rows.empty() && source_ == source) {
+      std::vector<SearchItem> items;
+      std::vector<std::string> gone;
+      for (const auto& row : rows) {
+        if (auto doc = source->store.spotItem(row.uid)) {
+          items.push_back(item(*doc));
+        } else {
+          gone.push_back(row.uid);
+        }
+      }
+      index_->beginBatch();
+      SearchIndex::Failure failure;
+      if (!items.empty()) failure = co_await index_->index(std::move(items));
+      if (!failure && !gone.empty()) failure = co_await index_->remove(std::move(gone));
+      if (!failure) failure = co_await index_->endBatch(domain_, expected());
+      if (failed(failure)) {
+        working_ = false;
+        co_return;
+      }
+      // By the exact pair: a draft queued again meanwhile has a new number and stays.
+      for (const auto& row : rows) {
+        source->queue.query("DELETE FROM spot_queue WHERE seq = ? AND uid = ?", {row.seq, row.uid});
+      }
+      co_await NextTurn{};
+      rows.clear();
+      if (source_ == source) rows = source->store.spotQueue(kBatch);
+    }
+  } while (again_);
+  working_ = false;
+}
+
+Task<void> Spotlight::rebuild() {
+  if (!allowed_ || !source_) co_return;
+  auto self = shared_from_this();
+  auto source = source_;
+  auto cleared = co_await index_->removeAll();
+  if (failed(cleared)) co_return;
+  if (enabled()) {
+    // Every draft, trashed ones included: the drain removes what must not be found.
+    source->queue.query("DELETE FROM spot_queue");
+    source->queue.query("INSERT INTO spot_queue (uid) SELECT uid FROM docs");
+  }
+  // An empty batch records the new state, "on" or "off".
+  index_->beginBatch();
+  auto recorded = co_await index_->endBatch(domain_, expected());
+  if (failed(recorded)) co_return;
+  if (enabled()) co_await drain();
+}
+
+bool Spotlight::failed(const SearchIndex::Failure& failure) {
+  if (failure) diag("spotlight: " + *failure);
+  return failure.has_value();
+}
+
+std::string Spotlight::expected() const {
+  return "v2|" + domain_ + "|" + (enabled() ? "on" : "off");
+}
+
+SearchItem Spotlight::item(const Store::SpotDoc& doc) const {
+  return SearchItem{doc.row.uid,      domain_,         doc.row.displayTitle(t("editor.new")),
+                    doc.plain,        doc.row.excerpt, doc.row.createdAt,
+                    doc.row.updatedAt};
+}
+
+}  // namespace tvn

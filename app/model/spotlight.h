@@ -1,0 +1,87 @@
+// Spotlight: keeps the desktop's search index of drafts in step with the current store, so
+// a draft can be found from the desktop search and opened from the result. It never reads
+// the drafts list: the database's triggers queue the uid of every draft that appears,
+// changes its title, text or trash state, or goes, and the indexer empties that queue in
+// batches of 40 after local changes and when it is pointed at a database.
+// One indexer for the process (shared()); main thread only. What the desktop shows comes
+// from the index (platform/search_index.h), not from here.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "model/task.h"
+#include "platform/search_index.h"
+#include "store/store.h"
+
+namespace tvn {
+
+class Spotlight : public std::enable_shared_from_this<Spotlight> {
+ public:
+  // How the indexer waits for its pauses; tests pass a virtual clock.
+  using Wait = std::function<Task<void>(std::chrono::milliseconds)>;
+
+  // The indexer of the process, over "search-index.sqlite" in the data folder, made on
+  // first use.
+  static Spotlight& shared();
+  // Whether this build indexes at all: the release id "com.tavrin.mac", or TVN_SPOTLIGHT set
+  // to exactly "1". Worked out once per process.
+  static bool allowed();
+  static bool allowedFor(std::string_view appId, const char* spotlightVariable);
+
+  // Tests make their own, always through std::make_shared (the pauses hold it weakly).
+  Spotlight(std::shared_ptr<SearchIndex> index, Wait wait, bool allowed);
+  Spotlight(const Spotlight&) = delete;
+  Spotlight& operator=(const Spotlight&) = delete;
+  ~Spotlight();
+
+  // Points the indexer at a database: its drafts go into the domain `account`, or "local"
+  // when signed out. Three seconds later it looks at the index: when the index's client
+  // state shows it was last written for this domain and setting, queued changes are
+  // drained as after changed(); otherwise the index is rebuilt.
+  void use(Store& store, std::optional<std::string> account);
+  // The queue may hold work: drains it two seconds after the last of a run of calls.
+  void changed();
+  // Indexes or removes every queued draft, 40 at a time, letting the main loop turn between
+  // batches. A drain asked for while one runs makes the running one go round again.
+  Task<void> drain();
+
+  // The user's switch, the user default "spotlight" (absent reads as on). Changing it
+  // rebuilds the index: empty when off, every draft when on.
+  bool enabled() const;
+  void setEnabled(bool on);
+
+  const std::string& domain() const { return domain_; }
+  const std::shared_ptr<SearchIndex>& index() const { return index_; }
+
+ private:
+  struct Source;
+
+  static Task<void> lookAtIndex(std::shared_ptr<Spotlight> self, std::shared_ptr<Source> source);
+  static Task<void> debounce(std::weak_ptr<Spotlight> self, std::uint64_t ticket, Wait wait);
+  Task<void> rebuild();
+  // Logs a failed index operation; false when there was none.
+  static bool failed(const SearchIndex::Failure& failure);
+
+  // The client state every batch records: "v2|<domain>|on" or "…|off".
+  std::string expected() const;
+  SearchItem item(const Store::SpotDoc& doc) const;
+
+  std::shared_ptr<SearchIndex> index_;
+  Wait wait_;
+  bool allowed_;
+  // The database being indexed, on connections of the indexer's own.
+  std::shared_ptr<Source> source_;
+  std::string domain_ = "local";
+  bool working_ = false;
+  bool again_ = false;
+  // Each changed() takes a new ticket; a pause that ends holding an older one was cancelled.
+  std::uint64_t timer_ = 0;
+};
+
+}  // namespace tvn

@@ -1,0 +1,517 @@
+// The indexer against the real file index, in virtual time: its pauses run on a clock the
+// test advances, and the main loop is turned between steps so the drain's batches run.
+#include "model/spotlight.h"
+
+#include <gtest/gtest.h>
+
+#include <glibmm/main.h>
+
+#include <algorithm>
+#include <coroutine>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/defaults.h"
+#include "model/l10n.h"
+#include "store/diag.h"
+#include "temp_home.h"
+
+namespace tvn {
+namespace {
+
+using namespace std::chrono_literals;
+using std::chrono::milliseconds;
+using Uids = std::vector<std::string>;
+
+// Turns the main loop until nothing is ready to run (the drain yields on idle turns).
+void settle() {
+  auto context = Glib::MainContext::get_default();
+  while (context->pending()) context->iteration(false);
+}
+
+class VirtualClock {
+ public:
+  Spotlight::Wait wait() {
+    return [this](milliseconds delay) { return sleep(this, delay); };
+  }
+
+  // Moves time forward, waking each pause when its moment comes, in order.
+  void advance(milliseconds by) {
+    const auto end = now_ + by;
+    settle();
+    for (;;) {
+      auto next = std::min_element(waiters_.begin(), waiters_.end(), [](auto& a, auto& b) {
+        return a.due != b.due ? a.due < b.due : a.order < b.order;
+      });
+      if (next == waiters_.end() || next->due > end) break;
+      now_ = next->due;
+      auto handle = next->handle;
+      waiters_.erase(next);
+      handle.resume();
+      settle();
+    }
+    now_ = end;
+  }
+
+ private:
+  struct Waiter {
+    milliseconds due;
+    int order;
+    std::coroutine_handle<> handle;
+  };
+  struct Until {
+    VirtualClock* clock;
+    milliseconds due;
+    bool await_ready() const noexcept { return due <= clock->now_; }
+    void await_suspend(std::coroutine_handle<> h) {
+      clock->waiters_.push_back({due, clock->order_++, h});
+    }
+    void await_resume() const noexcept {}
+  };
+  static Task<void> sleep(VirtualClock* clock, milliseconds delay) {
+    Until until{clock, clock->now_ + delay};
+    co_await until;
+  }
+
+  milliseconds now_{0};
+  int order_ = 0;
+  std::vector<Waiter> waiters_;
+};
+
+// The file index seen through a window: what the indexer asked of it, with index() able to
+// fail or to hang until the test lets it answer.
+class WatchedIndex : public SearchIndex {
+ public:
+  explicit WatchedIndex(std::shared_ptr<SearchIndex> real) : real_(std::move(real)) {}
+
+  std::optional<std::string> failure;
+  bool hold = false;
+  std::vector<Uids> indexed;  // the uids of each index() call
+  std::vector<Uids> removed;
+  std::vector<std::string> states;  // recorded client states
+  int batches = 0;
+  int removeAlls = 0;
+  // The idle turns counted by a ticker when each batch began.
+  std::vector<int> turnsAtBatch;
+  int* turns = nullptr;
+  std::function<void()> onFirstBatch;
+
+  bool holding() const { return bool(held_); }
+  void release() {
+    auto resume = std::move(held_);
+    held_ = nullptr;
+    resume(true);
+  }
+
+  void beginBatch() override {
+    if (++batches == 1 && onFirstBatch) onFirstBatch();
+    if (turns) turnsAtBatch.push_back(*turns);
+    real_->beginBatch();
+  }
+  Task<Failure> endBatch(std::string domain, std::string state) override {
+    if (failure) co_return failure;
+    states.push_back(state);
+    co_return co_await real_->endBatch(std::move(domain), std::move(state));
+  }
+  Task<Failure> index(std::vector<SearchItem> items) override {
+    Uids uids;
+    for (const auto& item : items) uids.push_back(item.uid);
+    indexed.push_back(uids);
+    if (hold) co_await awaitCallback<bool>([this](auto resume) { held_ = std::move(resume); });
+    if (failure) co_return failure;
+    co_return co_await real_->index(std::move(items));
+  }
+  Task<Failure> remove(std::vector<std::string> uids) override {
+    removed.push_back(uids);
+    if (failure) co_return failure;
+    co_return co_await real_->remove(std::move(uids));
+  }
+  Task<Failure> removeDomain(std::string domain) override {
+    return real_->removeDomain(std::move(domain));
+  }
+  Task<Failure> removeAll() override {
+    ++removeAlls;
+    return real_->removeAll();
+  }
+  Task<std::optional<std::string>> clientState(std::string domain) override {
+    return real_->clientState(std::move(domain));
+  }
+  std::vector<std::string> search(const std::vector<std::string>& terms, int limit) override {
+    return real_->search(terms, limit);
+  }
+  std::vector<SearchItem> items(const std::vector<std::string>& uids) override {
+    return real_->items(uids);
+  }
+
+ private:
+  std::shared_ptr<SearchIndex> real_;
+  std::function<void(bool)> held_;
+};
+
+class SpotlightTest : public TempHome {
+ protected:
+  void SetUp() override {
+    TempHome::SetUp();
+    L10n::use("en");
+    dir_ = Defaults::dataDir();
+    std::filesystem::create_directories(dir_);
+    store = std::make_unique<Store>(dir_ / "drafts.sqlite");
+    files = makeFileSearchIndex(dir_ / "search-index.sqlite");
+    index = std::make_shared<WatchedIndex>(files);
+    spot = std::make_shared<Spotlight>(index, clock.wait(), true);
+  }
+
+  // Points the indexer at the store and lets its first look at the index happen.
+  void ready(std::optional<std::string> account = std::nullopt) {
+    spot->use(*store, std::move(account));
+    clock.advance(3s);
+  }
+
+  void add(const std::string& uid, const std::string& title, const std::string& plain,
+           Store* into = nullptr) {
+    (into ? into : store.get())->createDoc(uid, title, "{}", plain, 2, std::nullopt);
+  }
+
+  // A drain after a change, stopped inside its first index() call; false when none began.
+  bool startHeldDrain() {
+    index->hold = true;
+    spot->changed();
+    clock.advance(2s);
+    return index->holding();
+  }
+  void letHeldBatchGo() {
+    index->hold = false;
+    index->release();
+    settle();
+  }
+
+  bool isIndexed(const std::string& uid) { return !files->items({uid}).empty(); }
+  std::string titleOf(const std::string& uid) {
+    auto found = files->items({uid});
+    return found.empty() ? "(none)" : found[0].title;
+  }
+  Uids queued(Store& from) {
+    Uids uids;
+    for (const auto& row : from.spotQueue(100000)) uids.push_back(row.uid);
+    return uids;
+  }
+  Uids queued() { return queued(*store); }
+  std::optional<std::string> stateOf(const std::string& domain) {
+    auto task = files->clientState(domain);
+    std::optional<std::string> state;
+    [](Task<std::optional<std::string>> t, std::optional<std::string>& out)
+        -> Task<void> { out = co_await t; }(std::move(task), state).detach();
+    return state;  // the file index answers at once
+  }
+
+  std::filesystem::path dir_;
+  VirtualClock clock;
+  std::unique_ptr<Store> store;
+  std::shared_ptr<SearchIndex> files;
+  std::shared_ptr<WatchedIndex> index;
+  std::shared_ptr<Spotlight> spot;
+};
+
+std::string uidAt(int n) {
+  char text[16];
+  snprintf(text, sizeof text, "d%04d", n);
+  return text;
+}
+
+TEST_F(SpotlightTest, FirstLookRebuildsAndDrainsEveryDraftInBatchesOfFortyYieldingBetween) {
+  for (int n = 0; n < 100; ++n) add(uidAt(n), "Draft " + std::to_string(n), "text of draft");
+  add("trashed", "Gone", "old text");
+  store->setMeta("trashed", "deleted", true, 1);
+  add("blank", "", " \n\t ");
+
+  spot->use(*store, std::nullopt);
+  clock.advance(2999ms);
+  EXPECT_EQ(index->batches, 0) << "nothing before the first look";
+
+  // From the first batch on, a ticker at the drain's own priority counts the main loop's
+  // turns until the last batch.
+  int turns = 0;
+  index->turns = &turns;
+  index->onFirstBatch = [&] {
+    Glib::signal_idle().connect([&] {
+      ++turns;
+      return index->batches < 4;
+    });
+  };
+  clock.advance(1ms);
+  settle();
+
+  EXPECT_EQ(index->removeAlls, 1);
+  // One empty batch records the state, then 102 queued rows go in three batches.
+  ASSERT_EQ(index->batches, 4);
+  size_t taken = 0;
+  for (const auto& uids : index->indexed) taken += uids.size();
+  for (const auto& uids : index->removed) taken += uids.size();
+  EXPECT_EQ(taken, 102u);
+  for (const auto& uids : index->indexed) EXPECT_LE(uids.size(), 40u);
+  // Batch 0 is the rebuild's empty one, which leads straight into the drain.
+  for (size_t n = 2; n < index->turnsAtBatch.size(); ++n)
+    EXPECT_GT(index->turnsAtBatch[n], index->turnsAtBatch[n - 1])
+        << "the main loop turned before batch " << n;
+
+  EXPECT_TRUE(isIndexed(uidAt(0)));
+  EXPECT_TRUE(isIndexed(uidAt(99)));
+  EXPECT_FALSE(isIndexed("trashed"));
+  EXPECT_FALSE(isIndexed("blank"));
+  Uids removed;
+  for (const auto& uids : index->removed) removed.insert(removed.end(), uids.begin(), uids.end());
+  std::sort(removed.begin(), removed.end());
+  EXPECT_EQ(removed, (Uids{"blank", "trashed"}));
+  EXPECT_TRUE(queued().empty());
+  EXPECT_EQ(stateOf("local"), "v2|local|on");
+  EXPECT_EQ(files->search({"Draft 42"}, 10), Uids{uidAt(42)});
+}
+
+TEST_F(SpotlightTest, ItemCarriesTheDisplayTitleTextExcerptAndDates) {
+  add("a", "  Spaced title ", "body");
+  add("b", "", "First sentence here. Second one.");
+  ready();
+
+  EXPECT_EQ(titleOf("a"), "  Spaced title ") << "a title is shown as written";
+  EXPECT_EQ(titleOf("b"), "First sentence here.");
+  auto row = store->rowFor("b");
+  ASSERT_TRUE(row);
+  auto item = files->items({"b"});
+  ASSERT_EQ(item.size(), 1u);
+  EXPECT_EQ(item[0].domain, "local");
+  EXPECT_EQ(item[0].text, "First sentence here. Second one.");
+  EXPECT_EQ(item[0].description, row->excerpt);
+  EXPECT_EQ(item[0].created, row->createdAt);
+  EXPECT_EQ(item[0].modified, row->updatedAt);
+}
+
+TEST_F(SpotlightTest, TrashedAndBlankDraftsLeaveTheIndexAndComeBackWhenRestored) {
+  add("t", "To trash", "text");
+  add("k", "Archived", "text");
+  add("e", "Will be emptied", "text");
+  ready();
+  ASSERT_TRUE(isIndexed("t"));
+
+  store->setMeta("t", "deleted", true, 10);
+  store->setMeta("k", "archived", true, 10);
+  store->saveDoc("e", "", Bytes{1}, 2, 2, "   ", 0, std::nullopt, false);
+  spot->changed();
+  clock.advance(2s);
+  EXPECT_FALSE(isIndexed("t"));
+  EXPECT_TRUE(isIndexed("k")) << "archived drafts stay findable";
+  EXPECT_FALSE(isIndexed("e"));
+
+  store->setMeta("t", "deleted", false, 20);
+  spot->changed();
+  clock.advance(2s);
+  EXPECT_TRUE(isIndexed("t"));
+}
+
+TEST_F(SpotlightTest, ChangesWithinThePauseGiveOneDrainAfterTheLast) {
+  ready();
+  const int before = index->batches;
+  add("x", "First", "text");
+  spot->changed();
+  clock.advance(1s);
+  add("y", "Second", "text");
+  spot->changed();
+  clock.advance(1999ms);
+  EXPECT_EQ(index->batches, before) << "the first pause was cancelled";
+  EXPECT_FALSE(isIndexed("x"));
+  clock.advance(1ms);
+  EXPECT_EQ(index->batches, before + 1);
+  EXPECT_TRUE(isIndexed("x"));
+  EXPECT_TRUE(isIndexed("y"));
+}
+
+TEST_F(SpotlightTest, ADrainAskedForWhileOneRunsMakesItGoRoundAgain) {
+  ready();
+  add("x", "First", "text");
+  ASSERT_TRUE(startHeldDrain());
+
+  add("y", "Second", "text");
+  auto second = spot->drain();
+  EXPECT_TRUE(second.done()) << "a second drain does not start beside the first";
+  letHeldBatchGo();
+  EXPECT_EQ(index->indexed, (std::vector<Uids>{{"x"}, {"y"}}));
+  EXPECT_TRUE(queued().empty());
+}
+
+TEST_F(SpotlightTest, ADraftEditedWhileItsBatchIsIndexedIsIndexedAgain) {
+  ready();
+  add("x", "Old title", "text");
+  ASSERT_TRUE(startHeldDrain());
+
+  store->saveDoc("x", "New title", Bytes{1}, 2, 2, "text", 1, std::nullopt, false);
+  letHeldBatchGo();
+  EXPECT_EQ(index->indexed, (std::vector<Uids>{{"x"}, {"x"}}));
+  EXPECT_EQ(titleOf("x"), "New title");
+  EXPECT_TRUE(queued().empty());
+}
+
+TEST_F(SpotlightTest, AFailingIndexLogsAndKeepsTheRowsForTheNextChange) {
+  ready();
+  add("x", "Kept", "text");
+  std::vector<std::string> lines;
+  auto previous = setDiagSink([&](std::string_view line) { lines.emplace_back(line); });
+  index->failure = "the index is full";
+  spot->changed();
+  clock.advance(2s);
+  setDiagSink(previous);
+
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "[tvn] spotlight: the index is full"),
+            lines.end());
+  EXPECT_EQ(queued(), Uids{"x"});
+  EXPECT_FALSE(isIndexed("x"));
+
+  index->failure.reset();
+  spot->changed();
+  clock.advance(2s);
+  EXPECT_TRUE(isIndexed("x")) << "the failed drain let go of the queue";
+  EXPECT_TRUE(queued().empty());
+}
+
+// What the first look finds decides between a plain drain and a rebuild.
+TEST_F(SpotlightTest, FirstLookRebuildsOnlyWhenTheRecordedStateDiffers) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> recorded;  // under the domain "local"
+    std::optional<std::string> account;
+    bool enabled;
+    bool rebuilds;
+  };
+  const std::vector<Case> cases = {
+      {"never written", std::nullopt, std::nullopt, true, true},
+      {"same domain and setting", "v2|local|on", std::nullopt, true, false},
+      {"another account", "v2|local|on", "u7-example.org", true, true},
+      {"was off, now on", "v2|local|off", std::nullopt, true, true},
+      {"off and still off", "v2|local|off", std::nullopt, false, false},
+      {"older format", "v1|local|on", std::nullopt, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    files->removeAll().detach();
+    if (c.recorded) {
+      files->beginBatch();
+      files->endBatch("local", *c.recorded).detach();
+    }
+    Defaults::setBool("spotlight", c.enabled);
+    const int before = index->removeAlls;
+    ready(c.account);
+    EXPECT_EQ(index->removeAlls - before, c.rebuilds ? 1 : 0);
+    const std::string domain = c.account.value_or("local");
+    EXPECT_EQ(spot->domain(), domain);
+    if (c.rebuilds) {
+      EXPECT_EQ(stateOf(domain), "v2|" + domain + (c.enabled ? "|on" : "|off"));
+    }
+  }
+}
+
+TEST_F(SpotlightTest, SwitchingAccountsRebuildsUnderTheNewDomain) {
+  add("mine", "Signed out draft", "text");
+  ready();
+  ASSERT_TRUE(isIndexed("mine"));
+
+  Store account(dir_ / "accounts.sqlite");
+  add("theirs", "Account draft", "text", &account);
+  spot->use(account, "u1-example.org");
+  clock.advance(3s);
+  EXPECT_FALSE(isIndexed("mine")) << "the rebuild empties the index, whatever the domain";
+  ASSERT_TRUE(isIndexed("theirs"));
+  EXPECT_EQ(files->items({"theirs"})[0].domain, "u1-example.org");
+  EXPECT_EQ(stateOf("u1-example.org"), "v2|u1-example.org|on");
+  EXPECT_EQ(stateOf("local"), std::nullopt) << "emptying the index forgets every state";
+}
+
+TEST_F(SpotlightTest, ADrainWhoseStoreIsReplacedStopsAfterTheBatchInFlight) {
+  for (int n = 0; n < 45; ++n) add(uidAt(n), "Draft", "text");
+  ready();
+  for (int n = 0; n < 45; ++n)
+    store->saveDoc(uidAt(n), "Edited", Bytes{1}, 2, 2, "text", 1, std::nullopt, false);
+  ASSERT_TRUE(startHeldDrain());
+
+  Store other(dir_ / "other.sqlite");
+  spot->use(other, "u2-example.org");
+  letHeldBatchGo();
+  EXPECT_EQ(index->indexed.back().size(), 40u);
+  EXPECT_EQ(queued().size(), 5u) << "the batch in flight left the old queue; nothing more did";
+}
+
+TEST_F(SpotlightTest, SwitchedOffItIndexesNothingAndSwitchingOnRebuilds) {
+  add("x", "Draft", "text");
+  ready();
+  ASSERT_TRUE(isIndexed("x"));
+
+  spot->setEnabled(false);
+  settle();
+  EXPECT_EQ(Defaults::getBool("spotlight"), false);
+  EXPECT_FALSE(isIndexed("x"));
+  EXPECT_EQ(stateOf("local"), "v2|local|off");
+
+  add("y", "Another", "text");
+  spot->changed();
+  clock.advance(2s);
+  auto drained = spot->drain();
+  settle();
+  EXPECT_TRUE(drained.done());
+  EXPECT_FALSE(isIndexed("y"));
+  EXPECT_EQ(queued(), Uids{"y"}) << "the queue keeps filling while off";
+
+  const int rebuilds = index->removeAlls;
+  spot->setEnabled(false);
+  settle();
+  EXPECT_EQ(index->removeAlls, rebuilds) << "the same value starts nothing";
+
+  spot->setEnabled(true);
+  settle();
+  EXPECT_TRUE(isIndexed("x"));
+  EXPECT_TRUE(isIndexed("y"));
+  EXPECT_EQ(stateOf("local"), "v2|local|on");
+}
+
+TEST_F(SpotlightTest, SettingTheValueItAlreadyHasWritesNothing) {
+  spot->setEnabled(true);  // absent reads as on
+  settle();
+  EXPECT_FALSE(Defaults::contains("spotlight"));
+  EXPECT_EQ(index->removeAlls, 0);
+}
+
+TEST_F(SpotlightTest, ABuildNotAllowedToIndexDoesNothing) {
+  add("x", "Draft", "text");
+  auto quiet = std::make_shared<Spotlight>(index, clock.wait(), false);
+  quiet->use(*store, std::nullopt);
+  quiet->changed();
+  clock.advance(10s);
+  EXPECT_EQ(index->batches, 0);
+  EXPECT_EQ(index->removeAlls, 0);
+  EXPECT_EQ(queued(), Uids{"x"});
+}
+
+TEST(SpotlightAllowed, ReleaseIdOrTheVariableSetToExactlyOne) {
+  struct Case {
+    const char* id;
+    const char* variable;
+    bool allowed;
+  };
+  const std::vector<Case> cases = {
+      {"com.tavrin.mac", nullptr, true},
+      {"com.tavrin.mac", "0", true},
+      {"com.tavrin.dev", "1", true},
+      {"com.tavrin.dev", nullptr, false},
+      {"com.tavrin.dev", "", false},
+      {"com.tavrin.dev", "true", false},
+      {"com.tavrin.dev", " 1", false},
+      {"com.tavrin.dev", "1 ", false},
+      {"", "01", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Spotlight::allowedFor(c.id, c.variable), c.allowed)
+        << c.id << " / " << (c.variable ? c.variable : "(unset)");
+  }
+}
+
+}  // namespace
+}  // namespace tvn

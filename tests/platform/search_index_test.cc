@@ -1,0 +1,157 @@
+// The file index: batches that keep all or nothing, client states per domain, the search
+// the desktop shell runs, and the file itself.
+#include "platform/search_index.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../common/temp_home.h"
+
+namespace tvn {
+namespace {
+
+using Uids = std::vector<std::string>;
+
+// The file index answers at once; this takes the answer of one of its operations.
+template <class T>
+T now(Task<T> task) {
+  std::optional<T> out;
+  [](Task<T> t, std::optional<T>& result)
+      -> Task<void> { result = co_await t; }(std::move(task), out).detach();
+  EXPECT_TRUE(out.has_value()) << "the file index answered later";
+  return out.value_or(T{});
+}
+
+SearchItem item(std::string uid, std::string title, std::string text, double modified = 0,
+                std::string domain = "local") {
+  return {uid, domain, title, text, "about " + uid, 1, modified};
+}
+
+class SearchIndexTest : public ::testing::Test {
+ protected:
+  std::filesystem::path file() const { return home_.dataDir() / "search-index.sqlite"; }
+  void SetUp() override {
+    std::filesystem::create_directories(home_.dataDir());
+    index = makeFileSearchIndex(file());
+  }
+  void write(std::vector<SearchItem> items, std::string state = "v2|local|on") {
+    index->beginBatch();
+    ASSERT_EQ(now(index->index(std::move(items))), std::nullopt);
+    ASSERT_EQ(now(index->endBatch("local", state)), std::nullopt);
+  }
+
+  testing::TempHome home_;
+  std::shared_ptr<SearchIndex> index;
+};
+
+TEST_F(SearchIndexTest, FileIsPrivateAndItsFolderMustExist) {
+  std::filesystem::remove_all(home_.dataDir());
+  auto failure = now(index->removeAll());
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_NE(failure->find("search-index.sqlite"), std::string::npos) << *failure;
+  EXPECT_FALSE(std::filesystem::exists(home_.dataDir())) << "the index makes no folders";
+
+  std::filesystem::create_directories(home_.dataDir());
+  write({item("a", "Alpha", "text")});  // opening is tried again
+  struct stat st;
+  ASSERT_EQ(stat(file().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(SearchIndexTest, ClientStatesAreKeptPerDomainAndForgottenWithEverything) {
+  EXPECT_EQ(now(index->clientState("local")), std::nullopt);
+  write({item("a", "Alpha", "text")}, "v2|local|on");
+  index->beginBatch();
+  ASSERT_EQ(now(index->endBatch("u1-host", "v2|u1-host|off")), std::nullopt);
+  EXPECT_EQ(now(index->clientState("local")), "v2|local|on");
+  EXPECT_EQ(now(index->clientState("u1-host")), "v2|u1-host|off");
+
+  ASSERT_EQ(now(index->removeAll()), std::nullopt);
+  EXPECT_EQ(now(index->clientState("local")), std::nullopt);
+  EXPECT_EQ(now(index->clientState("u1-host")), std::nullopt);
+  EXPECT_TRUE(index->items({"a"}).empty());
+}
+
+TEST_F(SearchIndexTest, ABatchNotEndedKeepsNothing) {
+  write({item("a", "Alpha", "text")});
+  index->beginBatch();
+  ASSERT_EQ(now(index->index({item("b", "Beta", "text")})), std::nullopt);
+  ASSERT_EQ(now(index->remove({"a"})), std::nullopt);
+  index->beginBatch();  // the indexer gave up on the last one and starts again
+  ASSERT_EQ(now(index->endBatch("local", "v2|local|off")), std::nullopt);
+
+  EXPECT_EQ(index->items({"a"}).size(), 1u);
+  EXPECT_TRUE(index->items({"b"}).empty());
+  EXPECT_EQ(now(index->clientState("local")), "v2|local|off");
+}
+
+TEST_F(SearchIndexTest, IndexingAgainReplacesAndRemovingByIdOrDomainForgets) {
+  write({item("a", "Alpha", "first words"), item("b", "Beta", "text"),
+         item("c", "Gamma", "text", 0, "u1-host")});
+  write({item("a", "Alpha again", "second words")});
+  EXPECT_EQ(index->items({"a"})[0].title, "Alpha again");
+  EXPECT_TRUE(index->search({"first"}, 10).empty()) << "the old text left the full-text index";
+  EXPECT_EQ(index->search({"second"}, 10), Uids{"a"});
+
+  ASSERT_EQ(now(index->remove({"b", "unknown"})), std::nullopt);
+  ASSERT_EQ(now(index->removeDomain("u1-host")), std::nullopt);
+  EXPECT_EQ(index->items({"a", "b", "c"}).size(), 1u);
+  EXPECT_TRUE(index->search({"Gamma"}, 10).empty());
+}
+
+TEST_F(SearchIndexTest, ItemsComeInTheOrderAskedWithoutUnknownOnes) {
+  write({item("a", "Alpha", "text"), item("b", "Beta", "text")});
+  auto found = index->items({"b", "zzz", "a"});
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0], item("b", "Beta", "text"));
+  EXPECT_EQ(found[1].uid, "a");
+  EXPECT_TRUE(index->items({}).empty());
+}
+
+TEST_F(SearchIndexTest, SearchMatchesEveryTermIgnoringCase) {
+  write({
+      item("trip", "Trip to the coast", "We took the early train to the sea.", 3),
+      item("recipe", "Train bread", "Flour, water, salt.", 2),
+      item("quote", "A \"quoted\" title", "x", 1),
+      item("kanji", "日本の旅", "東京から京都へ", 4),
+      item("old", "Ab", "ab ab", 0),
+  });
+  struct Case {
+    const char* name;
+    Uids terms;
+    Uids found;
+  };
+  const std::vector<Case> cases = {
+      {"a title match ranks first", {"train"}, {"recipe", "trip"}},
+      {"ignores case", {"TRAIN"}, {"recipe", "trip"}},
+      {"every term must match", {"train", "coast"}, {"trip"}},
+      {"a part of a word", {"rai"}, {"recipe", "trip"}},
+      {"a short term narrows a long one", {"train", "co"}, {"trip"}},
+      {"short terms alone, newest first", {"ea"}, {"trip", "recipe"}},
+      {"a quote in a term is text", {"\"quoted\""}, {"quote"}},
+      {"a full-text operator is text", {"train OR salt"}, {}},
+      {"not in any draft", {"zeppelin"}, {}},
+      {"other scripts", {"京都"}, {"kanji"}},
+      {"blank terms are ignored", {"  ", "coast"}, {"trip"}},
+      {"no terms", {}, {}},
+      {"only blank terms", {" ", ""}, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(index->search(c.terms, 10), c.found) << c.name;
+}
+
+TEST_F(SearchIndexTest, SearchStopsAtTheLimit) {
+  std::vector<SearchItem> items;
+  for (int n = 0; n < 30; ++n) items.push_back(item("d" + std::to_string(n), "Note", "same", n));
+  write(items);
+  EXPECT_EQ(index->search({"same"}, 7).size(), 7u);
+  EXPECT_EQ(index->search({"no"}, 5).size(), 5u);
+  EXPECT_TRUE(index->search({"same"}, 0).empty());
+}
+
+}  // namespace
+}  // namespace tvn
