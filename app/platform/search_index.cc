@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -19,58 +20,66 @@
 namespace tvn {
 namespace {
 
+// The texts live apart from the items, so scanning titles and ordering results reads only
+// short rows. The full-text index keeps no copy of them (contentless): taking an item out of
+// it needs the texts it was given, which the trigger reads back before they go.
 constexpr const char* kSchema =
     "PRAGMA journal_mode = WAL;\n"
     "PRAGMA synchronous = NORMAL;\n"
     "CREATE TABLE IF NOT EXISTS items (\n"
     "  uid TEXT PRIMARY KEY,\n"
     "  domain TEXT NOT NULL,\n"
-    "  title TEXT NOT NULL,\n"
-    "  body TEXT NOT NULL,\n"
-    "  description TEXT NOT NULL,\n"
     "  created REAL NOT NULL,\n"
-    "  modified REAL NOT NULL\n"
+    "  modified REAL NOT NULL,\n"
+    "  title TEXT NOT NULL,\n"
+    "  description TEXT NOT NULL\n"
     ");\n"
     "CREATE INDEX IF NOT EXISTS items_domain ON items(domain);\n"
-    "CREATE VIRTUAL TABLE IF NOT EXISTS items_fts USING fts5(title, body, content='items', "
-    "content_rowid='rowid', tokenize='trigram');\n"
-    "CREATE TRIGGER IF NOT EXISTS items_ai AFTER INSERT ON items BEGIN\n"
-    "  INSERT INTO items_fts(rowid, title, body) VALUES (new.rowid, new.title, new.body);\n"
+    "CREATE TABLE IF NOT EXISTS bodies (id INTEGER PRIMARY KEY, body TEXT NOT NULL);\n"
+    "CREATE VIRTUAL TABLE IF NOT EXISTS items_fts USING fts5(title, body, content='', "
+    "tokenize='trigram');\n"
+    "CREATE TRIGGER IF NOT EXISTS bodies_ai AFTER INSERT ON bodies BEGIN\n"
+    "  INSERT INTO items_fts(rowid, title, body) SELECT new.id, title, new.body FROM items\n"
+    "    WHERE rowid = new.id;\n"
     "END;\n"
     "CREATE TRIGGER IF NOT EXISTS items_ad AFTER DELETE ON items BEGIN\n"
-    "  INSERT INTO items_fts(items_fts, rowid, title, body) VALUES ('delete', old.rowid, "
-    "old.title, old.body);\n"
-    "END;\n"
-    "CREATE TRIGGER IF NOT EXISTS items_au AFTER UPDATE ON items BEGIN\n"
-    "  INSERT INTO items_fts(items_fts, rowid, title, body) VALUES ('delete', old.rowid, "
-    "old.title, old.body);\n"
-    "  INSERT INTO items_fts(rowid, title, body) VALUES (new.rowid, new.title, new.body);\n"
+    "  INSERT INTO items_fts(items_fts, rowid, title, body)\n"
+    "    SELECT 'delete', old.rowid, old.title, body FROM bodies WHERE id = old.rowid;\n"
+    "  DELETE FROM bodies WHERE id = old.rowid;\n"
     "END;\n"
     "CREATE TABLE IF NOT EXISTS client_states (domain TEXT PRIMARY KEY, state BLOB NOT NULL);";
 
-constexpr const char* kUpsertSql =
-    "INSERT INTO items (uid, domain, title, body, description, created, modified)\n"
-    "VALUES (?, ?, ?, ?, ?, ?, ?)\n"
-    "ON CONFLICT(uid) DO UPDATE SET domain = excluded.domain, title = excluded.title,\n"
-    "  body = excluded.body, description = excluded.description, created = excluded.created,\n"
-    "  modified = excluded.modified";
+// An item indexed again is made anew, so the newest rowids are the latest indexed drafts.
+constexpr const char* kInsertItemSql =
+    "INSERT INTO items (uid, domain, created, modified, title, description)\n"
+    "VALUES (?, ?, ?, ?, ?, ?)";
+constexpr const char* kInsertBodySql =
+    "INSERT INTO bodies (id, body) VALUES (last_insert_rowid(), ?)";
 
-// Terms the trigram index can find are matched through it, ranked with the title weighing
-// five times the text; shorter ones are looked for as plain substrings of what it found.
+// Ranking every match costs in proportion to their number, which for a common word is the
+// whole library; the shell asks on each key press. So matches are taken newest first from
+// the full-text index, at most kWindow of them, and among those the ones holding every
+// term in their title come first. Terms too short for the index must occur as well.
+constexpr int kWindow = 300;
 constexpr const char* kSearchFullTextSql =
-    "SELECT i.uid FROM items_fts JOIN items i ON i.rowid = items_fts.rowid\n"
-    "WHERE items_fts MATCH ?1 AND NOT EXISTS (SELECT 1 FROM json_each(?2) t\n"
-    "  WHERE instr(lower(i.title) || char(10) || lower(i.body), lower(t.value)) = 0)\n"
-    "ORDER BY bm25(items_fts, 5.0, 1.0) LIMIT ?3";
+    "SELECT i.uid FROM (SELECT rowid AS id FROM items_fts WHERE items_fts MATCH ?1\n"
+    "    ORDER BY rowid DESC LIMIT ?2) c\n"
+    "  JOIN items i ON i.rowid = c.id\n"
+    "WHERE NOT EXISTS (SELECT 1 FROM json_each(?3) t WHERE instr(lower(i.title) || char(10) ||\n"
+    "    lower((SELECT body FROM bodies WHERE id = i.rowid)), lower(t.value)) = 0)\n"
+    "ORDER BY NOT EXISTS (SELECT 1 FROM json_each(?4) t\n"
+    "    WHERE instr(lower(i.title), lower(t.value)) = 0) DESC, i.rowid DESC\n"
+    "LIMIT ?5";
 
-constexpr const char* kSearchShortSql =
-    "SELECT i.uid FROM items i\n"
-    "WHERE NOT EXISTS (SELECT 1 FROM json_each(?1) t\n"
-    "  WHERE instr(lower(i.title) || char(10) || lower(i.body), lower(t.value)) = 0)\n"
-    "ORDER BY i.modified DESC LIMIT ?2";
+// Without a term of three characters, every draft's text would have to be read, and one or
+// two letters occur in nearly all of them: only titles are looked at.
+constexpr const char* kSearchTitlesSql =
+    "SELECT uid FROM items i WHERE title LIKE ?1 ESCAPE '\\' AND NOT EXISTS (\n"
+    "    SELECT 1 FROM json_each(?2) t WHERE instr(lower(i.title), lower(t.value)) = 0)\n"
+    "ORDER BY rowid DESC LIMIT ?3";
 
 constexpr const char* kItemsSql =
-    "SELECT uid, domain, title, body, description, created, modified FROM items\n"
+    "SELECT uid, domain, title, description, created, modified FROM items\n"
     "WHERE uid IN (SELECT value FROM json_each(?))";
 
 // The trigram tokenizer finds nothing for a phrase of fewer than three characters.
@@ -87,6 +96,16 @@ std::string_view trimmed(std::string_view s) {
   auto start = s.find_first_not_of(blank);
   if (start == std::string_view::npos) return {};
   return s.substr(start, s.find_last_not_of(blank) - start + 1);
+}
+
+// "%term%" for LIKE, with its wildcards taken literally.
+std::string likePattern(std::string_view term) {
+  std::string out = "%";
+  for (char c : term) {
+    if (c == '%' || c == '_' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "%";
 }
 
 std::string quoted(std::string_view term) {
@@ -132,8 +151,10 @@ class FileSearchIndex : public SearchIndex {
   Task<Failure> index(std::vector<SearchItem> items) override {
     return settled(write([&] {
       for (const auto& item : items) {
-        if (!db_->query(kUpsertSql, {item.uid, item.domain, item.title, item.text, item.description,
-                                     item.created, item.modified}))
+        if (!db_->query("DELETE FROM items WHERE uid = ?", {item.uid}) ||
+            !db_->query(kInsertItemSql, {item.uid, item.domain, item.created, item.modified,
+                                         item.title, item.description}) ||
+            !db_->query(kInsertBodySql, {item.text}))
           return false;
       }
       return true;
@@ -156,7 +177,10 @@ class FileSearchIndex : public SearchIndex {
 
   Task<Failure> removeAll() override {
     return settled(write([&] {
-      return db_->query("DELETE FROM items") && db_->query("DELETE FROM client_states");
+      // Emptied in one go, not one trigger per item.
+      return db_->query("INSERT INTO items_fts(items_fts) VALUES ('delete-all')") &&
+             db_->query("DELETE FROM bodies") && db_->query("DELETE FROM items") &&
+             db_->query("DELETE FROM client_states");
     }));
   }
 
@@ -173,10 +197,11 @@ class FileSearchIndex : public SearchIndex {
 
   std::vector<std::string> search(const std::vector<std::string>& terms, int limit) override {
     std::string match;
-    nlohmann::json shortTerms = nlohmann::json::array();
+    nlohmann::json shortTerms = nlohmann::json::array(), all = nlohmann::json::array();
     for (const auto& term : terms) {
       auto word = trimmed(term);
       if (word.empty()) continue;
+      all.push_back(std::string(word));
       if (codePoints(word) >= kTrigram) {
         if (!match.empty()) match += " AND ";
         match += quoted(word);
@@ -185,13 +210,16 @@ class FileSearchIndex : public SearchIndex {
       }
     }
     std::vector<std::string> found;
-    if ((match.empty() && shortTerms.empty()) || limit <= 0 || !open()) return found;
+    if (all.empty() || limit <= 0 || !open()) return found;
     auto collect = [&](const Row& row) { found.push_back(row.text(0)); };
-    auto shortJson = jsonText(shortTerms);
     if (!match.empty()) {
-      db_->query(kSearchFullTextSql, {match, shortJson, limit}, collect);
+      db_->query(kSearchFullTextSql,
+                 {match, std::max(kWindow, limit), jsonText(shortTerms), jsonText(all), limit},
+                 collect);
     } else {
-      db_->query(kSearchShortSql, {shortJson, limit}, collect);
+      auto first = likePattern(shortTerms[0].get<std::string>());
+      shortTerms.erase(shortTerms.begin());
+      db_->query(kSearchTitlesSql, {first, jsonText(shortTerms), limit}, collect);
     }
     return found;
   }
@@ -201,8 +229,8 @@ class FileSearchIndex : public SearchIndex {
     if (uids.empty() || !open()) return out;
     std::map<std::string, SearchItem, std::less<>> byUid;
     db_->query(kItemsSql, {jsonText(nlohmann::json(uids))}, [&](const Row& row) {
-      SearchItem item{row.text(0), row.text(1), row.text(2), row.text(3),
-                      row.text(4), row.real(5), row.real(6)};
+      SearchItem item{row.text(0), row.text(1), row.text(2), {},
+                      row.text(3), row.real(4), row.real(5)};
       byUid.emplace(item.uid, std::move(item));
     });
     for (const auto& uid : uids) {

@@ -19,7 +19,7 @@ struct SearchItem {
   std::string uid;
   std::string domain;
   std::string title;
-  std::string text;         // searched, never shown
+  std::string text;         // searched, never shown nor given back
   std::string description;  // shown under the title
   double created = 0;       // seconds since 1970
   double modified = 0;
@@ -47,10 +47,14 @@ class SearchIndex {
   // The client state of the domain's last batch; none when never recorded or unreadable.
   virtual Task<std::optional<std::string>> clientState(std::string domain) = 0;
 
-  // Uids of the items holding every term (ignoring case), best first, at most `limit`.
-  // Blank terms are ignored; no terms find nothing.
+  // Uids of items holding every term (ignoring case), at most `limit`: those with every
+  // term in their title first, then the latest indexed. Blank terms are ignored; no terms
+  // find nothing. Terms of one or two characters alone are looked for in titles only, and a
+  // term found in very many items is looked for among the latest indexed of them, so that a
+  // search costs about the same whatever the size of the library.
   virtual std::vector<std::string> search(const std::vector<std::string>& terms, int limit) = 0;
-  // The items with these uids, in the order asked; unknown uids are left out.
+  // The items with these uids, in the order asked, without their text; unknown uids are
+  // left out.
   virtual std::vector<SearchItem> items(const std::vector<std::string>& uids) = 0;
 };
 

@@ -282,7 +282,7 @@ TEST_F(SpotlightTest, ItemCarriesTheDisplayTitleTextExcerptAndDates) {
   auto item = files->items({"b"});
   ASSERT_EQ(item.size(), 1u);
   EXPECT_EQ(item[0].domain, "local");
-  EXPECT_EQ(item[0].text, "First sentence here. Second one.");
+  EXPECT_EQ(files->search({"Second one"}, 5), Uids{"b"}) << "the text is searched";
   EXPECT_EQ(item[0].description, row->excerpt);
   EXPECT_EQ(item[0].created, row->createdAt);
   EXPECT_EQ(item[0].modified, row->updatedAt);

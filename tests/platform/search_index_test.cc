@@ -27,9 +27,9 @@ T now(Task<T> task) {
   return out.value_or(T{});
 }
 
-SearchItem item(std::string uid, std::string title, std::string text, double modified = 0,
+SearchItem item(std::string uid, std::string title, std::string text,
                 std::string domain = "local") {
-  return {uid, domain, title, text, "about " + uid, 1, modified};
+  return {uid, domain, title, text, "about " + uid, 1, 2};
 }
 
 class SearchIndexTest : public ::testing::Test {
@@ -75,6 +75,9 @@ TEST_F(SearchIndexTest, ClientStatesAreKeptPerDomainAndForgottenWithEverything) 
   EXPECT_EQ(now(index->clientState("local")), std::nullopt);
   EXPECT_EQ(now(index->clientState("u1-host")), std::nullopt);
   EXPECT_TRUE(index->items({"a"}).empty());
+  EXPECT_TRUE(index->search({"Alpha"}, 10).empty());
+  write({item("a", "Alpha", "text")});
+  EXPECT_EQ(index->search({"Alpha"}, 10), Uids{"a"}) << "the emptied index takes items again";
 }
 
 TEST_F(SearchIndexTest, ABatchNotEndedKeepsNothing) {
@@ -92,7 +95,7 @@ TEST_F(SearchIndexTest, ABatchNotEndedKeepsNothing) {
 
 TEST_F(SearchIndexTest, IndexingAgainReplacesAndRemovingByIdOrDomainForgets) {
   write({item("a", "Alpha", "first words"), item("b", "Beta", "text"),
-         item("c", "Gamma", "text", 0, "u1-host")});
+         item("c", "Gamma", "text", "u1-host")});
   write({item("a", "Alpha again", "second words")});
   EXPECT_EQ(index->items({"a"})[0].title, "Alpha again");
   EXPECT_TRUE(index->search({"first"}, 10).empty()) << "the old text left the full-text index";
@@ -102,24 +105,28 @@ TEST_F(SearchIndexTest, IndexingAgainReplacesAndRemovingByIdOrDomainForgets) {
   ASSERT_EQ(now(index->removeDomain("u1-host")), std::nullopt);
   EXPECT_EQ(index->items({"a", "b", "c"}).size(), 1u);
   EXPECT_TRUE(index->search({"Gamma"}, 10).empty());
+  EXPECT_TRUE(index->search({"text"}, 10).empty());
 }
 
 TEST_F(SearchIndexTest, ItemsComeInTheOrderAskedWithoutUnknownOnes) {
   write({item("a", "Alpha", "text"), item("b", "Beta", "text")});
   auto found = index->items({"b", "zzz", "a"});
   ASSERT_EQ(found.size(), 2u);
-  EXPECT_EQ(found[0], item("b", "Beta", "text"));
+  auto b = item("b", "Beta", "text");
+  b.text.clear();  // the text is searched, never given back
+  EXPECT_EQ(found[0], b);
   EXPECT_EQ(found[1].uid, "a");
   EXPECT_TRUE(index->items({}).empty());
 }
 
-TEST_F(SearchIndexTest, SearchMatchesEveryTermIgnoringCase) {
+TEST_F(SearchIndexTest, SearchMatchesEveryTermIgnoringCaseTitlesFirst) {
   write({
-      item("trip", "Trip to the coast", "We took the early train to the sea.", 3),
-      item("recipe", "Train bread", "Flour, water, salt.", 2),
-      item("quote", "A \"quoted\" title", "x", 1),
-      item("kanji", "日本の旅", "東京から京都へ", 4),
-      item("old", "Ab", "ab ab", 0),
+      item("trip", "Trip to the coast", "We took the early train to the sea."),
+      item("recipe", "Train bread", "Flour, water, salt."),
+      item("quote", "A \"quoted\" title", "x"),
+      item("kanji", "日本の旅", "東京から京都へ"),
+      item("old", "Ab", "ab ab"),
+      item("letters", "Abacus", "counting beads"),
   });
   struct Case {
     const char* name;
@@ -132,11 +139,15 @@ TEST_F(SearchIndexTest, SearchMatchesEveryTermIgnoringCase) {
       {"every term must match", {"train", "coast"}, {"trip"}},
       {"a part of a word", {"rai"}, {"recipe", "trip"}},
       {"a short term narrows a long one", {"train", "co"}, {"trip"}},
-      {"short terms alone, newest first", {"ea"}, {"trip", "recipe"}},
+      {"short terms alone look at titles, latest first", {"ab"}, {"letters", "old"}},
+      {"every short term", {"ab", "cu"}, {"letters"}},
+      {"short terms alone ignore the text", {"sa"}, {}},
+      {"wildcards are letters", {"%"}, {}},
       {"a quote in a term is text", {"\"quoted\""}, {"quote"}},
       {"a full-text operator is text", {"train OR salt"}, {}},
       {"not in any draft", {"zeppelin"}, {}},
-      {"other scripts", {"京都"}, {"kanji"}},
+      {"other scripts", {"京から"}, {"kanji"}},
+      {"other scripts, short", {"日本"}, {"kanji"}},
       {"blank terms are ignored", {"  ", "coast"}, {"trip"}},
       {"no terms", {}, {}},
       {"only blank terms", {" ", ""}, {}},
@@ -144,12 +155,19 @@ TEST_F(SearchIndexTest, SearchMatchesEveryTermIgnoringCase) {
   for (const auto& c : cases) EXPECT_EQ(index->search(c.terms, 10), c.found) << c.name;
 }
 
+TEST_F(SearchIndexTest, ADraftIndexedAgainComesFirst) {
+  write({item("a", "One", "shared words"), item("b", "Two", "shared words")});
+  EXPECT_EQ(index->search({"shared"}, 10), (Uids{"b", "a"}));
+  write({item("a", "One", "shared words, edited")});
+  EXPECT_EQ(index->search({"shared"}, 10), (Uids{"a", "b"}));
+}
+
 TEST_F(SearchIndexTest, SearchStopsAtTheLimit) {
   std::vector<SearchItem> items;
-  for (int n = 0; n < 30; ++n) items.push_back(item("d" + std::to_string(n), "Note", "same", n));
+  for (int n = 0; n < 30; ++n) items.push_back(item("d" + std::to_string(n), "Note", "same"));
   write(items);
   EXPECT_EQ(index->search({"same"}, 7).size(), 7u);
-  EXPECT_EQ(index->search({"no"}, 5).size(), 5u);
+  EXPECT_EQ(index->search({"no"}, 5).size(), 5u) << "titles";
   EXPECT_TRUE(index->search({"same"}, 0).empty());
 }
 
