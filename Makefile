@@ -25,5 +25,15 @@ test: build
 bench: build
 	bash scripts/run-bench $(BUILD)
 
+# The desktop entry and the shell's search provider, for the current user, pointing at this
+# build: the desktop then lists Tavrin and searches its drafts while it runs.
+DATA_HOME ?= $(or $(XDG_DATA_HOME),$(HOME)/.local/share)
+install-desktop: build
+	install -d "$(DATA_HOME)/applications" "$(DATA_HOME)/gnome-shell/search-providers"
+	sed 's|^Exec=tavrin |Exec="$(abspath $(BUILD))/app/tavrin" |' resources/tavrin.desktop \
+	  > "$(DATA_HOME)/applications/com.tavrin.mac.desktop"
+	install -m 0644 resources/tavrin-search-provider.ini \
+	  "$(DATA_HOME)/gnome-shell/search-providers/com.tavrin.mac.search-provider.ini"
+
 clean:
 	rm -rf $(BUILD)

@@ -13,6 +13,7 @@
 #include "model/app_info.h"
 #include "model/app_model.h"
 #include "model/language_change.h"
+#include "model/spotlight.h"
 #include "model/system_log.h"
 #include "model/timing.h"
 #include "model/tokens.h"
@@ -20,8 +21,10 @@
 #include "platform/gtk/hot_key.h"
 #include "platform/login_item.h"
 #include "platform/network_path.h"
+#include "platform/search_provider.h"
 #include "platform/updater.h"
 #include "store/diag.h"
+#include "store/store.h"
 #include "views/app_menus.h"
 #include "views/language_alert.h"
 #include "views/main_window.h"
@@ -79,6 +82,8 @@ TavrinApp::TavrinApp()
                        Gio::Application::Flags::HANDLES_COMMAND_LINE) {
   add_main_option_entry(Gio::Application::OptionType::BOOL, "login", '\0',
                         "Started by the login item");
+  add_main_option_entry(Gio::Application::OptionType::STRING, "open", '\0',
+                        "Opens the draft with this uid", "UID");
 }
 
 void TavrinApp::on_startup() {
@@ -160,18 +165,42 @@ void TavrinApp::on_startup() {
       this);
 
   watchKeepRunning();
+  exportSearchProvider();
+}
+
+void TavrinApp::exportSearchProvider() {
+  auto bus = get_dbus_connection();
+  if (!bus) return;  // no session bus: nothing can search
+  searchProvider_ = std::make_unique<SearchProvider>(
+      Spotlight::shared().index(),
+      SearchProvider::Handlers{[this](const std::string& uid) { model_->openFromSearch(uid); },
+                               [this] { openMainWindow(); }});
+  searchProvider_->exportOn(bus->gobj());
 }
 
 int TavrinApp::on_command_line(const Glib::RefPtr<Gio::ApplicationCommandLine>& line) {
   auto options = line->get_options_dict();
   bool login = false;
   options->lookup_value("login", login);
+  Glib::ustring open;
+  options->lookup_value("open", open);
   static bool launched = false;
+  // Checked before anything happens: a wrong uid opens no window, and a process started
+  // only for it ends.
+  if (!open.empty() && !Store::isUid(open.raw())) {
+    line->printerr("tavrin: --open takes the uid of a draft\n");
+    if (!launched) requestQuit();
+    return 1;
+  }
   if (!launched) {
     launched = true;
     LoginItem::setLaunchedAtLogin(login);
     launchSteps();
-    if (LoginItem::launchedAtLogin()) return 0;
+    if (LoginItem::launchedAtLogin() && open.empty()) return 0;
+  }
+  if (!open.empty()) {
+    model_->openFromSearch(open.raw());
+    return 0;
   }
   openMainWindow();
   return 0;

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <gtkmm/application.h>
@@ -16,6 +17,7 @@ class EditorHost;
 class WebViewHost;
 class MainWindow;
 class SettingsWindow;
+class SearchProvider;
 
 class TavrinApp : public Gtk::Application {
  public:
@@ -35,12 +37,15 @@ class TavrinApp : public Gtk::Application {
  private:
   void launchSteps();
   void watchKeepRunning();
+  // Serves the desktop shell's search on the application's bus connection.
+  void exportSearchProvider();
 
   AppModel* model_ = nullptr;
   EditorHost* editor_ = nullptr;  // owned by the model
   std::unique_ptr<WebViewHost> editorPane_;
   std::unique_ptr<MainWindow> mainWindow_;
   std::unique_ptr<SettingsWindow> settingsWindow_;
+  std::unique_ptr<SearchProvider> searchProvider_;
   std::vector<std::function<void()>> activationWatchers_;
   bool held_ = false;
   bool quitting_ = false;
