@@ -187,6 +187,10 @@ class AppModel {
   // Light, dark or the system's appearance from the theme of the preferences.
   void applyAppearance();
 
+  // ---- Settings and services ----
+  // The feedback form while signed in; the site's contact page otherwise.
+  void feedback();
+
   // ---- Sync ----
   // Asks for one sync run without waiting; dropped while a run is under way.
   void syncSoon();

@@ -149,6 +149,7 @@ const std::map<std::string_view, Action>& actions() {
       {"view.sidebar", [](AppModel& m) { m.toggleSidebar(); }},
       {"view.keys", [](AppModel& m) { m.showShortcuts = true; }},
       {"help.whats_new", openChangelog},
+      {"help.feedback", [](AppModel& m) { m.feedback(); }},
       {"go.drafts", [](AppModel& m) { m.route = Route::drafts; }},
       {"go.log", [](AppModel& m) { m.route = Route::log; }},
       {"go.templates", [](AppModel& m) { m.route = Route::templates; }},

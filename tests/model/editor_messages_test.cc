@@ -127,3 +127,24 @@ TEST_F(EditorMessages, QuotaNoticesComeOncePerAccountAndKind) {
 
 }  // namespace
 }  // namespace tvn
+
+namespace tvn {
+namespace {
+
+class Feedback : public testing::ModelWithPage {};
+
+TEST_F(Feedback, OpensTheFormWhenSignedInAndTheContactPageOtherwise) {
+  std::vector<std::string> opened;
+  model_->openURL = [&](const std::string& url) { opened.push_back(url); };
+  model_->run("help.feedback");
+  EXPECT_FALSE(model_->feedbackSheet());
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_NE(opened[0].find("/contact?topic=desktop"), std::string::npos);
+  model_->account = AccountInfo{"token", 1, 7, "Ada", "ada@example.com"};
+  model_->run("help.feedback");
+  EXPECT_TRUE(model_->feedbackSheet());
+  EXPECT_EQ(opened.size(), 1u);
+}
+
+}  // namespace
+}  // namespace tvn
