@@ -11,46 +11,13 @@
 #include <string>
 #include <thread>
 
+#include "../common/child_program.h"
 #include "../common/temp_home.h"
 
 namespace tvn {
 namespace {
 
-struct Child {
-  GPid pid = 0;
-  int out = -1;
-  std::string output;
-
-  // Reads the child's standard output until `needle` shows up or the time is over.
-  bool waitFor(const std::string& needle, std::chrono::seconds limit) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    char buffer[4096];
-    while (output.find(needle) == std::string::npos) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      ssize_t n = read(out, buffer, sizeof buffer);
-      if (n > 0) {
-        output.append(buffer, n);
-      } else if (n == 0) {
-        return output.find(needle) != std::string::npos;
-      } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
-    }
-    return true;
-  }
-
-  int waitExit(std::chrono::seconds limit) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (waitpid(pid, &status, WNOHANG) == pid) return status;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -1;
-  }
-};
+using Child = testing::ChildProgram;
 
 TEST(AppProcess, StartsToModelReadyAndQuitsThroughItsAction) {
   if (!std::getenv("DISPLAY") || !std::getenv("DBUS_SESSION_BUS_ADDRESS"))

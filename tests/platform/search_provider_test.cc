@@ -3,6 +3,8 @@
 // Each test starts a bus of its own, so a program started here never meets another one.
 #include "platform/search_provider.h"
 
+#include "../common/child_program.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -261,40 +263,7 @@ TEST_F(SearchProviderTest, ActivatingAResultOrTheSearchHandsItToTheApplication) 
 
 // The real program: the drafts it indexes after its first look are found through the bus,
 // and choosing one, or naming one with --open, makes it the open draft.
-struct Program {
-  GPid pid = 0;
-  int out = -1;
-  std::string output;
-
-  bool waitFor(const std::string& needle, std::chrono::seconds limit) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    char buffer[4096];
-    while (output.find(needle) == std::string::npos) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      ssize_t n = read(out, buffer, sizeof buffer);
-      if (n > 0) {
-        output.append(buffer, n);
-      } else if (n == 0) {
-        return output.find(needle) != std::string::npos;
-      } else {
-        std::this_thread::sleep_for(20ms);
-      }
-    }
-    return true;
-  }
-
-  int waitExit(std::chrono::seconds limit) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (waitpid(pid, &status, WNOHANG) == pid) return status;
-      std::this_thread::sleep_for(50ms);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -1;
-  }
-};
+using Program = testing::ChildProgram;
 
 // The user default "lastUid" as the program last wrote it.
 std::string lastUid() {
