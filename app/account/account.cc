@@ -8,8 +8,8 @@
 
 #include <gio/gio.h>
 
-#include "model/defaults.h"
-#include "store/diag.h"
+#include "base/diag.h"
+#include "platform/defaults.h"
 
 #ifndef TVN_DEFAULT_SERVER
 #define TVN_DEFAULT_SERVER "https://tavrin.app"

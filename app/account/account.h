@@ -20,7 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "account/account_info.h"
-#include "model/task.h"
+#include "base/task.h"
 #include "platform/keyring.h"
 
 namespace tvn {

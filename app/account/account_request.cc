@@ -9,7 +9,7 @@
 #include <libsoup/soup.h>
 
 #include "account/account.h"
-#include "store/diag.h"
+#include "base/diag.h"
 
 namespace tvn {
 namespace {

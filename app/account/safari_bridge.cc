@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "account/account.h"
-#include "model/app_info.h"
+#include "base/app_info.h"
 
 namespace tvn::SafariBridge {
 namespace {

@@ -3,9 +3,9 @@
 #include <string_view>
 #include <utility>
 
+#include "base/diag.h"
 #include "editor/gobject_ptr.h"
 #include "editor/scheme_reply.h"
-#include "store/diag.h"
 
 namespace tvn {
 namespace {

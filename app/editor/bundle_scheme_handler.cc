@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <utility>
 
+#include "base/diag.h"
 #include "editor/api_proxy.h"
 #include "editor/gobject_ptr.h"
 #include "editor/scheme_reply.h"
-#include "store/diag.h"
 
 namespace tvn {
 namespace {

@@ -6,11 +6,11 @@
 #include <giomm/appinfo.h>
 #include <glibmm/error.h>
 
+#include "base/diag.h"
+#include "base/timing.h"
 #include "editor/gobject_ptr.h"
 #include "editor/navigation_policy.h"
 #include "editor/scheme_reply.h"
-#include "model/timing.h"
-#include "store/diag.h"
 
 namespace tvn {
 namespace {

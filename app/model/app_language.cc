@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "model/defaults.h"
+#include "platform/defaults.h"
 
 namespace tvn::AppLanguage {
 namespace {

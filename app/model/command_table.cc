@@ -10,8 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/app_info.h"
+#include "base/diag.h"
 #include "model/l10n.h"
-#include "store/diag.h"
 
 namespace tvn {
 namespace {
@@ -273,7 +274,7 @@ CommandTable CommandTable::load(const std::filesystem::path& resourceDir, std::s
 }
 
 const CommandTable& CommandTable::shared() {
-  static const CommandTable table = load(L10n::resourceDir(), L10n::locale());
+  static const CommandTable table = load(AppInfo::resourceDir(), L10n::locale());
   return table;
 }
 

@@ -8,9 +8,9 @@
 #include <set>
 
 #include "account/account.h"
+#include "base/diag.h"
 #include "model/app_model.h"
 #include "model/l10n.h"
-#include "store/diag.h"
 
 namespace tvn {
 namespace {

@@ -3,9 +3,9 @@
 // the work itself happens in the page. All do nothing unless the window shows a draft.
 #include <algorithm>
 
+#include "base/diag.h"
 #include "model/app_model.h"
 #include "model/l10n.h"
-#include "store/diag.h"
 
 namespace tvn {
 namespace {

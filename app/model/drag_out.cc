@@ -13,7 +13,7 @@
 
 #include <glibmm/main.h>
 
-#include "store/diag.h"
+#include "base/diag.h"
 
 namespace tvn {
 namespace {

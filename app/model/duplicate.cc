@@ -6,9 +6,9 @@
 #include <algorithm>
 
 #include "model/app_model.h"
-#include "model/defaults.h"
 #include "model/l10n.h"
 #include "model/record_json.h"
+#include "platform/defaults.h"
 
 namespace tvn {
 namespace {

@@ -2,10 +2,10 @@
 // the outcome of its document sync, typing, and requests only the application can serve.
 #include <algorithm>
 
+#include "base/timing.h"
 #include "model/app_model.h"
-#include "model/defaults.h"
 #include "model/l10n.h"
-#include "model/timing.h"
+#include "platform/defaults.h"
 
 namespace tvn {
 namespace {

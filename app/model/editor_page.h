@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "model/task.h"
+#include "base/task.h"
 
 namespace tvn {
 

@@ -5,8 +5,8 @@
 // without what is needed, a cancelled dialog, a failed write.
 #include <algorithm>
 
+#include "base/atomic_file.h"
 #include "model/app_model.h"
-#include "model/atomic_file.h"
 #include "model/html_to_rtf.h"
 #include "model/l10n.h"
 #include "store/base64.h"

@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/app_info.h"
 #include "model/app_language.h"
 
 namespace tvn {
@@ -33,7 +34,7 @@ struct State {
 };
 
 std::string readTable(std::string_view locale) {
-  auto path = L10n::resourceDir() / "i18n" / (std::string(locale) + ".json");
+  auto path = AppInfo::resourceDir() / "i18n" / (std::string(locale) + ".json");
   std::ifstream in(path, std::ios::binary);
   if (!in) return "{}";
   std::stringstream bytes;
@@ -240,12 +241,6 @@ std::string L10n::when(double moment, double now) {
 
 std::string L10n::when(double moment) {
   return when(moment, static_cast<double>(icu::Calendar::getNow()) / 1000.0);
-}
-
-std::filesystem::path L10n::resourceDir() {
-  const char* chosen = std::getenv("TVN_RESOURCE_DIR");
-  if (chosen && chosen[0] != '\0') return chosen;
-  return TVN_RESOURCE_DIR;
 }
 
 void L10n::use(std::string_view locale, std::optional<std::string> raw) {

@@ -50,12 +50,8 @@ class L10n {
   static std::string when(double moment);
   static std::string when(double moment, double now);
 
-  // The folder holding "i18n/": TVN_RESOURCE_DIR from the environment when set, else the
-  // one the build names.
-  static std::filesystem::path resourceDir();
-
   // Replaces the language for the rest of the process, with the table read from
-  // resourceDir() or, when given, the table file content raw. Tests pin a language so.
+  // AppInfo::resourceDir() or, when given, the table file content raw. Tests pin a language so.
   // References from locale(), raw() and dict() do not outlive it, nor reset().
   static void use(std::string_view locale, std::optional<std::string> raw = std::nullopt);
 

@@ -12,11 +12,11 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/diag.h"
 #include "model/app_language.h"
 #include "model/app_model.h"
-#include "model/defaults.h"
 #include "model/l10n.h"
-#include "store/diag.h"
+#include "platform/defaults.h"
 
 namespace tvn {
 namespace {

@@ -4,8 +4,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "model/atomic_file.h"
-#include "model/defaults.h"
+#include "base/atomic_file.h"
+#include "platform/defaults.h"
 
 namespace tvn {
 namespace {

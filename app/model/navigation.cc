@@ -8,11 +8,11 @@
 #include <cmath>
 
 #include "account/account.h"
+#include "base/diag.h"
 #include "model/app_model.h"
-#include "model/defaults.h"
 #include "model/l10n.h"
 #include "model/record_json.h"
-#include "store/diag.h"
+#include "platform/defaults.h"
 
 namespace tvn {
 namespace {

@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "model/defaults.h"
+#include "platform/defaults.h"
 
 namespace tvn {
 namespace {

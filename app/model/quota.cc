@@ -1,8 +1,8 @@
 // The pencil's quota: handed to the page whenever it changes, and a notice once per account
 // when it runs low and when it is used up.
 #include "model/app_model.h"
-#include "model/defaults.h"
 #include "model/l10n.h"
+#include "platform/defaults.h"
 
 namespace tvn {
 namespace {

@@ -12,11 +12,11 @@
 
 #include <glibmm/main.h>
 
-#include "model/app_info.h"
-#include "model/defaults.h"
+#include "base/app_info.h"
+#include "base/diag.h"
 #include "model/l10n.h"
+#include "platform/defaults.h"
 #include "store/connection.h"
-#include "store/diag.h"
 
 namespace tvn {
 namespace {

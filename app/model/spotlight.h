@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/task.h"
+#include "base/task.h"
 #include "platform/search_index.h"
 #include "store/store.h"
 

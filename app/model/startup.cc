@@ -10,13 +10,13 @@
 
 #include "account/account.h"
 #include "account/safari_bridge.h"
+#include "base/timing.h"
 #include "model/app_model.h"
-#include "model/defaults.h"
 #include "model/l10n.h"
 #include "model/launch_snapshot.h"
 #include "model/record_json.h"
 #include "model/spotlight.h"
-#include "model/timing.h"
+#include "platform/defaults.h"
 
 namespace tvn {
 namespace {

@@ -3,7 +3,7 @@
 #include <glib.h>
 #include <string>
 
-#include "store/diag.h"
+#include "base/diag.h"
 
 namespace tvn {
 

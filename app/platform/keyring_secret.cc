@@ -11,8 +11,8 @@
 
 #include <libsecret/secret.h>
 
+#include "base/diag.h"
 #include "platform/keyring.h"
-#include "store/diag.h"
 
 namespace tvn {
 namespace {

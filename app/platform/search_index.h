@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "model/task.h"
+#include "base/task.h"
 
 namespace tvn {
 

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "store/diag.h"
+#include "base/diag.h"
 
 namespace tvn {
 namespace {

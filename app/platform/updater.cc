@@ -2,7 +2,7 @@
 
 #include <glibmm/main.h>
 
-#include "model/app_info.h"
+#include "base/app_info.h"
 
 namespace tvn {
 

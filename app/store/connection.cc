@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "store/diag.h"
+#include "base/diag.h"
 
 namespace tvn {
 namespace {

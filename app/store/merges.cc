@@ -2,7 +2,7 @@
 // field with the higher clock winning, and keeping a deleted draft that has unsent edits.
 #include <cctype>
 
-#include "store/diag.h"
+#include "base/diag.h"
 #include "store/sql.h"
 #include "store/store.h"
 

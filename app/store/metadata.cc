@@ -4,7 +4,7 @@
 #include <array>
 #include <limits>
 
-#include "store/diag.h"
+#include "base/diag.h"
 #include "store/store.h"
 
 namespace tvn {

@@ -3,7 +3,7 @@
 // failure (a full disk, a busy file) leaves both as they were.
 #include <system_error>
 
-#include "store/diag.h"
+#include "base/diag.h"
 #include "store/store.h"
 
 namespace tvn {

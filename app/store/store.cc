@@ -12,7 +12,7 @@
 #include <string>
 #include <system_error>
 
-#include "store/diag.h"
+#include "base/diag.h"
 #include "store/schema.h"
 #include "store/text.h"
 

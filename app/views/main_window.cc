@@ -5,9 +5,9 @@
 #include <gdkmm/surface.h>
 #include <gdkmm/texture.h>
 
+#include "base/timing.h"
 #include "model/app_model.h"
 #include "model/l10n.h"
-#include "model/timing.h"
 
 namespace tvn {
 

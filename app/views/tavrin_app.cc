@@ -7,15 +7,16 @@
 #include <giomm/appinfo.h>
 #include <gtkmm/settings.h>
 
+#include "base/app_info.h"
+#include "base/diag.h"
+#include "base/timing.h"
 #include "editor/editor_host.h"
 #include "editor/editor_snapshot.h"
 #include "editor/web_view_host.h"
-#include "model/app_info.h"
 #include "model/app_model.h"
 #include "model/language_change.h"
 #include "model/spotlight.h"
 #include "model/system_log.h"
-#include "model/timing.h"
 #include "model/tokens.h"
 #include "platform/gtk/appearance.h"
 #include "platform/gtk/hot_key.h"
@@ -23,7 +24,6 @@
 #include "platform/network_path.h"
 #include "platform/search_provider.h"
 #include "platform/updater.h"
-#include "store/diag.h"
 #include "store/store.h"
 #include "views/app_menus.h"
 #include "views/language_alert.h"

@@ -14,7 +14,7 @@
 #include "editor/editor_host.h"
 #include "editor/web_view_host.h"
 #include "model/app_model.h"
-#include "model/defaults.h"
+#include "platform/defaults.h"
 #include "store/base64.h"
 #include "store/store.h"
 

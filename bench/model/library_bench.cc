@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "model/app_model.h"
-#include "model/defaults.h"
+#include "platform/defaults.h"
 
 namespace tvn {
 namespace {

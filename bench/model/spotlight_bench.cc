@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "model/defaults.h"
 #include "model/l10n.h"
 #include "model/spotlight.h"
+#include "platform/defaults.h"
 #include "platform/search_provider.h"
 #include "store/connection.h"
 #include "store/store.h"

@@ -9,7 +9,7 @@
 
 #include "../../tests/common/fake_page.h"
 #include "model/app_model.h"
-#include "model/defaults.h"
+#include "platform/defaults.h"
 #include "store/store.h"
 
 namespace tvn {

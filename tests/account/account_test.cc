@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "../model/temp_home.h"
-#include "model/defaults.h"
+#include "../common/temp_home_fixture.h"
+#include "platform/defaults.h"
 #include "platform/keyring_fake.h"
 #include "wait.h"
 

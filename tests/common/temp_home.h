@@ -8,7 +8,7 @@
 
 #include <glib.h>
 
-#include "model/defaults.h"
+#include "platform/defaults.h"
 
 namespace tvn::testing {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/diag.h"
 #include "gui_support.h"
-#include "store/diag.h"
 
 namespace tvn {
 namespace {

@@ -8,9 +8,9 @@
 
 #include <gtkmm/window.h>
 
+#include "base/task.h"
 #include "editor/editor_host.h"
 #include "editor/web_view_host.h"
-#include "model/task.h"
 
 namespace tvn::test {
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "model/defaults.h"
+#include "../common/temp_home_fixture.h"
 #include "model/l10n.h"
-#include "temp_home.h"
+#include "platform/defaults.h"
 
 namespace tvn {
 namespace {

@@ -8,9 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../common/temp_home_fixture.h"
+#include "base/app_info.h"
+#include "base/diag.h"
 #include "model/l10n.h"
-#include "store/diag.h"
-#include "temp_home.h"
 
 namespace tvn {
 namespace {
@@ -377,7 +378,7 @@ TEST(ShippedCommandTable, TheProcessTableIsLoadedOnceInTheInterfaceLanguage) {
   // WeChat copying is offered only to Chinese users; the table kept the first language.
   const auto& share = first.surfaces().share;
   EXPECT_NE(std::find(share.begin(), share.end(), "share.copy_wechat"), share.end());
-  EXPECT_EQ(first.file(), CommandTable::load(L10n::resourceDir(), "zh").file());
+  EXPECT_EQ(first.file(), CommandTable::load(AppInfo::resourceDir(), "zh").file());
   L10n::reset();
 }
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "account/account.h"
+#include "base/diag.h"
 #include "model/app_model.h"
 #include "model/l10n.h"
 #include "model_with_page.h"
-#include "store/diag.h"
 
 namespace tvn {
 namespace {

@@ -6,9 +6,9 @@
 #include "../account/wait.h"
 #include "../common/stand_in_service.h"
 #include "account/account.h"
+#include "base/diag.h"
 #include "library_fixture.h"
 #include "model/delete_queue.h"
-#include "store/diag.h"
 
 namespace tvn {
 namespace {

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "../account/wait.h"
-#include "temp_home.h"
+#include "../common/temp_home_fixture.h"
 
 namespace tvn {
 namespace {

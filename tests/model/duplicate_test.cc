@@ -5,9 +5,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "model/defaults.h"
 #include "model/l10n.h"
 #include "model_with_page.h"
+#include "platform/defaults.h"
 
 namespace tvn {
 namespace {

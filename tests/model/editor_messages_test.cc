@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "model_with_page.h"
 #include "model/app_model.h"
-#include "model/defaults.h"
+#include "model_with_page.h"
+#include "platform/defaults.h"
 
 namespace tvn {
 namespace {
@@ -19,7 +19,6 @@ class EditorMessages : public testing::ModelWithPage {
   void signIn() { model_->account = AccountInfo{"token", 1, 7, "Ada", "ada@example.com"}; }
 
   size_t loads() const { return page_->argsOf("window.tvnMac.load(d)").size(); }
-
 };
 
 TEST_F(EditorMessages, ReadyHandsTheCurrentDraftOnlyWhenThePageHasAnother) {

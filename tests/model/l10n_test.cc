@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "temp_home.h"
+#include "../common/temp_home_fixture.h"
 
 namespace tvn {
 namespace {

@@ -8,10 +8,10 @@
 #include <unistd.h>
 
 #include "model/app_language.h"
-#include "model/defaults.h"
 #include "model/l10n.h"
 #include "model/launch_snapshot.h"
 #include "model_with_page.h"
+#include "platform/defaults.h"
 
 namespace tvn {
 namespace {

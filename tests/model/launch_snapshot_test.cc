@@ -4,8 +4,8 @@
 
 #include <fstream>
 
-#include "model/defaults.h"
-#include "temp_home.h"
+#include "../common/temp_home_fixture.h"
+#include "platform/defaults.h"
 
 namespace tvn {
 namespace {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "library_fixture.h"
-#include "model/defaults.h"
 #include "model/l10n.h"
+#include "platform/defaults.h"
 
 namespace tvn {
 namespace {

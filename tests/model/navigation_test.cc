@@ -7,10 +7,10 @@
 #include "../common/fake_page.h"
 #include "../common/temp_home.h"
 #include "account/account.h"
+#include "base/diag.h"
 #include "model/app_model.h"
-#include "model/defaults.h"
 #include "model/l10n.h"
-#include "store/diag.h"
+#include "platform/defaults.h"
 
 namespace tvn {
 namespace {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "../common/stand_in_service.h"
-#include "model/defaults.h"
 #include "model_with_page.h"
+#include "platform/defaults.h"
 
 namespace tvn {
 namespace {

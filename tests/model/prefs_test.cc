@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "model/defaults.h"
-#include "temp_home.h"
+#include "../common/temp_home_fixture.h"
+#include "platform/defaults.h"
 
 namespace tvn {
 namespace {

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "model/defaults.h"
+#include "../common/temp_home_fixture.h"
+#include "base/diag.h"
 #include "model/l10n.h"
-#include "store/diag.h"
-#include "temp_home.h"
+#include "platform/defaults.h"
 
 namespace tvn {
 namespace {

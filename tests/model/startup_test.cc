@@ -7,9 +7,9 @@
 
 #include "../common/fake_page.h"
 #include "../common/temp_home.h"
+#include "base/timing.h"
 #include "model/app_model.h"
-#include "model/defaults.h"
-#include "model/timing.h"
+#include "platform/defaults.h"
 #include "store/store.h"
 
 namespace tvn {

@@ -23,7 +23,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../common/temp_home.h"
-#include "model/defaults.h"
+#include "platform/defaults.h"
 #include "store/store.h"
 
 namespace tvn {

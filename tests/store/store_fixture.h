@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "store/diag.h"
+#include "base/diag.h"
 #include "store/store.h"
 
 namespace tvn::testing {

@@ -6,7 +6,7 @@
 #include <gdk/x11/gdkx.h>
 #include <gtk/gtk.h>
 
-#include "store/diag.h"
+#include "base/diag.h"
 
 namespace tvn {
 namespace {

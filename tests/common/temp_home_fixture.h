@@ -1,5 +1,5 @@
-// A private home for one test: temporary configuration and data folders named through the
-// XDG variables, with Defaults reading from them, all put back afterwards.
+// A test fixture with a private home for each test: temporary configuration and data folders named
+// through the XDG variables, with Defaults reading from them, all put back afterwards.
 #pragma once
 
 #include <glib.h>
@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "model/defaults.h"
+#include "platform/defaults.h"
 
 namespace tvn {
 

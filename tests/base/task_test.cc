@@ -1,4 +1,4 @@
-#include "model/task.h"
+#include "base/task.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +65,8 @@ TEST(Task, DroppedTaskRunsToTheEndAndLogsItsFailure) {
   [](bool& flag) -> Task<void> {
     co_await sleepFor(std::chrono::milliseconds(2));
     flag = true;
-  }(finished).detach();
+  }(finished)
+                        .detach();
   fails().detach();
   runUntil([&] { return finished && !lines.empty(); });
   setDiagSink(previous);

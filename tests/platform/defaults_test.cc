@@ -1,4 +1,4 @@
-#include "model/defaults.h"
+#include "platform/defaults.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "store/diag.h"
-#include "temp_home.h"
+#include "../common/temp_home_fixture.h"
+#include "base/diag.h"
 
 namespace tvn {
 namespace {

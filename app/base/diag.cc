@@ -1,4 +1,4 @@
-#include "store/diag.h"
+#include "base/diag.h"
 
 #include <cstdio>
 #include <string>

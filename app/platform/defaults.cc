@@ -1,4 +1,4 @@
-#include "model/defaults.h"
+#include "platform/defaults.h"
 
 #include <glib.h>
 
@@ -11,8 +11,8 @@
 #include <mutex>
 #include <sstream>
 
-#include "model/atomic_file.h"
-#include "store/diag.h"
+#include "base/atomic_file.h"
+#include "base/diag.h"
 
 namespace tvn {
 namespace {

@@ -1,11 +1,11 @@
-#include "model/app_info.h"
+#include "base/app_info.h"
 
+#include <cstdlib>
 #include <fstream>
 
 #include <nlohmann/json.hpp>
 
-#include "model/l10n.h"
-#include "store/diag.h"
+#include "base/diag.h"
 
 namespace tvn {
 namespace {
@@ -17,7 +17,7 @@ std::string text(const nlohmann::json& object, const char* key) {
 
 AppInfo read() {
   AppInfo info;
-  std::ifstream in(L10n::resourceDir() / "info.json");
+  std::ifstream in(AppInfo::resourceDir() / "info.json");
   auto object = nlohmann::json::parse(in, nullptr, false);
   if (!object.is_object()) {
     diag("info.json is missing or unreadable");
@@ -37,6 +37,12 @@ AppInfo read() {
 const AppInfo& AppInfo::shared() {
   static const AppInfo info = read();
   return info;
+}
+
+std::filesystem::path AppInfo::resourceDir() {
+  const char* chosen = std::getenv("TVN_RESOURCE_DIR");
+  if (chosen && chosen[0] != '\0') return chosen;
+  return TVN_RESOURCE_DIR;
 }
 
 }  // namespace tvn

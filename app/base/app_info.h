@@ -2,6 +2,7 @@
 // the update feed and key), read once from resources/info.json.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -15,6 +16,10 @@ struct AppInfo {
   std::string updatePublicKey;
 
   static const AppInfo& shared();
+
+  // The resource folder (the editor page, the tables, info.json): TVN_RESOURCE_DIR when set
+  // and not empty, else the one this build was made with.
+  static std::filesystem::path resourceDir();
 };
 
 }  // namespace tvn

@@ -1,4 +1,4 @@
-#include "model/timing.h"
+#include "base/timing.h"
 
 #include <time.h>
 #include <unistd.h>

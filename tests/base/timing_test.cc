@@ -1,4 +1,4 @@
-#include "model/timing.h"
+#include "base/timing.h"
 
 #include <gtest/gtest.h>
 

@@ -21,7 +21,7 @@
 
 #include <glibmm/main.h>
 
-#include "store/diag.h"
+#include "base/diag.h"
 
 namespace tvn {
 
@@ -148,12 +148,13 @@ struct SleepFor {
   std::chrono::milliseconds delay;
   bool await_ready() const noexcept { return delay.count() <= 0; }
   void await_suspend(std::coroutine_handle<> h) const {
-    Glib::signal_timeout().connect_once([h] { h.resume(); },
-                                        static_cast<unsigned>(delay.count()));
+    Glib::signal_timeout().connect_once([h] { h.resume(); }, static_cast<unsigned>(delay.count()));
   }
   void await_resume() const noexcept {}
 };
-inline SleepFor sleepFor(std::chrono::milliseconds delay) { return {delay}; }
+inline SleepFor sleepFor(std::chrono::milliseconds delay) {
+  return {delay};
+}
 
 // Turns a callback-style operation into an awaitable. `start` receives the function to
 // call once with the result; it must be called on the main loop's thread. A result that
