@@ -43,7 +43,7 @@ void PrintJob::start(WebKitWebView* view, Gtk::Window* parent, const std::string
   // WebKit names the job after the page; the title reaches the dialog as the name of a
   // file printed to.
   gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_BASENAME,
-                         AppModel::fileBase(title, "").c_str());
+                         Commands::fileBase(title, "").c_str());
   webkit_print_operation_set_print_settings(operation, settings);
   g_object_unref(settings);
   GtkPageSetup* setup = pageSetup();

@@ -16,15 +16,15 @@ namespace tvn {
 namespace {
 
 const DocRow* currentRow(const AppModel& m) {
-  const auto& docs = m.docs();
+  const auto& docs = m.library.docs();
   auto found = std::find_if(docs.begin(), docs.end(),
-                            [&](const DocRow& d) { return d.uid == m.currentUid(); });
+                            [&](const DocRow& d) { return d.uid == m.navigation.currentUid(); });
   return found == docs.end() ? nullptr : &*found;
 }
 
 // Whether a command's toggle is on, which gives it its alternative title and icon.
 bool toggledOn(const AppModel& m, std::string_view id) {
-  if (id == "read.aloud") return m.reading();
+  if (id == "read.aloud") return m.session.reading();
   const DocRow* row = currentRow(m);
   if (id == "doc.pin") return row && row->pinned;
   if (id == "doc.archive") return row && row->archived;
@@ -49,11 +49,11 @@ bool needsStoredDraft(std::string_view id) {
 
 void newDraft(AppModel& m) {
   // Always a fresh uid, also when the editor already holds a draft never saved.
-  m.currentUid = Store::newUid();
-  m.route = Route::doc;
-  m.stats = Stats{};
-  m.loadCurrent();
-  if (m.editor) m.editor->focus();
+  m.navigation.currentUid = Store::newUid();
+  m.navigation.route = Route::doc;
+  m.navigation.stats = Stats{};
+  m.navigation.loadCurrent();
+  if (m.session.editor) m.session.editor->focus();
 }
 
 // The changelog is localised on the web site only in Chinese; every other language reads
@@ -61,18 +61,18 @@ void newDraft(AppModel& m) {
 void openChangelog(AppModel& m) {
   std::optional<std::string> address;
   if (L10n::locale() == "zh") {
-    address = AppModel::siteURL("/changelog");
+    address = Navigation::siteURL("/changelog");
   } else {
     std::string base = Account::server();
     while (!base.empty() && base.back() == '/') base.pop_back();
     address = base + "/changelog";
   }
-  if (address) m.openURL(*address);
+  if (address) m.navigation.openURL(*address);
 }
 
 void folderMenu(AppModel& m) {
   std::vector<ActionItem> items;
-  for (auto& entry : m.folderMenuItems(m.currentUid())) {
+  for (auto& entry : m.library.folderMenuItems(m.navigation.currentUid())) {
     if (entry.kind == FolderMenuItem::Kind::separator) {
       items.push_back(ActionItem::divider());
       continue;
@@ -85,13 +85,13 @@ void folderMenu(AppModel& m) {
     item.handler = std::move(entry.run);
     items.push_back(std::move(item));
   }
-  if (m.commandsPort) m.commandsPort->popMenu(std::move(items), "title", false);
+  if (m.commands.commandsPort) m.commands.commandsPort->popMenu(std::move(items), "title", false);
 }
 
 // Runs `action` only while the window shows a draft.
 std::function<void(AppModel&)> onDraft(std::function<void(AppModel&)> action) {
   return [action = std::move(action)](AppModel& m) {
-    if (m.route() == Route::doc) action(m);
+    if (m.navigation.route() == Route::doc) action(m);
   };
 }
 
@@ -99,61 +99,61 @@ using Action = std::function<void(AppModel&)>;
 
 const std::map<std::string_view, Action>& actions() {
   static const std::map<std::string_view, Action> kActions = {
-      {"pencil.edit", [](AppModel& m) { m.pencil(); }},
-      {"pencil.ask", [](AppModel& m) { m.panel("ask"); }},
-      {"pencil.review", [](AppModel& m) { m.panel("review"); }},
-      {"write.session", [](AppModel& m) { m.page("session"); }},
-      {"write.rest", [](AppModel& m) { m.page("rest"); }},
-      {"read.aloud", [](AppModel& m) { m.page("aloud"); }},
-      {"read.reader", [](AppModel& m) { m.panel("read"); }},
-      {"read.outline", [](AppModel& m) { m.panel("outline"); }},
-      {"write.grid", [](AppModel& m) { m.page("grid"); }},
-      {"write.proof", [](AppModel& m) { m.page("proof"); }},
+      {"pencil.edit", [](AppModel& m) { m.commands.pencil(); }},
+      {"pencil.ask", [](AppModel& m) { m.commands.panel("ask"); }},
+      {"pencil.review", [](AppModel& m) { m.commands.panel("review"); }},
+      {"write.session", [](AppModel& m) { m.commands.page("session"); }},
+      {"write.rest", [](AppModel& m) { m.commands.page("rest"); }},
+      {"read.aloud", [](AppModel& m) { m.commands.page("aloud"); }},
+      {"read.reader", [](AppModel& m) { m.commands.panel("read"); }},
+      {"read.outline", [](AppModel& m) { m.commands.panel("outline"); }},
+      {"write.grid", [](AppModel& m) { m.commands.page("grid"); }},
+      {"write.proof", [](AppModel& m) { m.commands.page("proof"); }},
       {"write.habits",
        [](AppModel& m) {
-         if (m.account()) {
-           m.route = Route::record;
+         if (m.sync.account()) {
+           m.navigation.route = Route::record;
          } else {
            m.say(t("mac.habits.account"));
          }
        }},
       {"doc.new", newDraft},
-      {"doc.search", [](AppModel& m) { m.showPalette = true; }},
-      {"doc.rename", [](AppModel& m) { m.rename(); }},
-      {"doc.pin", [](AppModel& m) { m.togglePin(m.currentUid()); }},
-      {"doc.archive", [](AppModel& m) { m.toggleArchive(m.currentUid()); }},
+      {"doc.search", [](AppModel& m) { m.navigation.showPalette = true; }},
+      {"doc.rename", [](AppModel& m) { m.commands.rename(); }},
+      {"doc.pin", [](AppModel& m) { m.library.togglePin(m.navigation.currentUid()); }},
+      {"doc.archive", [](AppModel& m) { m.library.toggleArchive(m.navigation.currentUid()); }},
       {"doc.folder", folderMenu},
-      {"folder.new", [](AppModel& m) { m.newFolder(); }},
-      {"doc.history", [](AppModel& m) { m.panel("history"); }},
-      {"doc.save_version", onDraft([](AppModel& m) { m.saveVersion(); })},
-      {"doc.tidy", onDraft([](AppModel& m) { m.tidy(); })},
-      {"fmt.text", [](AppModel& m) { m.format("text"); }},
-      {"fmt.h1", [](AppModel& m) { m.format("h1"); }},
-      {"fmt.h2", [](AppModel& m) { m.format("h2"); }},
-      {"fmt.h3", [](AppModel& m) { m.format("h3"); }},
-      {"fmt.bullet", [](AppModel& m) { m.format("bullet"); }},
-      {"fmt.numbered", [](AppModel& m) { m.format("numbered"); }},
-      {"fmt.todo", [](AppModel& m) { m.format("todo"); }},
-      {"fmt.quote", [](AppModel& m) { m.format("quote"); }},
-      {"fmt.code", [](AppModel& m) { m.format("code"); }},
-      {"doc.duplicate", [](AppModel& m) { m.duplicate(); }},
-      {"doc.trash", [](AppModel& m) { m.trash(m.currentUid()); }},
-      {"share.copy_md", [](AppModel& m) { m.copyMarkdown(); }},
-      {"share.copy_rich", onDraft([](AppModel& m) { m.copyFormatted("rich"); })},
-      {"share.copy_wechat", onDraft([](AppModel& m) { m.copyFormatted("wechat"); })},
-      {"share.md", onDraft([](AppModel& m) { m.exportDraft("md"); })},
-      {"share.docx", onDraft([](AppModel& m) { m.exportDraft("docx"); })},
-      {"share.html", onDraft([](AppModel& m) { m.exportDraft("html"); })},
-      {"share.print", [](AppModel& m) { m.printDraft(); }},
-      {"view.focus", [](AppModel& m) { m.toggleFocus(); }},
-      {"view.sidebar", [](AppModel& m) { m.toggleSidebar(); }},
-      {"view.keys", [](AppModel& m) { m.showShortcuts = true; }},
+      {"folder.new", [](AppModel& m) { m.library.newFolder(); }},
+      {"doc.history", [](AppModel& m) { m.commands.panel("history"); }},
+      {"doc.save_version", onDraft([](AppModel& m) { m.commands.saveVersion(); })},
+      {"doc.tidy", onDraft([](AppModel& m) { m.commands.tidy(); })},
+      {"fmt.text", [](AppModel& m) { m.commands.format("text"); }},
+      {"fmt.h1", [](AppModel& m) { m.commands.format("h1"); }},
+      {"fmt.h2", [](AppModel& m) { m.commands.format("h2"); }},
+      {"fmt.h3", [](AppModel& m) { m.commands.format("h3"); }},
+      {"fmt.bullet", [](AppModel& m) { m.commands.format("bullet"); }},
+      {"fmt.numbered", [](AppModel& m) { m.commands.format("numbered"); }},
+      {"fmt.todo", [](AppModel& m) { m.commands.format("todo"); }},
+      {"fmt.quote", [](AppModel& m) { m.commands.format("quote"); }},
+      {"fmt.code", [](AppModel& m) { m.commands.format("code"); }},
+      {"doc.duplicate", [](AppModel& m) { m.library.duplicate(); }},
+      {"doc.trash", [](AppModel& m) { m.library.trash(m.navigation.currentUid()); }},
+      {"share.copy_md", [](AppModel& m) { m.commands.copyMarkdown(); }},
+      {"share.copy_rich", onDraft([](AppModel& m) { m.commands.copyFormatted("rich"); })},
+      {"share.copy_wechat", onDraft([](AppModel& m) { m.commands.copyFormatted("wechat"); })},
+      {"share.md", onDraft([](AppModel& m) { m.commands.exportDraft("md"); })},
+      {"share.docx", onDraft([](AppModel& m) { m.commands.exportDraft("docx"); })},
+      {"share.html", onDraft([](AppModel& m) { m.commands.exportDraft("html"); })},
+      {"share.print", [](AppModel& m) { m.commands.printDraft(); }},
+      {"view.focus", [](AppModel& m) { m.navigation.toggleFocus(); }},
+      {"view.sidebar", [](AppModel& m) { m.navigation.toggleSidebar(); }},
+      {"view.keys", [](AppModel& m) { m.navigation.showShortcuts = true; }},
       {"help.whats_new", openChangelog},
       {"help.feedback", [](AppModel& m) { m.feedback(); }},
-      {"go.drafts", [](AppModel& m) { m.route = Route::drafts; }},
-      {"go.log", [](AppModel& m) { m.route = Route::log; }},
-      {"go.templates", [](AppModel& m) { m.route = Route::templates; }},
-      {"go.settings", [](AppModel& m) { m.openSettings(); }},
+      {"go.drafts", [](AppModel& m) { m.navigation.route = Route::drafts; }},
+      {"go.log", [](AppModel& m) { m.navigation.route = Route::log; }},
+      {"go.templates", [](AppModel& m) { m.navigation.route = Route::templates; }},
+      {"go.settings", [](AppModel& m) { m.navigation.openSettings(); }},
   };
   return kActions;
 }
@@ -168,27 +168,27 @@ std::optional<std::string> menuIcon(const AppModel& m, std::string_view id) {
 
 }  // namespace
 
-std::string AppModel::title(const Cmd& cmd) const {
-  if (cmd.alt && toggledOn(*this, cmd.id)) return t(*cmd.alt);
+std::string Commands::title(const Cmd& cmd) const {
+  if (cmd.alt && toggledOn(app_, cmd.id)) return t(*cmd.alt);
   return t(cmd.label);
 }
 
-bool AppModel::canRun(std::string_view id) const {
+bool Commands::canRun(std::string_view id) const {
   if (runsAnywhere(id)) return true;
-  if (route() != Route::doc) return false;
-  return !needsStoredDraft(id) || currentRow(*this) != nullptr;
+  if (app_.navigation.route() != Route::doc) return false;
+  return !needsStoredDraft(id) || currentRow(app_) != nullptr;
 }
 
-void AppModel::run(std::string_view id) {
+void Commands::run(std::string_view id) {
   auto found = actions().find(id);
   if (found == actions().end()) {
     diag("unknown command " + std::string(id));
     return;
   }
-  found->second(*this);
+  found->second(app_);
 }
 
-std::vector<ActionItem> AppModel::menuItems(const std::vector<std::string>& ids) {
+std::vector<ActionItem> Commands::menuItems(const std::vector<std::string>& ids) {
   const auto& table = CommandTable::shared();
   std::vector<ActionItem> items;
   for (const auto& id : ids) {
@@ -199,7 +199,7 @@ std::vector<ActionItem> AppModel::menuItems(const std::vector<std::string>& ids)
     }
     ActionItem item;
     item.title = title(*cmd);
-    item.icon = menuIcon(*this, id);
+    item.icon = menuIcon(app_, id);
     item.accel = cmd->accelerator();
     item.enabled = canRun(id);
     // The model is never torn down while menus can show, so the entry may hold it.

@@ -25,60 +25,60 @@ bool acceptable(const std::string& word) {
 }
 
 void firePage(AppModel& m, std::string expression) {
-  if (m.editor) m.editor->call(std::move(expression), Json::object()).detach();
+  if (m.session.editor) m.session.editor->call(std::move(expression), Json::object()).detach();
 }
 
 // Typing goes on in the editor after a command that changes the text.
 void keepKeyboard(AppModel& m) {
-  if (m.window) m.window->focusEditorView();
+  if (m.navigation.window) m.navigation.window->focusEditorView();
 }
 
 }  // namespace
 
-void AppModel::pencil() {
-  if (route() != Route::doc) return;
-  if (!account()) return say(t("mac.pencil.account"));
-  firePage(*this, "window.tvnMac.pencil()");
+void Commands::pencil() {
+  if (app_.navigation.route() != Route::doc) return;
+  if (!app_.sync.account()) return app_.say(t("mac.pencil.account"));
+  firePage(app_, "window.tvnMac.pencil()");
 }
 
-void AppModel::panel(const std::string& name) {
-  if (route() != Route::doc || !acceptable(name)) return;
-  if (!account())
-    return say(name == "history" ? t("mac.history.account") : t("mac.pencil.account"));
-  firePage(*this, "window.tvnMac.panel('" + name + "')");
+void Commands::panel(const std::string& name) {
+  if (app_.navigation.route() != Route::doc || !acceptable(name)) return;
+  if (!app_.sync.account())
+    return app_.say(name == "history" ? t("mac.history.account") : t("mac.pencil.account"));
+  firePage(app_, "window.tvnMac.panel('" + name + "')");
 }
 
-void AppModel::page(const std::string& tool) {
-  if (route() != Route::doc || !acceptable(tool)) return;
-  keepKeyboard(*this);
-  firePage(*this, "window.tvnMac." + tool + "()");
+void Commands::page(const std::string& tool) {
+  if (app_.navigation.route() != Route::doc || !acceptable(tool)) return;
+  keepKeyboard(app_);
+  firePage(app_, "window.tvnMac." + tool + "()");
 }
 
-void AppModel::format(const std::string& kind) {
-  if (route() != Route::doc || !acceptable(kind)) return;
-  keepKeyboard(*this);
-  firePage(*this, "window.tvnMac.format('" + kind + "')");
+void Commands::format(const std::string& kind) {
+  if (app_.navigation.route() != Route::doc || !acceptable(kind)) return;
+  keepKeyboard(app_);
+  firePage(app_, "window.tvnMac.format('" + kind + "')");
 }
 
-void AppModel::rename() {
-  if (route() != Route::doc) return;
-  keepKeyboard(*this);
-  firePage(*this, "window.tvnMac.rename()");
+void Commands::rename() {
+  if (app_.navigation.route() != Route::doc) return;
+  keepKeyboard(app_);
+  firePage(app_, "window.tvnMac.rename()");
 }
 
-void AppModel::saveVersion() {
-  if (route() != Route::doc) return;
-  firePage(*this, "window.tvnMac.saveVersion()");
+void Commands::saveVersion() {
+  if (app_.navigation.route() != Route::doc) return;
+  firePage(app_, "window.tvnMac.saveVersion()");
 }
 
-void AppModel::tidy() {
-  if (route() != Route::doc || !editor) return;
+void Commands::tidy() {
+  if (app_.navigation.route() != Route::doc || !app_.session.editor) return;
   [](AppModel& m) -> Task<void> {
-    auto answer = co_await m.editor->call("window.tvnMac.tidy()", Json::object());
+    auto answer = co_await m.session.editor->call("window.tvnMac.tidy()", Json::object());
     // Only a plain true means the page changed something; no answer counts as clean.
     bool changed = answer && answer->is_boolean() && answer->get<bool>();
     m.say(changed ? t("editor.tidy.done") : t("editor.tidy.clean"));
-  }(*this)
+  }(app_)
                          .detach();
 }
 

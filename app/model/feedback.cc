@@ -5,11 +5,11 @@
 namespace tvn {
 
 void AppModel::feedback() {
-  if (account()) {
-    feedbackSheet = true;
+  if (sync.account()) {
+    navigation.feedbackSheet = true;
     return;
   }
-  openSite("/contact?topic=desktop");
+  navigation.openSite("/contact?topic=desktop");
 }
 
 }  // namespace tvn

@@ -80,42 +80,27 @@ void replaceProcess(const std::string& program, const std::vector<std::string>& 
   diag("relaunch: cannot start " + program);
 }
 
-void AppModel::chooseLanguage(std::optional<std::string> code) {
+void Preferences::chooseLanguage(std::optional<std::string> code) {
   if (code == AppLanguage::choice()) return;
   Question question{t("mac.lang.confirm",
                       {{"app", t("brand.name")},
                        {"language", AppLanguage::name(code ? *code : AppLanguage::system())}}),
                     t("mac.lang.confirm_body"), t("mac.lang.reopen"), t("app.action.cancel")};
-  if (!ask) return;
-  ask(question, [this, code] { reopen(code).detach(); });
+  if (!app_.ask) return;
+  app_.ask(question, [this, code] { reopen(code).detach(); });
 }
 
-Task<void> AppModel::reopen(std::optional<std::string> code) {
-  if (route() == Route::doc && editor) {
-    auto place = co_await editor->call("window.tvnMac.place()", Json::object());
+Task<void> Preferences::reopen(std::optional<std::string> code) {
+  if (app_.navigation.route() == Route::doc && app_.session.editor) {
+    auto place = co_await app_.session.editor->call("window.tvnMac.place()", Json::object());
     if (place && place->is_object()) Defaults::setJson("resume", *place);
   }
-  if (editor) co_await editor->flush();
-  co_await takeSnapshot();
+  if (app_.session.editor) co_await app_.session.editor->flush();
+  co_await app_.session.takeSnapshot();
   AppLanguage::set(code);
   // The application quits as usual (flushing the page again and saving the launch picture)
   // and only then starts itself again.
-  if (relaunch) relaunch();
-}
-
-Task<void> AppModel::takeSnapshot() {
-  if (route() != Route::doc || !editorShown() || inFocus() || !services_.snapshotForQuit) co_return;
-  struct Shot {
-    std::optional<std::string> png;
-    double width = 0;
-    double height = 0;
-  };
-  auto shot = co_await awaitCallback<Shot>([this](std::function<void(Shot)> done) {
-    services_.snapshotForQuit([done](std::optional<std::string> png, double w, double h) {
-      done(Shot{std::move(png), w, h});
-    });
-  });
-  if (shot.png) LaunchSnapshot::save(*shot.png, currentUid(), shot.width, shot.height);
+  if (app_.relaunch) app_.relaunch();
 }
 
 }  // namespace tvn

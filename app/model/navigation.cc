@@ -44,39 +44,40 @@ bool isSitePath(std::string_view path) {
 }
 
 void focusEditor(AppModel& model) {
-  if (model.editor) model.editor->focus();
+  if (model.session.editor) model.session.editor->focus();
 }
 
 // Ends focus mode without touching full screen.
 void leaveFocus(AppModel& model) {
-  model.inFocus = false;
-  model.focusChrome = false;
-  model.sidebar = model.sidebarBeforeFocus;
-  if (model.editor) model.editor->setFocus(false, 0);
+  model.navigation.inFocus = false;
+  model.navigation.focusChrome = false;
+  model.navigation.sidebar = model.navigation.sidebarBeforeFocus;
+  if (model.session.editor) model.session.editor->setFocus(false, 0);
 }
 
 void endTyping(AppModel& model) {
-  model.typing = false;
-  model.mouseTravel = 0;
-  model.toolbarFade.emit(false);
+  model.navigation.typing = false;
+  model.navigation.mouseTravel = 0;
+  model.navigation.toolbarFade.emit(false);
 }
 
 void pointerMoved(AppModel& model, const PointerEvent& event) {
-  if (!model.window || event.window != model.window || event.kind != PointerEvent::Kind::moved)
+  if (!model.navigation.window || event.window != model.navigation.window ||
+      event.kind != PointerEvent::Kind::moved)
     return;
-  model.focusPointer(event.fromTop);
+  model.navigation.focusPointer(event.fromTop);
 }
 
 // A closed window may be the last sight of the draft for a while: its edits go to disk now,
 // and its picture is what the next launch shows first.
 Task<void> flushOnClose(AppModel& model) {
-  if (model.editor) co_await model.editor->flush();
-  co_await model.takeSnapshot();
+  if (model.session.editor) co_await model.session.editor->flush();
+  co_await model.session.takeSnapshot();
 }
 
 }  // namespace
 
-void AppModel::select(const SidebarSel& selection) {
+void Navigation::select(const SidebarSel& selection) {
   switch (selection.kind) {
     case SidebarSel::Kind::doc:
       open(selection.uid);
@@ -93,56 +94,57 @@ void AppModel::select(const SidebarSel& selection) {
     case SidebarSel::Kind::newDraft:
       break;
   }
-  bool holdsUnsaved = std::none_of(docs().begin(), docs().end(),
+  bool holdsUnsaved = std::none_of(app_.library.docs().begin(), app_.library.docs().end(),
                                    [&](const DocRow& d) { return d.uid == currentUid(); });
-  if (route() == Route::doc && holdsUnsaved) return focusEditor(*this);
+  if (route() == Route::doc && holdsUnsaved) return focusEditor(app_);
   currentUid = Store::newUid();
   route = Route::doc;
   stats = Stats{};
   loadCurrent();
-  focusEditor(*this);
+  focusEditor(app_);
 }
 
-void AppModel::open(const std::string& uid) {
-  if (route() == Route::doc && currentUid() == uid) return focusEditor(*this);
+void Navigation::open(const std::string& uid) {
+  if (route() == Route::doc && currentUid() == uid) return focusEditor(app_);
   route = Route::doc;
   if (currentUid() != uid) {
     currentUid = uid;
     loadCurrent();
   }
-  focusEditor(*this);
+  focusEditor(app_);
 }
 
-void AppModel::openFromSearch(const std::string& uid) {
+void Navigation::openFromSearch(const std::string& uid) {
   if (window) {
     window->present();
   } else {
     openMainWindow();
   }
-  if (auto row = store->rowFor(uid); row && !row->deletedAt) open(uid);
+  if (auto row = app_.store->rowFor(uid); row && !row->deletedAt) open(uid);
 }
 
-void AppModel::loadCurrent() {
-  auto row = std::find_if(docs().begin(), docs().end(),
+void Navigation::loadCurrent() {
+  auto row = std::find_if(app_.library.docs().begin(), app_.library.docs().end(),
                           [&](const DocRow& d) { return d.uid == currentUid(); });
-  bool listed = row != docs().end();
+  bool listed = row != app_.library.docs().end();
   liveTitle = listed ? row->title : std::string();
   liveHint = listed ? row->firstSentence() : std::string();
-  here = std::vector<std::string>{};
-  if (account()) syncStatus = SyncStatus::synced;
-  auto record = store->record(currentUid());
-  if (editor) editor->load(record ? recordJson(*record) : blank(currentUid()));
+  app_.session.here = std::vector<std::string>{};
+  if (app_.sync.account()) app_.sync.syncStatus = SyncStatus::synced;
+  auto record = app_.store->record(currentUid());
+  if (app_.session.editor)
+    app_.session.editor->load(record ? recordJson(*record) : app_.session.blank(currentUid()));
   Defaults::setString("lastUid", currentUid());
 }
 
-std::string AppModel::titleText() const {
+std::string Navigation::titleText() const {
   if (!liveTitle().empty()) return liveTitle();
   if (!liveHint().empty()) return liveHint();
   return t("editor.new");
 }
 
-std::string AppModel::statusText() const {
-  switch (syncStatus()) {
+std::string Navigation::statusText() const {
+  switch (app_.sync.syncStatus()) {
     case SyncStatus::local:
       return t("mac.status.local");
     case SyncStatus::synced:
@@ -160,21 +162,22 @@ std::string AppModel::statusText() const {
   return {};
 }
 
-std::string AppModel::subtitle() const {
+std::string Navigation::subtitle() const {
   const auto& counts = stats();
   std::string words = counts.sel < 1
                           ? t("editor.words", {}, counts.words)
                           : t("editor.words_selected", {{"sel", L10n::number(counts.sel)},
                                                         {"total", L10n::number(counts.words)}});
   std::string text = statusText();
-  if (!here().empty() && account()) {
-    bool web = std::find(here().begin(), here().end(), "web") != here().end();
+  if (!app_.session.here().empty() && app_.sync.account()) {
+    bool web = std::find(app_.session.here().begin(), app_.session.here().end(), "web") !=
+               app_.session.here().end();
     text += " · " + t(web ? "mac.status.here_web" : "mac.status.here_mac");
   }
   return text + " · " + words;
 }
 
-std::optional<std::string> AppModel::siteURL(std::string_view path) {
+std::optional<std::string> Navigation::siteURL(std::string_view path) {
   if (!isSitePath(path)) {
     diag("site: refused the path " +
          Json(std::string(path)).dump(-1, ' ', false, Json::error_handler_t::replace));
@@ -190,55 +193,55 @@ std::optional<std::string> AppModel::siteURL(std::string_view path) {
   return text;
 }
 
-void AppModel::openSite(std::string_view path) {
+void Navigation::openSite(std::string_view path) {
   if (auto url = siteURL(path)) openURL(*url);
 }
 
-void AppModel::toggleFocus() {
+void Navigation::toggleFocus() {
   if (!window) return;
   if (inFocus()) {
-    leaveFocus(*this);
+    leaveFocus(app_);
     // Only the full screen that focus mode entered is left again.
     if (!fullScreenBeforeFocus && window->isFullScreen()) window->setFullScreen(false);
     return;
   }
   route = Route::doc;
-  if (typing) endTyping(*this);
+  if (typing) endTyping(app_);
   sidebarBeforeFocus = sidebar();
   fullScreenBeforeFocus = window->isFullScreen();
   inFocus = true;
   sidebar = SplitVisibility::detailOnly;
-  if (editor) editor->setFocus(true, window->screenWidth());
+  if (app_.session.editor) app_.session.editor->setFocus(true, window->screenWidth());
   if (!fullScreenBeforeFocus) window->setFullScreen(true);
-  focusEditor(*this);
+  focusEditor(app_);
 }
 
-void AppModel::focusPointer(double fromTop) {
+void Navigation::focusPointer(double fromTop) {
   if (!inFocus()) return;
   bool show = fromTop < (focusChrome() ? kChromeStaysWithin : kChromeShowsWithin);
   if (show != focusChrome()) focusChrome = show;
 }
 
 // Runs for every pointer movement in the window: it writes state only when something flips.
-void AppModel::pointerEvent(const PointerEvent& event) {
+void Navigation::pointerEvent(const PointerEvent& event) {
   // A drag that ended outside any drop target leaves its markers behind.
-  if (dropLanding()) dropLanding = std::nullopt;
-  if (dragging()) dragging = false;
-  if (dropInto()) dropInto = std::nullopt;
-  if (inFocus()) pointerMoved(*this, event);
+  if (app_.library.dropLanding()) app_.library.dropLanding = std::nullopt;
+  if (app_.library.dragging()) app_.library.dragging = false;
+  if (app_.library.dropInto()) app_.library.dropInto = std::nullopt;
+  if (inFocus()) pointerMoved(app_, event);
   if (typing) {
     mouseTravel += std::abs(event.dx) + std::abs(event.dy);
-    if (event.kind == PointerEvent::Kind::leftDown || mouseTravel > kTypingTravel) endTyping(*this);
+    if (event.kind == PointerEvent::Kind::leftDown || mouseTravel > kTypingTravel) endTyping(app_);
   }
 }
 
-void AppModel::toggleSidebar() {
+void Navigation::toggleSidebar() {
   if (inFocus()) return;
   sidebar =
       sidebar() == SplitVisibility::detailOnly ? SplitVisibility::all : SplitVisibility::detailOnly;
 }
 
-void AppModel::attach(WindowPort& attached) {
+void Navigation::attach(WindowPort& attached) {
   if (window == &attached) return;
   window = &attached;
   // Keys typed while the launch picture stands in for the page must reach the web view,
@@ -248,9 +251,9 @@ void AppModel::attach(WindowPort& attached) {
   observers = {
       // Leaving full screen by any means ends focus mode.
       attached.leftFullScreen().connect([this] {
-        if (inFocus()) leaveFocus(*this);
+        if (inFocus()) leaveFocus(app_);
       }),
-      attached.closing().connect([this] { flushOnClose(*this).detach(); }),
+      attached.closing().connect([this] { flushOnClose(app_).detach(); }),
   };
 }
 

@@ -20,22 +20,22 @@ void Debounce::start(std::chrono::milliseconds delay, std::function<void()> fire
       static_cast<unsigned>(delay.count()));
 }
 
-void AppModel::wirePrefs() {
+void Preferences::wirePrefs() {
   shownPrefs_ = prefs();
   prefs.onSet([this] {
     Prefs previous = std::exchange(shownPrefs_, prefs());
     if (prefs() == previous) return;
     prefs().save();
-    if (editor) editor->setPrefs(prefs().forWeb());
+    if (app_.session.editor) app_.session.editor->setPrefs(prefs().forWeb());
     applyAppearance();
     // The account's own preferences, being applied by the sync, are not sent back to it.
-    if (!applyingAccountPrefs) prefsChanged(previous);
+    if (!app_.sync.applyingAccountPrefs) prefsChanged(previous);
   });
 }
 
-void AppModel::prefsChanged(const Prefs& previous) {
+void Preferences::prefsChanged(const Prefs& previous) {
   // Changes made while signed out stay on this machine.
-  if (!account()) return;
+  if (!app_.sync.account()) return;
   Prefs::queue(prefs().changes(previous));
   prefsPush.start(prefsPushDelay, [this] {
     [](Task<void> push) -> Task<void> {
@@ -45,18 +45,15 @@ void AppModel::prefsChanged(const Prefs& previous) {
         // The queue stays as it is; the next change or sync run sends it.
         diag(std::string("prefs: not sent: ") + e.what());
       }
-    }(pushPrefs())
+    }(app_.sync.pushPrefs())
                                .detach();
   });
 }
 
-Task<void> AppModel::pushPrefs() {
-  Json queued = Prefs::pending();
-  if (!account() || queued.empty()) co_return;
-  auto token = Account::token();
-  co_await Account::request("PATCH", "/me/prefs", queued, std::move(token));
-  // Only what was sent leaves the queue: a change made meanwhile waits for the next sending.
-  Prefs::retire(queued);
+void Preferences::applyAppearance() {
+  if (!app_.services().applyAppearance) return;
+  const auto& theme = prefs().theme;
+  app_.services().applyAppearance(theme == "ink" ? "dark" : theme == "system" ? "system" : "light");
 }
 
 }  // namespace tvn

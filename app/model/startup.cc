@@ -31,7 +31,7 @@ std::set<std::string> readSet(const char* key) {
 
 }  // namespace
 
-AppModel& AppModel::start(ModelServices services) {
+AppModel& AppModel::launch(ModelServices services) {
   if (!sharedModel) sharedModel = new AppModel(std::move(services));  // lives until exit
   return *sharedModel;
 }
@@ -46,15 +46,14 @@ AppModel& AppModel::shared() {
 }
 
 AppModel::AppModel(ModelServices services) : services_(std::move(services)) {
-  closedGroups.init(readSet("closedGroups"));
-  closedFolders.init(readSet("closedFolders"));
-  accountZone.init(Defaults::getString("account.zone"));
+  library.closedGroups.init(readSet("closedGroups"));
+  library.closedFolders.init(readSet("closedFolders"));
+  sync.accountZone.init(Defaults::getString("account.zone"));
   init();
 }
 
 AppModel::~AppModel() {
   *alive_ = false;
-  if (syncTimer) syncTimer->disconnect();
 }
 
 std::unique_ptr<Store> AppModel::openStore(const std::optional<AccountInfo>& account) {
@@ -98,14 +97,14 @@ void AppModel::init() {
     current = Store::newUid();
   }
 
-  account.init(loaded);
+  sync.account.init(loaded);
   store = std::move(opened);
-  prefs.init(loadedPrefs);
-  docs.init(std::move(list));
-  folders.init(store->folders());
-  currentUid.init(current);
-  keepRunning.init(Defaults::getBool("keepRunning").value_or(true));
-  syncStatus.init(loaded ? SyncStatus::synced : SyncStatus::local);
+  preferences.prefs.init(loadedPrefs);
+  library.docs.init(std::move(list));
+  library.folders.init(store->folders());
+  navigation.currentUid.init(current);
+  preferences.keepRunning.init(Defaults::getBool("keepRunning").value_or(true));
+  sync.syncStatus.init(loaded ? SyncStatus::synced : SyncStatus::local);
   Timing::mark("model.list");
 
   // The resume state is one-shot: it is removed as soon as it is read, used or not.
@@ -114,94 +113,76 @@ void AppModel::init() {
     Defaults::remove("resume");
     if (resume && resume->is_object() && resume->contains("uid") && (*resume)["uid"].is_string() &&
         (*resume)["uid"].get<std::string>() == current)
-      startPlace_ = *resume;
+      session.startPlace_ = *resume;
   }
 
   Json first;
   if (auto record = store->record(current)) {
     first = recordJson(*record);
   } else {
-    first = blank(current);
+    first = session.blank(current);
   }
-  if (services_.makeEditor)
-    editor = services_.makeEditor(bootInputs(first, startPlace_), [this] { return currentBoot(); });
+  if (services().makeEditor)
+    session.editor = services().makeEditor(session.bootInputs(first, session.startPlace_),
+                                           [this] { return session.currentBoot(); });
   Timing::mark("model.webview");
 
-  for (const auto& d : docs()) {
+  for (const auto& d : library.docs()) {
     if (d.uid == current) {
-      liveTitle.init(d.title);
-      liveHint.init(d.firstSentence());
+      navigation.liveTitle.init(d.title);
+      navigation.liveHint.init(d.firstSentence());
       break;
     }
   }
-  launchSnapshot.init(LaunchSnapshot::load(current));
+  navigation.launchSnapshot.init(LaunchSnapshot::load(current));
 
-  if (editor) {
-    editor->onMessage = [this](const std::string& type, const Json& body) { handle(type, body); };
-    editor->onStore = [this](const std::string& op, const Json& body) {
-      return handleStore(op, body);
+  if (session.editor) {
+    session.editor->onMessage = [this](const std::string& type, const Json& body) {
+      session.handle(type, body);
     };
-    editor->token = [this]() -> std::optional<std::string> {
-      if (!account()) return std::nullopt;
+    session.editor->onStore = [this](const std::string& op, const Json& body) {
+      return session.handleStore(op, body);
+    };
+    session.editor->token = [this]() -> std::optional<std::string> {
+      if (!sync.account()) return std::nullopt;
       return Account::token();
     };
   }
   Spotlight::shared().use(*store, loaded ? std::optional(loaded->key()) : std::nullopt);
-  draftsChanged_.connect([] { Spotlight::shared().changed(); });
-  pendingDrafts.init(store->pendingCount());
+  library.draftsChanged().connect([] { Spotlight::shared().changed(); });
+  sync.pendingDrafts.init(store->pendingCount());
   wireObservers();
-  if (services_.watchNetwork) services_.watchNetwork([this](bool usable) { pathUpdated(usable); });
+  if (services().watchNetwork)
+    services().watchNetwork([this](bool usable) { sync.pathUpdated(usable); });
   Timing::mark("model.ready");
 }
 
-BootInputs AppModel::bootInputs(const Json& first, const std::optional<Json>& place) const {
-  BootInputs in;
-  in.locale = L10n::locale();
-  in.prefs = prefs().forWeb();
-  in.first = first;
-  in.signedIn = account().has_value();
-  in.place = place;
-  in.session = Defaults::getString("session.settings");
-  in.log = Defaults::getString("log.pending");
-  in.server = Account::server();
-  in.translations = L10n::raw();
-  return in;
-}
-
-BootInputs AppModel::currentBoot() const {
-  auto record = store->record(currentUid());
-  return bootInputs(record ? recordJson(*record) : blank(currentUid()), std::nullopt);
-}
-
 void AppModel::wireObservers() {
-  quota.onSet([this] { quotaChanged(); });
-  docs.onSet([this] {
-    if (dropLanding()) dropLanding = std::nullopt;
-    if (dropInto()) dropInto = std::nullopt;
+  sync.quota.onSet([this] { sync.quotaChanged(); });
+  library.docs.onSet([this] {
+    if (library.dropLanding()) library.dropLanding = std::nullopt;
+    if (library.dropInto()) library.dropInto = std::nullopt;
   });
-  route.onSet([this] {
-    if (route() != Route::log && logMatter()) logMatter = std::nullopt;
+  navigation.route.onSet([this] {
+    if (navigation.route() != Route::log && log.logMatter()) log.logMatter = std::nullopt;
   });
-  closedGroups.onSet([this] {
-    Defaults::setStrings("closedGroups", {closedGroups().begin(), closedGroups().end()});
+  library.closedGroups.onSet([this] {
+    Defaults::setStrings("closedGroups",
+                         {library.closedGroups().begin(), library.closedGroups().end()});
   });
-  closedFolders.onSet([this] {
-    Defaults::setStrings("closedFolders", {closedFolders().begin(), closedFolders().end()});
+  library.closedFolders.onSet([this] {
+    Defaults::setStrings("closedFolders",
+                         {library.closedFolders().begin(), library.closedFolders().end()});
   });
-  keepRunning.onSet([this] { Defaults::setBool("keepRunning", keepRunning()); });
-  wirePrefs();
-  accountZone.onSet([this] {
-    if (accountZone())
-      Defaults::setString("account.zone", *accountZone());
+  preferences.keepRunning.onSet(
+      [this] { Defaults::setBool("keepRunning", preferences.keepRunning()); });
+  preferences.wirePrefs();
+  sync.accountZone.onSet([this] {
+    if (sync.accountZone())
+      Defaults::setString("account.zone", *sync.accountZone());
     else
       Defaults::remove("account.zone");
   });
-}
-
-void AppModel::pathUpdated(bool usable) {
-  online = usable;
-  // Every usable update counts while syncing runs, not only a change from offline.
-  if (online() && account() && syncTimer) syncSoon();
 }
 
 void AppModel::waitOnMainLoop(const std::function<void(std::function<void()>)>& start) {
@@ -219,27 +200,22 @@ void AppModel::waitOnMainLoop(const std::function<void(std::function<void()>)>& 
 
 void AppModel::prepareToQuit() {
   Timing::mark("quit");
-  if (services_.flushForQuit) waitOnMainLoop(services_.flushForQuit);
-  if (window && window->isVisible() && route() == Route::doc && editorShown() && !inFocus() &&
-      services_.snapshotForQuit) {
+  if (services().flushForQuit) waitOnMainLoop(services().flushForQuit);
+  if (navigation.window && navigation.window->isVisible() && navigation.route() == Route::doc &&
+      navigation.editorShown() && !navigation.inFocus() && services().snapshotForQuit) {
     std::optional<std::string> png;
     double width = 0, height = 0;
     waitOnMainLoop([&](std::function<void()> done) {
-      services_.snapshotForQuit([&, done](std::optional<std::string> picture, double w, double h) {
+      services().snapshotForQuit([&, done](std::optional<std::string> picture, double w, double h) {
         png = std::move(picture);
         width = w;
         height = h;
         done();
       });
     });
-    if (png) LaunchSnapshot::save(*png, currentUid(), width, height);
+    if (png) LaunchSnapshot::save(*png, navigation.currentUid(), width, height);
   }
   Timing::mark("quit.done");
-}
-
-Json AppModel::blank(const std::string& uid) {
-  return Json{{"uid", uid},    {"title", ""},     {"y_state", nullptr}, {"y_seq", 0},
-              {"snap_seq", 0}, {"json", nullptr}, {"on_server", false}, {"remote_seq", 0}};
 }
 
 int64_t AppModel::toInt(const Json* value) {
@@ -259,18 +235,6 @@ int64_t AppModel::toInt(const Json& object, const char* key) {
   if (!object.is_object()) return 0;
   auto it = object.find(key);
   return it == object.end() ? 0 : toInt(&*it);
-}
-
-void AppModel::toggleGroup(const std::string& key) {
-  auto groups = closedGroups();
-  if (!groups.erase(key)) groups.insert(key);
-  closedGroups = std::move(groups);
-}
-
-void AppModel::applyAppearance() {
-  if (!services_.applyAppearance) return;
-  const auto& theme = prefs().theme;
-  services_.applyAppearance(theme == "ink" ? "dark" : theme == "system" ? "system" : "light");
 }
 
 int64_t AppModel::clock() {

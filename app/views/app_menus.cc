@@ -64,14 +64,14 @@ AppMenus::AppMenus(Gtk::Application& app, AppModel& model, const CommandTable& t
   menubar_->append_submenu(t("mac.menu.view"), commandMenu(bar.view, false));
   menubar_->append_submenu(t("mac.menu.help"), commandMenu(bar.help, false));
   app_.set_menubar(menubar_);
-  model_.commandsPort = this;
+  model_.commands.commandsPort = this;
   followModel();
   refreshEnabled();
 }
 
 AppMenus::~AppMenus() {
   for (auto& connection : connections_) connection.disconnect();
-  if (model_.commandsPort == this) model_.commandsPort = nullptr;
+  if (model_.commands.commandsPort == this) model_.commands.commandsPort = nullptr;
   for (const auto& [id, action] : actions_) app_.remove_action(action->get_name());
 }
 
@@ -81,14 +81,15 @@ void AppMenus::addActions() {
     if (table_.byId(cmd.id) != &cmd) continue;  // the first of commands sharing an id
     const std::string id = cmd.id;
     auto plain = Gio::SimpleAction::create(actionName(id));
-    plain->signal_activate().connect([this, id](const Glib::VariantBase&) { model_.run(id); });
+    plain->signal_activate().connect(
+        [this, id](const Glib::VariantBase&) { model_.commands.run(id); });
     app_.add_action(plain);
     actions_.emplace_back(id, plain);
     if (!reopensWindow(id)) continue;
     auto reopening = Gio::SimpleAction::create(reopenActionName(id));
     reopening->signal_activate().connect([this, id](const Glib::VariantBase&) {
       if (reopen_) reopen_();
-      model_.run(id);
+      model_.commands.run(id);
     });
     app_.add_action(reopening);
     actions_.emplace_back(id, reopening);
@@ -133,7 +134,7 @@ void AppMenus::fillSection(Section& section) {
   for (const Cmd* cmd : section.commands) {
     auto action =
         section.reopens && reopensWindow(cmd->id) ? reopenActionName(cmd->id) : actionName(cmd->id);
-    section.titles.push_back(model_.title(*cmd));
+    section.titles.push_back(model_.commands.title(*cmd));
     section.menu->append_item(Gio::MenuItem::create(section.titles.back(), "app." + action));
   }
 }
@@ -143,23 +144,23 @@ void AppMenus::fillSection(Section& section) {
 void AppMenus::followModel() {
   auto enabled = [this] { refreshEnabled(); };
   auto titles = [this] { refreshTitles(); };
-  connections_.push_back(model_.route.changed().connect(enabled));
-  connections_.push_back(model_.docs.changed().connect(enabled));
-  connections_.push_back(model_.currentUid.changed().connect(enabled));
-  connections_.push_back(model_.docs.changed().connect(titles));
-  connections_.push_back(model_.currentUid.changed().connect(titles));
-  connections_.push_back(model_.reading.changed().connect(titles));
+  connections_.push_back(model_.navigation.route.changed().connect(enabled));
+  connections_.push_back(model_.library.docs.changed().connect(enabled));
+  connections_.push_back(model_.navigation.currentUid.changed().connect(enabled));
+  connections_.push_back(model_.library.docs.changed().connect(titles));
+  connections_.push_back(model_.navigation.currentUid.changed().connect(titles));
+  connections_.push_back(model_.session.reading.changed().connect(titles));
 }
 
 void AppMenus::refreshEnabled() {
-  for (const auto& [id, action] : actions_) action->set_enabled(model_.canRun(id));
+  for (const auto& [id, action] : actions_) action->set_enabled(model_.commands.canRun(id));
 }
 
 // A Gio menu's entries cannot be retitled, so a section whose titles changed is rebuilt.
 void AppMenus::refreshTitles() {
   for (auto& section : sections_) {
     for (size_t i = 0; i < section.commands.size(); ++i) {
-      if (model_.title(*section.commands[i]) != section.titles[i]) {
+      if (model_.commands.title(*section.commands[i]) != section.titles[i]) {
         fillSection(section);
         break;
       }
@@ -168,14 +169,14 @@ void AppMenus::refreshTitles() {
 }
 
 Gtk::Window* AppMenus::mainWindow() const {
-  if (auto* window = dynamic_cast<Gtk::Window*>(model_.window)) return window;
+  if (auto* window = dynamic_cast<Gtk::Window*>(model_.navigation.window)) return window;
   return nullptr;
 }
 
 void AppMenus::popSurface(const std::vector<std::string>& ids, Gtk::Widget* under, bool above) {
   Gtk::Widget* window = mainWindow();
   if (!window) window = app_.get_active_window();
-  PopupMenu::pop(model_.menuItems(ids), under, above, window);
+  PopupMenu::pop(model_.commands.menuItems(ids), under, above, window);
 }
 
 void AppMenus::chooseSaveFile(const std::string& suggestedName, const std::string& extension,
@@ -190,7 +191,7 @@ void AppMenus::setClipboard(const ClipboardContent& content) {
 }
 
 void AppMenus::print(const std::string& jobTitle) {
-  auto* host = dynamic_cast<EditorHost*>(model_.editor.get());
+  auto* host = dynamic_cast<EditorHost*>(model_.session.editor.get());
   if (host) PrintJob::start(host->webView(), mainWindow(), jobTitle);
 }
 

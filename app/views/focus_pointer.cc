@@ -35,7 +35,7 @@ bool FocusPointer::onEvent(const Glib::RefPtr<const Gdk::Event>& event) {
     pointer.dy = y - last_->second;
   }
   last_ = {x, y};
-  model_.pointerEvent(pointer);
+  model_.navigation.pointerEvent(pointer);
   return false;  // watched, never taken
 }
 

@@ -25,11 +25,11 @@ MainWindow::MainWindow(AppModel& model) : model_(model), pointer_(*this, *this, 
   overlay_.add_overlay(snapshot_);
   set_child(overlay_);
   showLaunchSnapshot();
-  model_.launchSnapshot.changed().connect([this] { showLaunchSnapshot(); });
-  model_.editorShown.changed().connect([this] { showLaunchSnapshot(); });
+  model_.navigation.launchSnapshot.changed().connect([this] { showLaunchSnapshot(); });
+  model_.navigation.editorShown.changed().connect([this] { showLaunchSnapshot(); });
   signal_map().connect([this] {
     Timing::mark("window.appear");
-    model_.attach(*this);
+    model_.navigation.attach(*this);
   });
   property_fullscreened().signal_changed().connect([this] {
     if (!is_fullscreen()) leftFullScreen().emit();
@@ -43,7 +43,7 @@ MainWindow::MainWindow(AppModel& model) : model_(model), pointer_(*this, *this, 
 }
 
 MainWindow::~MainWindow() {
-  if (model_.window == this) model_.window = nullptr;
+  if (model_.navigation.window == this) model_.navigation.window = nullptr;
 }
 
 double MainWindow::screenWidth() const {
@@ -59,8 +59,8 @@ double MainWindow::screenWidth() const {
 }
 
 void MainWindow::showLaunchSnapshot() {
-  const auto& picture = model_.launchSnapshot();
-  if (!picture || model_.editorShown()) {
+  const auto& picture = model_.navigation.launchSnapshot();
+  if (!picture || model_.navigation.editorShown()) {
     snapshot_.set_visible(false);
     snapshot_.set_paintable({});
     return;

@@ -115,10 +115,10 @@ void TavrinApp::on_startup() {
   };
   services.watchNetwork = [](auto onUpdate) { NetworkPath::watch(std::move(onUpdate)); };
   services.applyAppearance = [](const std::string& appearance) { Appearance::apply(appearance); };
-  model_ = &AppModel::start(std::move(services));
-  model_->openMainWindow = [this] { openMainWindow(); };
-  model_->openSettings = [this] { openSettings(); };
-  model_->openURL = [](const std::string& url) {
+  model_ = &AppModel::launch(std::move(services));
+  model_->navigation.openMainWindow = [this] { openMainWindow(); };
+  model_->navigation.openSettings = [this] { openSettings(); };
+  model_->navigation.openURL = [](const std::string& url) {
     try {
       Gio::AppInfo::launch_default_for_uri(url);
     } catch (const Glib::Error& e) {
@@ -137,7 +137,7 @@ void TavrinApp::on_startup() {
   };
   signal_shutdown().connect(
       [this] {
-        model_->dragFiles.removeAll();
+        model_->library.dragFiles.removeAll();
         if (relaunchAfterQuit) relaunchIfAsked(*this);
       },
       true);
@@ -173,8 +173,9 @@ void TavrinApp::exportSearchProvider() {
   if (!bus) return;  // no session bus: nothing can search
   searchProvider_ = std::make_unique<SearchProvider>(
       Spotlight::shared().index(),
-      SearchProvider::Handlers{[this](const std::string& uid) { model_->openFromSearch(uid); },
-                               [this] { openMainWindow(); }});
+      SearchProvider::Handlers{
+          [this](const std::string& uid) { model_->navigation.openFromSearch(uid); },
+          [this] { openMainWindow(); }});
   searchProvider_->exportOn(bus->gobj());
 }
 
@@ -199,7 +200,7 @@ int TavrinApp::on_command_line(const Glib::RefPtr<Gio::ApplicationCommandLine>& 
     if (LoginItem::launchedAtLogin() && open.empty()) return 0;
   }
   if (!open.empty()) {
-    model_->openFromSearch(open.raw());
+    model_->navigation.openFromSearch(open.raw());
     return 0;
   }
   openMainWindow();
@@ -212,7 +213,7 @@ void TavrinApp::launchSteps() {
     // A login launch stays in the background: the window is simply not shown.
     Timing::mark("app.hidden");
   }
-  model_->applyAppearance();
+  model_->preferences.applyAppearance();
   Updater::shared();
   if (AppModel::registersHotKey()) HotKey::registerControlAltN([this] { openMainWindow(); });
 }
@@ -251,13 +252,13 @@ void TavrinApp::openSettings() {
 // While keepRunning is on, the application holds itself so that it outlives its windows.
 void TavrinApp::watchKeepRunning() {
   auto sync = [this] {
-    bool want = model_->keepRunning();
+    bool want = model_->preferences.keepRunning();
     if (want && !held_) hold();
     if (!want && held_) release();
     held_ = want;
   };
   sync();
-  model_->keepRunning.changed().connect(sync);
+  model_->preferences.keepRunning.changed().connect(sync);
 }
 
 void TavrinApp::requestQuit() {

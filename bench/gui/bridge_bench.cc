@@ -65,10 +65,10 @@ struct Bridge {
     std::string state = Json{{"type", "doc"}, {"html", html}}.dump();
     stateBase64 =
         base64Encode(std::span(reinterpret_cast<const uint8_t*>(state.data()), state.size()));
-    uid = model->currentUid();
+    uid = model->navigation.currentUid();
     saveBody = Json{{"op", "save"},  {"uid", uid}, {"state", stateBase64}, {"title", "Long"},
                     {"plain", html}, {"y_seq", 1}, {"snap_seq", 1},        {"words", 8000}};
-    model->handleStore("save", saveBody);
+    model->session.handleStore("save", saveBody);
   }
   ~Bridge() {
     window.unset_child();
@@ -128,7 +128,7 @@ BENCHMARK(BM_StoreSave100KB)->Unit(benchmark::kMillisecond)->Repetitions(5)->Rep
 // The model's side of the same save, without the bridge: what the database costs.
 void BM_ModelSave100KB(benchmark::State& state) {
   auto& b = bridge();
-  for (auto _ : state) b.model->handleStore("save", b.saveBody);
+  for (auto _ : state) b.model->session.handleStore("save", b.saveBody);
 }
 BENCHMARK(BM_ModelSave100KB)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 

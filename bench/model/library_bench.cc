@@ -54,8 +54,8 @@ struct Fixture {
     if (sqlite3_open(model->store->url().c_str(), &raw) == SQLITE_OK)
       sqlite3_exec(raw, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
     sqlite3_close(raw);
-    model->reloadList();
-    for (const auto& d : model->liveDocs()) {
+    model->library.reloadList();
+    for (const auto& d : model->library.liveDocs()) {
       if (chosen.size() == kChosen) break;
       if (d.uid.back() < 'n') chosen.push_back(d.uid);  // spread over the list
     }
@@ -78,16 +78,17 @@ Fixture& fixture() {
 
 // Every list the sidebar and the drafts list show, read once.
 size_t readDerivedLists(const AppModel& m) {
-  size_t shown = m.liveDocs().size() + m.listedDocs().size() + m.archivedDocs().size() +
-                 m.pinned().size() + m.recent().size();
-  for (const auto& f : m.folders()) shown += m.folderDocs(f.uid).size();
+  size_t shown = m.library.liveDocs().size() + m.library.listedDocs().size() +
+                 m.library.archivedDocs().size() + m.library.pinned().size() +
+                 m.library.recent().size();
+  for (const auto& f : m.library.folders()) shown += m.library.folderDocs(f.uid).size();
   return shown;
 }
 
 void BM_ReloadListWithDerivedLists(benchmark::State& state) {
   AppModel& m = *fixture().model;
   for (auto _ : state) {
-    m.reloadList();
+    m.library.reloadList();
     benchmark::DoNotOptimize(readDerivedLists(m));
   }
 }
@@ -110,9 +111,9 @@ void BM_TrashManyWithNoticeAndUndo(benchmark::State& state) {
   Fixture& f = fixture();
   AppModel& m = *f.model;
   for (auto _ : state) {
-    m.trashMany(f.chosen);
+    m.library.trashMany(f.chosen);
     state.PauseTiming();
-    m.restoreMany(f.chosen, true);
+    m.library.restoreMany(f.chosen, true);
     state.ResumeTiming();
   }
 }
@@ -123,7 +124,7 @@ void BM_UndoTrashMany(benchmark::State& state) {
   AppModel& m = *f.model;
   for (auto _ : state) {
     state.PauseTiming();
-    m.trashMany(f.chosen);
+    m.library.trashMany(f.chosen);
     auto undo = m.noticeUndo();
     state.ResumeTiming();
     undo();

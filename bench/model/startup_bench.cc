@@ -45,7 +45,7 @@ void BM_ModelStart(benchmark::State& state) {
       return std::make_unique<testing::FakePage>();
     };
     auto model = std::make_unique<AppModel>(std::move(services));
-    benchmark::DoNotOptimize(model->docs().size());
+    benchmark::DoNotOptimize(model->library.docs().size());
     state.PauseTiming();
     model.reset();
     state.ResumeTiming();

@@ -84,7 +84,7 @@ class AppMenusTest : public testing::ModelWithPage {
 
   // What the page's storage channel does with a save of the shown draft.
   void saveShownDraft(const std::string& title) {
-    Json body{{"op", "save"},    {"uid", model_->currentUid()},
+    Json body{{"op", "save"},    {"uid", model_->navigation.currentUid()},
               {"state", "AQID"}, {"title", title},
               {"plain", title},  {"y_seq", 1},
               {"snap_seq", 1},   {"words", 1}};
@@ -114,18 +114,18 @@ TEST_F(AppMenusTest, BuildsTheMenuBarFromTheTable) {
 
 TEST_F(AppMenusTest, ActionsAreGreyedOutUntilTheyCanRun) {
   // A fresh start: the editor holds a new draft that was never stored.
-  ASSERT_TRUE(model_->docs().empty());
+  ASSERT_TRUE(model_->library.docs().empty());
   EXPECT_FALSE(enabled("doc.pin"));
   EXPECT_FALSE(enabled("doc.trash"));
   EXPECT_TRUE(enabled("fmt.h1"));
   EXPECT_TRUE(enabled("doc.new"));
 
   saveShownDraft("Stored");
-  ASSERT_EQ(model_->docs().size(), 1u);
+  ASSERT_EQ(model_->library.docs().size(), 1u);
   EXPECT_TRUE(enabled("doc.pin"));
   EXPECT_TRUE(enabled("doc.trash"));
 
-  model_->route = Route::drafts;
+  model_->navigation.route = Route::drafts;
   EXPECT_FALSE(enabled("doc.pin"));
   EXPECT_FALSE(enabled("fmt.h1"));
   EXPECT_TRUE(enabled("go.log"));
@@ -133,9 +133,9 @@ TEST_F(AppMenusTest, ActionsAreGreyedOutUntilTheyCanRun) {
   ASSERT_TRUE(reopening);
   EXPECT_TRUE(reopening->get_enabled());
 
-  model_->route = Route::doc;
+  model_->navigation.route = Route::doc;
   EXPECT_TRUE(enabled("doc.pin"));
-  model_->currentUid = std::string("bbbbbbbbbbb2");
+  model_->navigation.currentUid = std::string("bbbbbbbbbbb2");
   EXPECT_FALSE(enabled("doc.pin"));
 }
 
@@ -143,11 +143,11 @@ TEST_F(AppMenusTest, TitlesFollowTheCurrentDraft) {
   saveShownDraft("Stored");
   const std::string pinAction = "app." + AppMenus::actionName("doc.pin");
   EXPECT_EQ(labelOf(menus_->menubar(), pinAction), t("mac.menu.pin"));
-  auto rows = model_->docs();
+  auto rows = model_->library.docs();
   rows[0].pinned = true;
-  model_->docs = rows;
+  model_->library.docs = rows;
   EXPECT_EQ(labelOf(menus_->menubar(), pinAction), t("mac.menu.unpin"));
-  model_->reading = true;
+  model_->session.reading = true;
   EXPECT_EQ(labelOf(menus_->menubar(), "app." + AppMenus::actionName("read.aloud")),
             t("cmd.read.aloud_stop"));
 }
@@ -155,10 +155,10 @@ TEST_F(AppMenusTest, TitlesFollowTheCurrentDraft) {
 TEST_F(AppMenusTest, FileMenuCommandsReopenTheWindowFirst) {
   app_->activate_action(AppMenus::reopenActionName("go.log"));
   EXPECT_EQ(reopened_, 1);
-  EXPECT_EQ(model_->route(), Route::log);
+  EXPECT_EQ(model_->navigation.route(), Route::log);
   app_->activate_action(AppMenus::actionName("go.drafts"));
   EXPECT_EQ(reopened_, 1);
-  EXPECT_EQ(model_->route(), Route::drafts);
+  EXPECT_EQ(model_->navigation.route(), Route::drafts);
   // A disabled action does not run.
   app_->activate_action(AppMenus::actionName("fmt.h1"));
   EXPECT_TRUE(page_->argsOf("window.tvnMac.format('h1')").empty());
@@ -171,8 +171,8 @@ TEST_F(AppMenusTest, PopsASurfaceUnderAWidget) {
   window.present();
   ASSERT_TRUE(test::runUntil([&] { return anchor.get_mapped(); }));
 
-  auto* popover = PopupMenu::pop(model_->menuItems({"go.log", "-", "fmt.h1", "no.such"}), &anchor,
-                                 false, &window);
+  auto* popover = PopupMenu::pop(model_->commands.menuItems({"go.log", "-", "fmt.h1", "no.such"}),
+                                 &anchor, false, &window);
   ASSERT_NE(popover, nullptr);
   EXPECT_TRUE(test::runUntil([&] { return popover->get_mapped(); }));
   EXPECT_EQ(popover->get_parent(), &anchor);
@@ -180,13 +180,13 @@ TEST_F(AppMenusTest, PopsASurfaceUnderAWidget) {
   auto menu = popover->get_menu_model();
   ASSERT_EQ(menu->get_n_items(), 2);
   popover->activate_action("pop.0");
-  EXPECT_EQ(model_->route(), Route::log);
+  EXPECT_EQ(model_->navigation.route(), Route::log);
   popover->popdown();
   // A closed menu goes away by itself.
   EXPECT_TRUE(test::runUntil([&] { return anchor.get_last_child() != popover; }));
 
   // Without an anchor the menu opens over the window at the pointer.
-  auto* loose = PopupMenu::pop(model_->menuItems({"go.drafts"}), nullptr, false, &window);
+  auto* loose = PopupMenu::pop(model_->commands.menuItems({"go.drafts"}), nullptr, false, &window);
   ASSERT_NE(loose, nullptr);
   EXPECT_EQ(loose->get_parent(), &window);
   loose->popdown();

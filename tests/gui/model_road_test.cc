@@ -48,9 +48,9 @@ TEST(ModelRoad, TypedTextIsSavedAndComesBackAtTheNextStart) {
   std::string uid;
   {
     ShownModel shown;
-    ASSERT_TRUE(test::runUntil([&] { return shown.model->editorShown(); }))
+    ASSERT_TRUE(test::runUntil([&] { return shown.model->navigation.editorShown(); }))
         << "the page never reported loaded";
-    uid = shown.model->currentUid();
+    uid = shown.model->navigation.currentUid();
     keyboard.focus(shown.window);
     gtk_widget_grab_focus(GTK_WIDGET(shown.host->webView()));
     for (const char* key : {"h", "e", "l", "l", "o"}) keyboard.tap(key);
@@ -59,15 +59,15 @@ TEST(ModelRoad, TypedTextIsSavedAndComesBackAtTheNextStart) {
       auto row = shown.model->store->rowFor(uid);
       return row && row->title == "hello";
     }));
-    EXPECT_EQ(shown.model->docs().front().uid, uid);  // the open draft is listed first
+    EXPECT_EQ(shown.model->library.docs().front().uid, uid);  // the open draft is listed first
   }
   ShownModel again;
-  EXPECT_EQ(again.model->currentUid(), uid);
+  EXPECT_EQ(again.model->navigation.currentUid(), uid);
   auto record = again.model->store->record(uid);
   ASSERT_TRUE(record);
   EXPECT_EQ(record->title, "hello");
-  ASSERT_TRUE(test::runUntil([&] { return again.model->editorShown(); }));
-  EXPECT_EQ(again.model->liveTitle(), "hello");
+  ASSERT_TRUE(test::runUntil([&] { return again.model->navigation.editorShown(); }));
+  EXPECT_EQ(again.model->navigation.liveTitle(), "hello");
 }
 
 }  // namespace

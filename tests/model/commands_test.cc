@@ -100,14 +100,14 @@ class Commands : public testing::ModelWithPage {
   void arrange() {
     desk_ = FakeDesk();
     window_ = ShownWindow();
-    model_->commandsPort = &desk_;
-    model_->window = &window_;
-    model_->openURL = [this](const std::string& url) { opened_.push_back(url); };
-    model_->openSettings = [this] { ++settingsOpened_; };
-    model_->account = AccountInfo{"", 1, 7, "Ann", "ann@example.com"};
+    model_->commands.commandsPort = &desk_;
+    model_->navigation.window = &window_;
+    model_->navigation.openURL = [this](const std::string& url) { opened_.push_back(url); };
+    model_->navigation.openSettings = [this] { ++settingsOpened_; };
+    model_->sync.account = AccountInfo{"", 1, 7, "Ann", "ann@example.com"};
     storeDraft(kCurrent, "Title");
-    model_->currentUid = kCurrent;
-    model_->liveTitle = "Title";
+    model_->navigation.currentUid = kCurrent;
+    model_->navigation.liveTitle = "Title";
     page_->calls.clear();
     opened_.clear();
     settingsOpened_ = 0;
@@ -117,11 +117,11 @@ class Commands : public testing::ModelWithPage {
   void storeDraft(const std::string& uid, const std::string& title) {
     const Bytes state{1};
     model_->store->saveDoc(uid, title, state, 1, 1, "text", 1, std::nullopt, false);
-    model_->docs = model_->store->list();
+    model_->library.docs = model_->store->list();
   }
 
   const DocRow* row(const std::string& uid) const {
-    for (const auto& d : model_->docs())
+    for (const auto& d : model_->library.docs())
       if (d.uid == uid) return &d;
     return nullptr;
   }
@@ -174,10 +174,10 @@ TEST_F(Commands, TitlesFollowTheCurrentDraftAndReading) {
     DocRow current{.uid = kCurrent, .title = "Title"};
     current.pinned = state.starts_with("pinned");
     current.archived = state == "archived";
-    model_->docs = std::vector<DocRow>{current};
-    model_->currentUid.set(state == "pinned unsaved" ? kOther : kCurrent);
-    model_->reading = state == "reading";
-    EXPECT_EQ(model_->title(c.cmd), c.expected) << c.state << " " << c.cmd.id;
+    model_->library.docs = std::vector<DocRow>{current};
+    model_->navigation.currentUid.set(state == "pinned unsaved" ? kOther : kCurrent);
+    model_->session.reading = state == "reading";
+    EXPECT_EQ(model_->commands.title(c.cmd), c.expected) << c.state << " " << c.cmd.id;
   }
 }
 
@@ -211,9 +211,9 @@ TEST_F(Commands, AvailabilityFollowsRouteAndStoredDraft) {
       {Route::drafts, true, "no.such.command", false},
   };
   for (const auto& c : cases) {
-    model_->currentUid.set(c.stored ? kCurrent : kOther);
-    model_->route = c.route;
-    EXPECT_EQ(model_->canRun(c.id), c.expected) << c.id << " on " << to_string(c.route);
+    model_->navigation.currentUid.set(c.stored ? kCurrent : kOther);
+    model_->navigation.route = c.route;
+    EXPECT_EQ(model_->commands.canRun(c.id), c.expected) << c.id << " on " << to_string(c.route);
   }
 }
 
@@ -229,7 +229,7 @@ TEST_F(Commands, RunsEveryCommand) {
     };
   };
   auto routed = [this](Route route) {
-    return [this, route] { EXPECT_EQ(model_->route(), route); };
+    return [this, route] { EXPECT_EQ(model_->navigation.route(), route); };
   };
   auto noArrange = [] {};
   struct Case {
@@ -270,11 +270,11 @@ TEST_F(Commands, RunsEveryCommand) {
       {"go.log", noArrange, routed(Route::log)},
       {"go.templates", noArrange, routed(Route::templates)},
       {"go.settings", noArrange, [this] { EXPECT_EQ(settingsOpened_, 1); }},
-      {"doc.search", noArrange, [this] { EXPECT_TRUE(model_->showPalette()); }},
-      {"view.keys", noArrange, [this] { EXPECT_TRUE(model_->showShortcuts()); }},
+      {"doc.search", noArrange, [this] { EXPECT_TRUE(model_->navigation.showPalette()); }},
+      {"view.keys", noArrange, [this] { EXPECT_TRUE(model_->navigation.showShortcuts()); }},
       {"view.sidebar", noArrange,
-       [this] { EXPECT_EQ(model_->sidebar(), SplitVisibility::detailOnly); }},
-      {"view.focus", noArrange, [this] { EXPECT_TRUE(model_->inFocus()); }},
+       [this] { EXPECT_EQ(model_->navigation.sidebar(), SplitVisibility::detailOnly); }},
+      {"view.focus", noArrange, [this] { EXPECT_TRUE(model_->navigation.inFocus()); }},
       {"help.whats_new", noArrange,
        [this] {
          std::string base = Account::server();
@@ -283,18 +283,18 @@ TEST_F(Commands, RunsEveryCommand) {
        }},
       {"doc.new", noArrange,
        [this] {
-         EXPECT_NE(model_->currentUid(), kCurrent);
-         EXPECT_TRUE(Store::isUid(model_->currentUid()));
-         EXPECT_EQ(model_->route(), Route::doc);
+         EXPECT_NE(model_->navigation.currentUid(), kCurrent);
+         EXPECT_TRUE(Store::isUid(model_->navigation.currentUid()));
+         EXPECT_EQ(model_->navigation.route(), Route::doc);
          ASSERT_EQ(page_->argsOf("window.tvnMac.load(d)").size(), 1u);
          EXPECT_EQ(page_->argsOf("window.tvnMac.load(d)")[0]["d"],
-                   AppModel::blank(model_->currentUid()));
+                   PageSession::blank(model_->navigation.currentUid()));
          EXPECT_EQ(calls().back(), "window.tvnMac.focus()");
        }},
       {"doc.pin", noArrange, [this] { EXPECT_TRUE(row(kCurrent)->pinned); }},
       {"doc.archive", noArrange, [this] { EXPECT_TRUE(row(kCurrent)->archived); }},
       {"doc.trash", noArrange, [this] { EXPECT_TRUE(row(kCurrent)->deletedAt.has_value()); }},
-      {"folder.new", noArrange, [this] { EXPECT_EQ(model_->folders().size(), 1u); }},
+      {"folder.new", noArrange, [this] { EXPECT_EQ(model_->library.folders().size(), 1u); }},
       {"doc.folder", noArrange,
        [this] {
          ASSERT_EQ(desk_.pops.size(), 1u);
@@ -375,30 +375,30 @@ TEST_F(Commands, RunsEveryCommand) {
        [this] {
          EXPECT_EQ(log_, Calls{"[tvn] unknown command no.such.command"});
          EXPECT_TRUE(calls().empty());
-         EXPECT_EQ(model_->route(), Route::doc);
+         EXPECT_EQ(model_->navigation.route(), Route::doc);
        }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
     restart();
     c.arrange();
-    model_->run(c.id);
+    model_->commands.run(c.id);
     c.check();
   }
 }
 
 TEST_F(Commands, EditorCommandsNeedTheDraftShownAndThePencilAnAccount) {
   const std::vector<std::function<void()>> all = {
-      [this] { model_->pencil(); },         [this] { model_->panel("ask"); },
-      [this] { model_->panel("history"); }, [this] { model_->page("grid"); },
-      [this] { model_->format("h2"); },     [this] { model_->rename(); },
-      [this] { model_->saveVersion(); },    [this] { model_->tidy(); }};
+      [this] { model_->commands.pencil(); },         [this] { model_->commands.panel("ask"); },
+      [this] { model_->commands.panel("history"); }, [this] { model_->commands.page("grid"); },
+      [this] { model_->commands.format("h2"); },     [this] { model_->commands.rename(); },
+      [this] { model_->commands.saveVersion(); },    [this] { model_->commands.tidy(); }};
   // Another page shown: nothing at all, signed in or not.
   for (Route route : {Route::drafts, Route::templates, Route::record, Route::log}) {
     for (bool signedIn : {true, false}) {
       restart();
-      if (!signedIn) model_->account = std::nullopt;
-      model_->route = route;
+      if (!signedIn) model_->sync.account = std::nullopt;
+      model_->navigation.route = route;
       for (const auto& command : all) command();
       EXPECT_TRUE(calls().empty()) << to_string(route);
       EXPECT_FALSE(model_->notice().has_value()) << to_string(route);
@@ -407,29 +407,29 @@ TEST_F(Commands, EditorCommandsNeedTheDraftShownAndThePencilAnAccount) {
   }
   // Signed out with a draft shown: the pencil and panels say why; the rest reach the page.
   restart();
-  model_->account = std::nullopt;
+  model_->sync.account = std::nullopt;
   for (const char* name : {"ask", "review", "read", "outline"}) {
     model_->notice = std::nullopt;
-    model_->panel(name);
+    model_->commands.panel(name);
     EXPECT_EQ(model_->notice(), t("mac.pencil.account")) << name;
   }
-  model_->panel("history");
+  model_->commands.panel("history");
   EXPECT_EQ(model_->notice(), t("mac.history.account"));
   model_->notice = std::nullopt;
-  model_->pencil();
+  model_->commands.pencil();
   EXPECT_EQ(model_->notice(), t("mac.pencil.account"));
   EXPECT_TRUE(calls().empty());
-  model_->page("proof");
-  model_->format("h2");
-  model_->rename();
-  model_->saveVersion();
+  model_->commands.page("proof");
+  model_->commands.format("h2");
+  model_->commands.rename();
+  model_->commands.saveVersion();
   EXPECT_EQ(calls(), (Calls{"window.tvnMac.proof()", "window.tvnMac.format('h2')",
                             "window.tvnMac.rename()", "window.tvnMac.saveVersion()"}));
   // Only plain words become part of a page expression.
   page_->calls.clear();
-  model_->format("h2');alert('x");
-  model_->page("x.constructor");
-  model_->panel("");
+  model_->commands.format("h2');alert('x");
+  model_->commands.page("x.constructor");
+  model_->commands.panel("");
   EXPECT_TRUE(calls().empty());
 }
 
@@ -446,19 +446,19 @@ TEST_F(Commands, TidyIsDoneOnlyWhenThePageAnswersTrue) {
   for (const auto& c : cases) {
     restart();
     if (c.answer) page_->answers["window.tvnMac.tidy()"] = *c.answer;
-    model_->tidy();
+    model_->commands.tidy();
     EXPECT_EQ(model_->notice(), c.expected) << (c.answer ? c.answer->dump() : "none");
   }
 }
 
 TEST_F(Commands, ExportNamesFilesSafelyAndEndsQuietlyOnFailure) {
   // Reserved characters in the title become spaces; an untitled empty draft is "New draft".
-  model_->liveTitle = "Q1/Q2: plan";
+  model_->navigation.liveTitle = "Q1/Q2: plan";
   answerExport({{"text", "x"}});
-  model_->exportDraft("md");
-  model_->liveTitle.set({});
-  model_->liveHint.set({});
-  model_->exportDraft("docx");
+  model_->commands.exportDraft("md");
+  model_->navigation.liveTitle.set({});
+  model_->navigation.liveHint.set({});
+  model_->commands.exportDraft("docx");
   ASSERT_EQ(desk_.saves.size(), 2u);
   EXPECT_EQ(desk_.saves[0].name, "Q1 Q2  plan.md");
   EXPECT_EQ(desk_.saves[1].name, t("editor.new") + ".docx");
@@ -467,21 +467,21 @@ TEST_F(Commands, ExportNamesFilesSafelyAndEndsQuietlyOnFailure) {
   // No reply, neither key, bad Base64: no dialog. A cancelled dialog writes nothing.
   desk_.saves.clear();
   page_->answers.erase(kExport);
-  model_->exportDraft("md");
+  model_->commands.exportDraft("md");
   answerExport({{"html", "<p>x</p>"}});
-  model_->exportDraft("md");
+  model_->commands.exportDraft("md");
   answerExport({{"base64", "not base64!"}});
-  model_->exportDraft("docx");
+  model_->commands.exportDraft("docx");
   EXPECT_TRUE(desk_.saves.empty());
   answerExport({{"text", "x"}});
   desk_.answer = std::nullopt;
-  model_->exportDraft("md");
+  model_->commands.exportDraft("md");
   EXPECT_EQ(desk_.saves.size(), 1u);
 
   // Without a window the dialog stands alone.
   desk_.saves.clear();
-  model_->window = nullptr;
-  model_->exportDraft("md");
+  model_->navigation.window = nullptr;
+  model_->commands.exportDraft("md");
   ASSERT_EQ(desk_.saves.size(), 1u);
   EXPECT_FALSE(desk_.saves[0].onWindow);
 }
@@ -502,7 +502,7 @@ TEST_F(Commands, ThePagesOwnSaveGoesThroughTheSafeName) {
   };
   for (const auto& c : cases) {
     desk_.saves.clear();
-    model_->save("bytes", c.asked);
+    model_->commands.save("bytes", c.asked);
     ASSERT_EQ(desk_.saves.size(), 1u);
     EXPECT_EQ(desk_.saves[0].name, c.expected) << c.asked;
     EXPECT_EQ(desk_.saves[0].extension, "");
@@ -510,40 +510,40 @@ TEST_F(Commands, ThePagesOwnSaveGoesThroughTheSafeName) {
   EXPECT_EQ(readFile(home_.root() / "saved.txt"), "bytes");
   EXPECT_TRUE(desk_.saves[0].onWindow);
   window_.visible = false;  // a hidden window does not take the page's dialog
-  model_->save("bytes", "a.txt");
+  model_->commands.save("bytes", "a.txt");
   EXPECT_FALSE(desk_.saves.back().onWindow);
 }
 
 TEST_F(Commands, OnlyMarkdownCopiesAwayFromTheDraft) {
   answerExport({{"text", "# T"}, {"html", "<p>T</p>"}});
-  model_->route = Route::templates;
-  model_->copyFormatted("rich");
-  model_->exportDraft("md");
-  model_->printDraft();
-  model_->moreMenu();
+  model_->navigation.route = Route::templates;
+  model_->commands.copyFormatted("rich");
+  model_->commands.exportDraft("md");
+  model_->commands.printDraft();
+  model_->commands.moreMenu();
   EXPECT_TRUE(calls().empty());
   EXPECT_TRUE(desk_.saves.empty() && desk_.prints.empty() && desk_.pops.empty());
-  model_->copyMarkdown();
+  model_->commands.copyMarkdown();
   EXPECT_EQ(desk_.clipboards, (std::vector<ClipboardContent>{{.text = "# T"}}));
 
   // A reply without the needed key leaves the clipboard alone and says nothing.
-  model_->route = Route::doc;
+  model_->navigation.route = Route::doc;
   desk_.clipboards.clear();
   model_->notice = std::nullopt;
   answerExport({{"base64", "eA=="}});
-  model_->copyMarkdown();
-  model_->copyFormatted("rich");
+  model_->commands.copyMarkdown();
+  model_->commands.copyFormatted("rich");
   EXPECT_TRUE(desk_.clipboards.empty());
   EXPECT_FALSE(model_->notice().has_value());
 
   // Printing needs the main window.
-  model_->window = nullptr;
-  model_->printDraft();
+  model_->navigation.window = nullptr;
+  model_->commands.printDraft();
   EXPECT_TRUE(desk_.prints.empty());
 }
 
 TEST_F(Commands, MoreMenuHoldsTheShareThenTheMoreSurface) {
-  model_->moreMenu();
+  model_->commands.moreMenu();
   ASSERT_EQ(desk_.pops.size(), 1u);
   const auto& pop = desk_.pops[0];
   EXPECT_EQ(pop.anchor, "more");
@@ -553,12 +553,12 @@ TEST_F(Commands, MoreMenuHoldsTheShareThenTheMoreSurface) {
   // No share picker leads the menu: it starts with the share surface.
   const Cmd* first = CommandTable::shared().byId(surfaces.share.front());
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(pop.items.front().title, model_->title(*first));
+  EXPECT_EQ(pop.items.front().title, model_->commands.title(*first));
   EXPECT_TRUE(pop.items[surfaces.share.size()].separator);
 }
 
 TEST_F(Commands, MenuItemsTakeTitlesIconsShortcutsAndAvailabilityWhenMade) {
-  auto items = model_->menuItems({"doc.pin", "-", "no.such", "doc.new", "doc.archive"});
+  auto items = model_->commands.menuItems({"doc.pin", "-", "no.such", "doc.new", "doc.archive"});
   ASSERT_EQ(items.size(), 5u);
   EXPECT_EQ(items[0].title, t("mac.menu.pin"));
   EXPECT_EQ(items[0].icon, "view-pin-symbolic");
@@ -569,42 +569,43 @@ TEST_F(Commands, MenuItemsTakeTitlesIconsShortcutsAndAvailabilityWhenMade) {
   EXPECT_FALSE(items[4].checked);
 
   // Pinned: the alternative title and icon, in menus made from now on.
-  auto rows = model_->docs();
+  auto rows = model_->library.docs();
   rows[0].pinned = true;
-  model_->docs = rows;
+  model_->library.docs = rows;
   EXPECT_EQ(items[0].title, t("mac.menu.pin"));
-  auto again = model_->menuItems({"doc.pin"});
+  auto again = model_->commands.menuItems({"doc.pin"});
   EXPECT_EQ(again[0].title, t("mac.menu.unpin"));
   EXPECT_EQ(again[0].icon, "list-remove-symbolic");
 
   // Off the draft, draft commands are disabled; choosing an entry runs its command.
-  model_->route = Route::log;
-  auto off = model_->menuItems({"doc.pin", "go.drafts"});
+  model_->navigation.route = Route::log;
+  auto off = model_->commands.menuItems({"doc.pin", "go.drafts"});
   EXPECT_FALSE(off[0].enabled);
   EXPECT_TRUE(off[1].enabled);
   off[1].handler();
-  EXPECT_EQ(model_->route(), Route::drafts);
+  EXPECT_EQ(model_->navigation.route(), Route::drafts);
 }
 
 TEST_F(Commands, NewDraftAlwaysMakesAFreshOneWithZeroCounts) {
-  model_->route = Route::log;
-  model_->stats = Stats{10, 2, 50, 1};
-  model_->run("doc.new");
-  const std::string first = model_->currentUid();
-  model_->run("doc.new");
-  EXPECT_NE(model_->currentUid(), first);
-  EXPECT_EQ(model_->route(), Route::doc);
-  const Stats& stats = model_->stats();
+  model_->navigation.route = Route::log;
+  model_->navigation.stats = Stats{10, 2, 50, 1};
+  model_->commands.run("doc.new");
+  const std::string first = model_->navigation.currentUid();
+  model_->commands.run("doc.new");
+  EXPECT_NE(model_->navigation.currentUid(), first);
+  EXPECT_EQ(model_->navigation.route(), Route::doc);
+  const Stats& stats = model_->navigation.stats();
   EXPECT_EQ(stats.words + stats.sel + stats.chars + stats.minutes, 0);
-  EXPECT_EQ(page_->argsOf("window.tvnMac.load(d)").back()["d"]["uid"], model_->currentUid());
+  EXPECT_EQ(page_->argsOf("window.tvnMac.load(d)").back()["d"]["uid"],
+            model_->navigation.currentUid());
 }
 
 TEST_F(Commands, ChangelogIsTheLocalisedSitePageOnlyInChinese) {
   L10n::use("zh");
-  auto localised = AppModel::siteURL("/changelog");
-  model_->run("help.whats_new");
+  auto localised = Navigation::siteURL("/changelog");
+  model_->commands.run("help.whats_new");
   L10n::use("ja");
-  model_->run("help.whats_new");
+  model_->commands.run("help.whats_new");
   ASSERT_EQ(opened_.size(), 2u);
   EXPECT_EQ(opened_[0], localised);
   EXPECT_NE(opened_[0].find("/zh/changelog"), std::string::npos);
@@ -613,9 +614,9 @@ TEST_F(Commands, ChangelogIsTheLocalisedSitePageOnlyInChinese) {
 }
 
 TEST_F(Commands, HabitsNeedAnAccount) {
-  model_->account = std::nullopt;
-  model_->run("write.habits");
-  EXPECT_EQ(model_->route(), Route::doc);
+  model_->sync.account = std::nullopt;
+  model_->commands.run("write.habits");
+  EXPECT_EQ(model_->navigation.route(), Route::doc);
   EXPECT_EQ(model_->notice(), t("mac.habits.account"));
 }
 

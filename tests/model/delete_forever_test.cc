@@ -29,7 +29,7 @@ class DeleteForever : public ::testing::Test {
     // Signed in from the start: the model restores the account from the keyring and opens
     // the account's database.
     lib = std::make_unique<Library>(std::make_shared<FakeKeyring>(info.toJson()));
-    ASSERT_EQ(lib->model->account(), info);
+    ASSERT_EQ(lib->model->sync.account(), info);
     lib->add('a', 30);
     lib->add('b', 20);
     lib->add('c', 10, false);  // never reached the service
@@ -37,7 +37,7 @@ class DeleteForever : public ::testing::Test {
     lib->settle();
   }
 
-  void signIn() { lib->model->account = info; }
+  void signIn() { lib->model->sync.account = info; }
   std::vector<std::string> queued() { return DeleteQueue(*lib->model->store).uids(); }
   // The deletions the service received, as "uid?query".
   std::vector<std::string> deletes() {
@@ -64,18 +64,18 @@ class DeleteForever : public ::testing::Test {
 
 TEST_F(DeleteForever, TheQueueSurvivesARestartAndIsRetriedUntilTheServiceConfirms) {
   fail(500, 2);
-  lib->model->deleteForeverMany({uid('a'), uid('c')});
+  lib->model->library.deleteForeverMany({uid('a'), uid('c')});
   EXPECT_EQ(queued(), std::vector<std::string>{uid('a')});  // c never reached the service
-  finish(lib->model->retryForeverDeletes());                // waits for the operation's own attempt
+  finish(lib->model->library.retryForeverDeletes());        // waits for the operation's own attempt
   EXPECT_EQ(deletes().size(), 1u);
-  finish(lib->model->retryForeverDeletes());  // and tries again
-  EXPECT_EQ(deletes().size(), 2u);            // both refused
+  finish(lib->model->library.retryForeverDeletes());  // and tries again
+  EXPECT_EQ(deletes().size(), 2u);                    // both refused
   EXPECT_EQ(queued(), std::vector<std::string>{uid('a')});
   EXPECT_TRUE(serviceDocs().contains(uid('a')));
 
   lib->restart();
   EXPECT_EQ(queued(), std::vector<std::string>{uid('a')});
-  finish(lib->model->retryForeverDeletes());
+  finish(lib->model->library.retryForeverDeletes());
   EXPECT_TRUE(queued().empty());
   EXPECT_FALSE(serviceDocs().contains(uid('a')));
   EXPECT_TRUE(serviceDocs().contains(uid('b')));
@@ -84,23 +84,23 @@ TEST_F(DeleteForever, TheQueueSurvivesARestartAndIsRetriedUntilTheServiceConfirm
 }
 
 TEST_F(DeleteForever, AnUnknownDraftCountsAsDeleted) {
-  lib->model->deleteForever(uid('d'));
-  finish(lib->model->retryForeverDeletes());
+  lib->model->library.deleteForever(uid('d'));
+  finish(lib->model->library.retryForeverDeletes());
   EXPECT_TRUE(queued().empty());
   EXPECT_EQ(deletes().size(), 1u);
 }
 
 TEST_F(DeleteForever, SignedOutNothingIsSentAndTheQueueWaits) {
-  lib->model->account = std::nullopt;
-  lib->model->emptyTrash();  // nothing in the trash: nothing queued
-  lib->model->trashMany({uid('a'), uid('b')});
-  lib->model->emptyTrash();
+  lib->model->sync.account = std::nullopt;
+  lib->model->library.emptyTrash();  // nothing in the trash: nothing queued
+  lib->model->library.trashMany({uid('a'), uid('b')});
+  lib->model->library.emptyTrash();
   EXPECT_EQ(queued(), (std::vector<std::string>{uid('a'), uid('b')}));
-  finish(lib->model->retryForeverDeletes());
+  finish(lib->model->library.retryForeverDeletes());
   EXPECT_TRUE(deletes().empty());
 
   signIn();
-  finish(lib->model->retryForeverDeletes());
+  finish(lib->model->library.retryForeverDeletes());
   EXPECT_TRUE(queued().empty());
   EXPECT_TRUE(serviceDocs().empty());
 }
@@ -108,11 +108,11 @@ TEST_F(DeleteForever, SignedOutNothingIsSentAndTheQueueWaits) {
 TEST_F(DeleteForever, WithoutAConnectionOneAttemptEndsTheRound) {
   std::vector<std::string> lines;
   auto previous = setDiagSink([&](std::string_view line) { lines.emplace_back(line); });
-  lib->model->account = std::nullopt;
-  lib->model->deleteForeverMany({uid('a'), uid('b')});
+  lib->model->sync.account = std::nullopt;
+  lib->model->library.deleteForeverMany({uid('a'), uid('b')});
   signIn();
   Account::useServer("http://127.0.0.1:1");  // nothing listens there
-  finish(lib->model->retryForeverDeletes());
+  finish(lib->model->library.retryForeverDeletes());
   setDiagSink(previous);
   Account::useServer(service.url());
   EXPECT_EQ(queued(), (std::vector<std::string>{uid('a'), uid('b')}));
@@ -121,7 +121,7 @@ TEST_F(DeleteForever, WithoutAConnectionOneAttemptEndsTheRound) {
                             return l.find("delete forever failed") != std::string::npos;
                           }),
             1);
-  finish(lib->model->retryForeverDeletes());
+  finish(lib->model->library.retryForeverDeletes());
   EXPECT_TRUE(queued().empty());
 }
 
@@ -129,10 +129,10 @@ TEST_F(DeleteForever, AFailingDraftDoesNotHoldBackTheOthers) {
   Json rule{
       {"path", "/api/v1/docs/" + uid('a')}, {"method", "DELETE"}, {"status", 500}, {"count", 1}};
   service.control("POST", "fail", rule);
-  lib->model->account = std::nullopt;
-  lib->model->deleteForeverMany({uid('a'), uid('b')});
+  lib->model->sync.account = std::nullopt;
+  lib->model->library.deleteForeverMany({uid('a'), uid('b')});
   signIn();
-  finish(lib->model->retryForeverDeletes());
+  finish(lib->model->library.retryForeverDeletes());
   EXPECT_EQ(queued(), std::vector<std::string>{uid('a')});
   EXPECT_FALSE(serviceDocs().contains(uid('b')));
 }

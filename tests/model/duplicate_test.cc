@@ -41,7 +41,7 @@ class DuplicateTest : public testing::ModelWithPage {
   // A stored draft, listed in the model.
   void addDraft(const std::string& uid, const std::string& title, const std::string& plain) {
     model_->store->createDoc(uid, title, R"({"type":"doc"})", plain, 3, std::nullopt);
-    model_->docs = model_->store->list();
+    model_->library.docs = model_->store->list();
   }
 
   std::optional<fs::path> fileFor(const std::string& uid) {
@@ -51,7 +51,7 @@ class DuplicateTest : public testing::ModelWithPage {
        bool& done) -> Task<void> {
       out = co_await task;
       done = true;
-    }(model_->markdownFile(uid), file, over)
+    }(model_->library.markdownFile(uid), file, over)
                           .detach();
     testing::runUntil([&] { return over; });
     EXPECT_TRUE(over);
@@ -96,7 +96,7 @@ TEST_F(DuplicateTest, TwoDragsOfOneDraftWriteTwoFiles) {
   EXPECT_NE(first->parent_path(), second->parent_path());
   EXPECT_EQ(first->filename(), second->filename());
 
-  model_->dragFiles.removeAll();
+  model_->library.dragFiles.removeAll();
   EXPECT_FALSE(fs::exists(first->parent_path()));
   EXPECT_FALSE(fs::exists(second->parent_path()));
 }
@@ -143,14 +143,14 @@ TEST_F(DuplicateTest, ADuplicateIsACopyOfTheContentOnlyAndOpens) {
     addDraft(original, "Moths", "Moths fly.");
     model_->store->setMeta(original, "pinned", true, model_->clock());
     model_->store->setFolder(original, "aaaaaaaaaaa3", model_->clock());
-    model_->reloadList();
-    model_->open(original);
+    model_->library.reloadList();
+    model_->navigation.open(original);
     page_->calls.clear();
     page_->answers["window.tvnMac.duplicate()"] = c.reply;
 
-    model_->duplicate();
-    testing::runUntil([&] { return model_->currentUid() != original; }, 2);
-    const std::string copy = model_->currentUid();
+    model_->library.duplicate();
+    testing::runUntil([&] { return model_->navigation.currentUid() != original; }, 2);
+    const std::string copy = model_->navigation.currentUid();
     ASSERT_NE(copy, original);
     auto row = model_->store->rowFor(copy);
     ASSERT_TRUE(row);
@@ -168,38 +168,38 @@ TEST_F(DuplicateTest, ADuplicateIsACopyOfTheContentOnlyAndOpens) {
 TEST_F(DuplicateTest, NothingIsDuplicatedOutsideAStoredOpenDraft) {
   page_->answers["window.tvnMac.duplicate()"] = {{"json", "{}"}, {"title", "x"}};
   // A new draft never saved has no row to copy.
-  model_->duplicate();
+  model_->library.duplicate();
   // Another page is shown.
   const std::string uid = Store::newUid();
   addDraft(uid, "Moths", "text");
-  model_->open(uid);
+  model_->navigation.open(uid);
   for (Route route : {Route::templates, Route::log, Route::drafts}) {
-    model_->route = route;
-    model_->duplicate();
+    model_->navigation.route = route;
+    model_->library.duplicate();
   }
   testing::ModelWithPage::runFor(50);
   EXPECT_TRUE(page_->argsOf("window.tvnMac.duplicate()").empty());
-  EXPECT_EQ(model_->docs().size(), 1u);
+  EXPECT_EQ(model_->library.docs().size(), 1u);
 }
 
 TEST_F(DuplicateTest, APageReplyWithoutContentMakesNoCopy) {
   const std::string uid = Store::newUid();
   addDraft(uid, "Moths", "text");
-  model_->open(uid);
+  model_->navigation.open(uid);
   for (const Json& reply : {Json(nullptr), Json{{"title", "Moths"}}, Json{{"json", 5}}}) {
     page_->answers["window.tvnMac.duplicate()"] = reply;
     const size_t asked = page_->argsOf("window.tvnMac.duplicate()").size();
-    model_->duplicate();
+    model_->library.duplicate();
     waitForCall(*page_, "window.tvnMac.duplicate()", asked + 1);
     testing::ModelWithPage::runFor(20);
     EXPECT_EQ(model_->store->list().size(), 1u) << reply;
-    EXPECT_EQ(model_->currentUid(), uid);
+    EXPECT_EQ(model_->navigation.currentUid(), uid);
     EXPECT_FALSE(model_->notice());
   }
 }
 
 TEST_F(DuplicateTest, ATemplateNeedsAnAccount) {
-  model_->start(Starter{"essay", {}, {}});
+  model_->library.start(Starter{"essay", {}, {}});
   EXPECT_EQ(model_->notice(), t("mac.templates.signin"));
   testing::ModelWithPage::runFor(20);
   EXPECT_TRUE(page_->calls.empty());
@@ -210,50 +210,50 @@ TEST_F(DuplicateTest, ATemplateFillsTheUnsavedDraftOrANewOne) {
   const Starter essay{"essay", {Json{{"key", "topic"}}}, {"tone"}};
 
   // The open draft was never saved: the template fills it in place.
-  const std::string unsaved = model_->currentUid();
-  model_->start(essay);
+  const std::string unsaved = model_->navigation.currentUid();
+  model_->library.start(essay);
   waitForCall(*page_, "window.tvnMac.starter(def)");
-  EXPECT_EQ(model_->currentUid(), unsaved);
+  EXPECT_EQ(model_->navigation.currentUid(), unsaved);
   EXPECT_EQ(Defaults::getString("lastUid"), unsaved);
   std::vector<std::string> order;
   for (const auto& call : page_->calls) order.push_back(call.expression);
   EXPECT_EQ(order,
             (std::vector<std::string>{"window.tvnMac.flush()", "window.tvnMac.load(d)",
                                       "window.tvnMac.focus()", "window.tvnMac.starter(def)"}));
-  EXPECT_EQ(page_->argsOf("window.tvnMac.load(d)").back()["d"], AppModel::blank(unsaved));
+  EXPECT_EQ(page_->argsOf("window.tvnMac.load(d)").back()["d"], PageSession::blank(unsaved));
   EXPECT_EQ(page_->argsOf("window.tvnMac.starter(def)").back()["def"], essay.definition());
 
   // A stored draft is open, on another page: a new draft takes the template.
   const std::string stored = Store::newUid();
   addDraft(stored, "Moths", "text");
-  model_->open(stored);
-  model_->route = Route::templates;
-  model_->here = {"someone"};
-  model_->start(essay);
+  model_->navigation.open(stored);
+  model_->navigation.route = Route::templates;
+  model_->session.here = {"someone"};
+  model_->library.start(essay);
   waitForCall(*page_, "window.tvnMac.starter(def)", 2);
-  const std::string fresh = model_->currentUid();
+  const std::string fresh = model_->navigation.currentUid();
   EXPECT_NE(fresh, stored);
   EXPECT_TRUE(Store::isUid(fresh));
   EXPECT_EQ(Defaults::getString("lastUid"), fresh);
-  EXPECT_EQ(model_->route(), Route::doc);
-  EXPECT_EQ(model_->liveTitle(), "");
-  EXPECT_TRUE(model_->here().empty());
-  EXPECT_EQ(page_->argsOf("window.tvnMac.load(d)").back()["d"], AppModel::blank(fresh));
+  EXPECT_EQ(model_->navigation.route(), Route::doc);
+  EXPECT_EQ(model_->navigation.liveTitle(), "");
+  EXPECT_TRUE(model_->session.here().empty());
+  EXPECT_EQ(page_->argsOf("window.tvnMac.load(d)").back()["d"], PageSession::blank(fresh));
 }
 
 TEST_F(DuplicateTest, DragStartsAreCounted) {
-  model_->dragStarted({SideGroup::Kind::folder, "f1"});
-  model_->dragStarted({SideGroup::Kind::pinned, ""});
-  EXPECT_TRUE(model_->dragging());
-  EXPECT_EQ(model_->dragFrom, (SideGroup{SideGroup::Kind::pinned, ""}));
-  EXPECT_EQ(model_->dragStarts, 2);
+  model_->library.dragStarted({SideGroup::Kind::folder, "f1"});
+  model_->library.dragStarted({SideGroup::Kind::pinned, ""});
+  EXPECT_TRUE(model_->library.dragging());
+  EXPECT_EQ(model_->library.dragFrom, (SideGroup{SideGroup::Kind::pinned, ""}));
+  EXPECT_EQ(model_->library.dragStarts, 2);
 }
 
 TEST_F(DuplicateTest, DragTypes) {
-  EXPECT_EQ(AppModel::draftType, "com.tavrin.mac.draft");
-  EXPECT_EQ(AppModel::folderType, "com.tavrin.mac.folder");
+  EXPECT_EQ(Library::draftType, "com.tavrin.mac.draft");
+  EXPECT_EQ(Library::folderType, "com.tavrin.mac.folder");
   // The desktop's type of Markdown files, whatever its MIME database calls it.
-  const auto& markdown = AppModel::markdownType();
+  const auto& markdown = Library::markdownType();
   EXPECT_TRUE(markdown == "text/markdown" || markdown == "text/x-markdown" ||
               markdown == "text/plain")
       << markdown;

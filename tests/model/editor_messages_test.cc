@@ -16,48 +16,48 @@ class EditorMessages : public testing::ModelWithPage {
     page_->onMessage(type, body);
   }
 
-  void signIn() { model_->account = AccountInfo{"token", 1, 7, "Ada", "ada@example.com"}; }
+  void signIn() { model_->sync.account = AccountInfo{"token", 1, 7, "Ada", "ada@example.com"}; }
 
   size_t loads() const { return page_->argsOf("window.tvnMac.load(d)").size(); }
 };
 
 TEST_F(EditorMessages, ReadyHandsTheCurrentDraftOnlyWhenThePageHasAnother) {
   size_t before = loads();
-  send("ready", {{"uid", model_->currentUid()}});
+  send("ready", {{"uid", model_->navigation.currentUid()}});
   EXPECT_EQ(loads(), before);
   send("ready");
   EXPECT_EQ(loads(), before + 1);
-  EXPECT_FALSE(model_->syncTimer.has_value());  // signed out: no syncing starts
+  EXPECT_FALSE(model_->sync.syncTimer.has_value());  // signed out: no syncing starts
   signIn();
-  send("ready", {{"uid", model_->currentUid()}});
-  EXPECT_TRUE(model_->syncTimer.has_value());
+  send("ready", {{"uid", model_->navigation.currentUid()}});
+  EXPECT_TRUE(model_->sync.syncTimer.has_value());
 }
 
 TEST_F(EditorMessages, LoadedReleasesKeysAndShowsTheEditorOnce) {
   send("loaded");
   EXPECT_EQ(page_->keysReleased, 1);
-  EXPECT_TRUE(model_->editorShown());
+  EXPECT_TRUE(model_->navigation.editorShown());
   send("loaded");
   EXPECT_EQ(page_->keysReleased, 2);
 }
 
 TEST_F(EditorMessages, SyncStateFollowsOnlyTheOpenDraftWhileSignedIn) {
-  const std::string uid = model_->currentUid();
+  const std::string uid = model_->navigation.currentUid();
   send("sync", {{"uid", uid}, {"state", "offline"}});
-  EXPECT_EQ(model_->syncStatus(), SyncStatus::local);  // signed out: ignored
+  EXPECT_EQ(model_->sync.syncStatus(), SyncStatus::local);  // signed out: ignored
   signIn();
   send("sync", {{"uid", "zzzzzzzzzzz2"}, {"state", "offline"}});
-  EXPECT_EQ(model_->syncStatus(), SyncStatus::local);
+  EXPECT_EQ(model_->sync.syncStatus(), SyncStatus::local);
   send("sync", {{"uid", uid}, {"state", "offline"}, {"here", {"Ada", "Bo"}}});
-  EXPECT_EQ(model_->syncStatus(), SyncStatus::offline);
-  EXPECT_EQ(model_->here(), (std::vector<std::string>{"Ada", "Bo"}));
+  EXPECT_EQ(model_->sync.syncStatus(), SyncStatus::offline);
+  EXPECT_EQ(model_->session.here(), (std::vector<std::string>{"Ada", "Bo"}));
   send("sync", {{"uid", uid}, {"state", "weird"}, {"here", {1}}});
-  EXPECT_EQ(model_->syncStatus(), SyncStatus::synced);
-  EXPECT_TRUE(model_->here().empty());
-  model_->startSyncing();
+  EXPECT_EQ(model_->sync.syncStatus(), SyncStatus::synced);
+  EXPECT_TRUE(model_->session.here().empty());
+  model_->sync.startSyncing();
   send("sync", {{"uid", uid}, {"state", "signed-out"}});
-  EXPECT_EQ(model_->syncStatus(), SyncStatus::signedOut);
-  EXPECT_FALSE(model_->syncTimer.has_value());
+  EXPECT_EQ(model_->sync.syncStatus(), SyncStatus::signedOut);
+  EXPECT_FALSE(model_->sync.syncTimer.has_value());
 }
 
 TEST_F(EditorMessages, PageTextsAreKeptOnlyWithinTheirLimits) {
@@ -79,26 +79,26 @@ TEST_F(EditorMessages, PageTextsAreKeptOnlyWithinTheirLimits) {
 
 TEST_F(EditorMessages, StatsPanelReadingAndTyping) {
   send("stats", {{"title", "T"}, {"words", 12}, {"sel", 2.9}, {"chars", "x"}});
-  EXPECT_EQ(model_->liveTitle(), "T");
-  EXPECT_EQ(model_->liveHint(), "");
-  EXPECT_EQ(model_->stats().words, 12);
-  EXPECT_EQ(model_->stats().sel, 2);
-  EXPECT_EQ(model_->stats().chars, 0);
+  EXPECT_EQ(model_->navigation.liveTitle(), "T");
+  EXPECT_EQ(model_->navigation.liveHint(), "");
+  EXPECT_EQ(model_->navigation.stats().words, 12);
+  EXPECT_EQ(model_->navigation.stats().sel, 2);
+  EXPECT_EQ(model_->navigation.stats().chars, 0);
   send("panel", {{"kind", "outline"}});
-  EXPECT_EQ(model_->panelOpen(), "outline");
+  EXPECT_EQ(model_->session.panelOpen(), "outline");
   send("panel");
-  EXPECT_FALSE(model_->panelOpen().has_value());
+  EXPECT_FALSE(model_->session.panelOpen().has_value());
   send("reading", {{"on", true}});
-  EXPECT_TRUE(model_->reading());
+  EXPECT_TRUE(model_->session.reading());
   int fades = 0;
-  model_->toolbarFade.connect([&](bool) { ++fades; });
-  model_->inFocus.init(true);
+  model_->navigation.toolbarFade.connect([&](bool) { ++fades; });
+  model_->navigation.inFocus.init(true);
   send("typing");
-  EXPECT_FALSE(model_->typing);  // focus mode keeps the toolbar as it is
-  model_->inFocus.init(false);
+  EXPECT_FALSE(model_->navigation.typing);  // focus mode keeps the toolbar as it is
+  model_->navigation.inFocus.init(false);
   send("typing");
   send("typing");
-  EXPECT_TRUE(model_->typing);
+  EXPECT_TRUE(model_->navigation.typing);
   EXPECT_EQ(fades, 1);
   send("no.such.message");
 }
@@ -118,10 +118,10 @@ TEST_F(EditorMessages, QuotaNoticesComeOncePerAccountAndKind) {
   EXPECT_EQ(Defaults::getBool("quotaSeen.out.ada@example.com"), true);
   model_->notice = std::nullopt;
   send("quota", {{"quota", {{"unlimited", true}, {"limit", 100}, {"used", 100}}}});
-  EXPECT_FALSE(model_->quotaLimited().has_value());
+  EXPECT_FALSE(model_->sync.quotaLimited().has_value());
   EXPECT_FALSE(model_->notice().has_value());
   send("quota");
-  EXPECT_FALSE(model_->quota().has_value());
+  EXPECT_FALSE(model_->sync.quota().has_value());
 }
 
 }  // namespace
@@ -134,14 +134,14 @@ class Feedback : public testing::ModelWithPage {};
 
 TEST_F(Feedback, OpensTheFormWhenSignedInAndTheContactPageOtherwise) {
   std::vector<std::string> opened;
-  model_->openURL = [&](const std::string& url) { opened.push_back(url); };
-  model_->run("help.feedback");
-  EXPECT_FALSE(model_->feedbackSheet());
+  model_->navigation.openURL = [&](const std::string& url) { opened.push_back(url); };
+  model_->commands.run("help.feedback");
+  EXPECT_FALSE(model_->navigation.feedbackSheet());
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_NE(opened[0].find("/contact?topic=desktop"), std::string::npos);
-  model_->account = AccountInfo{"token", 1, 7, "Ada", "ada@example.com"};
-  model_->run("help.feedback");
-  EXPECT_TRUE(model_->feedbackSheet());
+  model_->sync.account = AccountInfo{"token", 1, 7, "Ada", "ada@example.com"};
+  model_->commands.run("help.feedback");
+  EXPECT_TRUE(model_->navigation.feedbackSheet());
   EXPECT_EQ(opened.size(), 1u);
 }
 

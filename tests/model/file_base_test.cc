@@ -39,7 +39,7 @@ TEST_F(FileBase, MakesASafeNameFromATitle) {
       {"", "", untitled},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(AppModel::fileBase(c.title, c.fallback), c.expected) << c.title;
+    EXPECT_EQ(Commands::fileBase(c.title, c.fallback), c.expected) << c.title;
   }
 }
 
@@ -50,11 +50,11 @@ TEST_F(FileBase, CountsCharactersAsReadersSeeThem) {
   for (int i = 0; i < 81; ++i) title += family;
   std::string expected;
   for (int i = 0; i < 80; ++i) expected += family;
-  EXPECT_EQ(AppModel::fileBase(title, ""), expected);
+  EXPECT_EQ(Commands::fileBase(title, ""), expected);
   // an accent written as a combining mark stays with its letter at the cut
   std::string accented;
   for (int i = 0; i < 81; ++i) accented += "e\u0301";
-  EXPECT_EQ(AppModel::fileBase(accented, "").size(), 80 * std::string("e\u0301").size());
+  EXPECT_EQ(Commands::fileBase(accented, "").size(), 80 * std::string("e\u0301").size());
 }
 
 }  // namespace

@@ -54,14 +54,14 @@ class LanguageChange : public testing::ModelWithPage {
 };
 
 TEST_F(LanguageChange, TheLanguageAlreadyChosenAsksNothing) {
-  model_->chooseLanguage(std::nullopt);
+  model_->preferences.chooseLanguage(std::nullopt);
   AppLanguage::set("ja");
-  model_->chooseLanguage("ja");
+  model_->preferences.chooseLanguage("ja");
   EXPECT_TRUE(questions_.empty());
 }
 
 TEST_F(LanguageChange, TheQuestionNamesTheApplicationAndTheLanguage) {
-  model_->chooseLanguage("ja");
+  model_->preferences.chooseLanguage("ja");
   ASSERT_EQ(questions_.size(), 1u);
   EXPECT_EQ(questions_[0], (Question{"Reopen Tavrin in 日本語?", t("mac.lang.confirm_body"),
                                      "Reopen", t("app.action.cancel")}));
@@ -71,7 +71,7 @@ TEST_F(LanguageChange, TheQuestionNamesTheApplicationAndTheLanguage) {
   auto saved = std::getenv("LANGUAGE");
   std::string before = saved ? saved : "";
   setenv("LANGUAGE", "es_ES", 1);
-  model_->chooseLanguage(std::nullopt);
+  model_->preferences.chooseLanguage(std::nullopt);
   saved ? setenv("LANGUAGE", before.c_str(), 1) : unsetenv("LANGUAGE");
   ASSERT_EQ(questions_.size(), 2u);
   EXPECT_EQ(questions_[1].message, "Reopen Tavrin in Español?");
@@ -80,19 +80,19 @@ TEST_F(LanguageChange, TheQuestionNamesTheApplicationAndTheLanguage) {
 }
 
 TEST_F(LanguageChange, ReopeningKeepsThePlaceFlushesAndWritesTheChoice) {
-  model_->editorShown = true;
+  model_->navigation.editorShown = true;
   snapshotPng_ = png();
-  const Json place{{"uid", model_->currentUid()}, {"top", 120}};
+  const Json place{{"uid", model_->navigation.currentUid()}, {"top", 120}};
   page_->answers["window.tvnMac.place()"] = place;
 
-  model_->chooseLanguage("zh");
+  model_->preferences.chooseLanguage("zh");
   confirmAndWait();
 
   EXPECT_EQ(Defaults::getJson("resume"), place);
   EXPECT_EQ(page_->argsOf("window.tvnMac.flush()").size(), 1u);
   EXPECT_EQ(Defaults::getStrings("AppleLanguages"), (std::vector<std::string>{"zh-Hans"}));
   EXPECT_EQ(snapshots_, 1);
-  EXPECT_TRUE(LaunchSnapshot::load(model_->currentUid()));
+  EXPECT_TRUE(LaunchSnapshot::load(model_->navigation.currentUid()));
   // The place is asked before the flush: the page may not answer it once flushed.
   std::vector<std::string> order;
   for (const auto& call : page_->calls) order.push_back(call.expression);
@@ -115,10 +115,10 @@ TEST_F(LanguageChange, WithoutAPlaceToKeepTheRelaunchStillHappens) {
     Defaults::remove("AppleLanguages");
     relaunches_ = 0;
     page_->calls.clear();
-    model_->route = c.route;
+    model_->navigation.route = c.route;
     page_->answers.erase("window.tvnMac.place()");
     if (c.answer) page_->answers["window.tvnMac.place()"] = *c.answer;
-    model_->chooseLanguage("es");
+    model_->preferences.chooseLanguage("es");
     confirmAndWait();
     EXPECT_FALSE(Defaults::contains("resume"));
     EXPECT_EQ(AppLanguage::choice(), "es");
@@ -143,10 +143,10 @@ TEST_F(LanguageChange, TheLaunchPictureIsTakenOnlyOfAShownDraftOutsideFocusMode)
   };
   for (const auto& c : cases) {
     snapshots_ = 0;
-    model_->route = c.route;
-    model_->editorShown = c.shown;
-    model_->inFocus = c.focus;
-    EXPECT_FALSE(testing::finish(model_->takeSnapshot()));
+    model_->navigation.route = c.route;
+    model_->navigation.editorShown = c.shown;
+    model_->navigation.inFocus = c.focus;
+    EXPECT_FALSE(testing::finish(model_->session.takeSnapshot()));
     EXPECT_EQ(snapshots_, c.taken ? 1 : 0) << c.name;
   }
 }

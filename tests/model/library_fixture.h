@@ -57,7 +57,7 @@ class Library {
   // Forgets the queued changes of the seeding and reads the library again.
   void settle() {
     exec("DELETE FROM meta_outbox; DELETE FROM folder_outbox;");
-    model->reloadList();
+    model->library.reloadList();
   }
 
   void exec(const std::string& sql) {
@@ -107,7 +107,7 @@ class Library {
   // filed in folder f, joined by spaces.
   std::string state() const {
     std::vector<std::string> parts;
-    for (const auto& d : model->docs()) {
+    for (const auto& d : model->library.docs()) {
       std::string part = d.uid.substr(0, 1) + ":";
       if (d.pinned) part += "p";
       if (d.archived) part += "a";

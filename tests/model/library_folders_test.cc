@@ -27,20 +27,20 @@ TEST(Folders, NewFolderComesLastOpenAndBeingRenamed) {
   lib.folder('x', "X", 5);
   lib.settle();
   AppModel& m = *lib.model;
-  m.sidebar = SplitVisibility::detailOnly;
+  m.navigation.sidebar = SplitVisibility::detailOnly;
   const int64_t before = m.clock();
 
-  const std::string made = m.newFolder();
-  ASSERT_EQ(m.folders().size(), 2u);
-  EXPECT_EQ(m.folders().back().uid, made);
-  EXPECT_EQ(m.folders().back().name, t("app.folder.untitled"));
-  EXPECT_GT(m.folders().back().sortKey, before);
-  EXPECT_EQ(m.renamingFolder(), made);
-  EXPECT_EQ(m.sidebar(), SplitVisibility::all);
-  EXPECT_FALSE(m.closedFolders().contains(made));
+  const std::string made = m.library.newFolder();
+  ASSERT_EQ(m.library.folders().size(), 2u);
+  EXPECT_EQ(m.library.folders().back().uid, made);
+  EXPECT_EQ(m.library.folders().back().name, t("app.folder.untitled"));
+  EXPECT_GT(m.library.folders().back().sortKey, before);
+  EXPECT_EQ(m.library.renamingFolder(), made);
+  EXPECT_EQ(m.navigation.sidebar(), SplitVisibility::all);
+  EXPECT_FALSE(m.library.closedFolders().contains(made));
   // Name and sort key go out with one clock, the sort key's own value.
   EXPECT_EQ(lib.integer("SELECT COUNT(DISTINCT clock) FROM folder_outbox"), 1);
-  EXPECT_EQ(lib.integer("SELECT clock FROM folder_outbox"), m.folders().back().sortKey);
+  EXPECT_EQ(lib.integer("SELECT clock FROM folder_outbox"), m.library.folders().back().sortKey);
 }
 
 TEST(Folders, RenameTrimsCutsAndSkipsTheSameName) {
@@ -64,15 +64,15 @@ TEST(Folders, RenameTrimsCutsAndSkipsTheSameName) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.given);
     lib.exec("DELETE FROM folder_outbox");
-    m.renamingFolder = uid('x');
-    m.renameFolder(uid('x'), c.given);
-    EXPECT_EQ(m.renamingFolder(), std::nullopt);
-    EXPECT_EQ(m.folders().front().name, c.stored);
+    m.library.renamingFolder = uid('x');
+    m.library.renameFolder(uid('x'), c.given);
+    EXPECT_EQ(m.library.renamingFolder(), std::nullopt);
+    EXPECT_EQ(m.library.folders().front().name, c.stored);
     EXPECT_EQ(lib.folderWrites().empty(), !c.written);
   }
   // A name is cut at a whole character: 119 letters and an accented e stay 120 characters.
-  m.renameFolder(uid('x'), std::string(119, 'n') + "e\u0301xtra");
-  EXPECT_EQ(m.folders().front().name, std::string(119, 'n') + "e\u0301");
+  m.library.renameFolder(uid('x'), std::string(119, 'n') + "e\u0301xtra");
+  EXPECT_EQ(m.library.folders().front().name, std::string(119, 'n') + "e\u0301");
 }
 
 TEST(Folders, DeletingKeepsTheDraftsFiledUnderTheDeadUid) {
@@ -85,21 +85,21 @@ TEST(Folders, DeletingKeepsTheDraftsFiledUnderTheDeadUid) {
   store.setMeta(uid('d'), "deleted", true, 1);
   lib.settle();
   AppModel& m = *lib.model;
-  m.closedFolders = std::set<std::string>{uid('x')};
+  m.library.closedFolders = std::set<std::string>{uid('x')};
 
-  m.deleteFolder(uid('x'));
+  m.library.deleteFolder(uid('x'));
   EXPECT_EQ(m.notice(), t("app.folder.deleted_drafts", {{"count", "2"}}, 2));
-  EXPECT_TRUE(m.folders().empty());
-  EXPECT_FALSE(m.closedFolders().contains(uid('x')));
+  EXPECT_TRUE(m.library.folders().empty());
+  EXPECT_FALSE(m.library.closedFolders().contains(uid('x')));
   EXPECT_EQ(lib.folderWrites(), std::vector<std::string>{"x deleted=1"});
   EXPECT_TRUE(lib.writes().empty());  // no draft written
   EXPECT_EQ(lib.integer("SELECT COUNT(*) FROM docs WHERE folder = '" + uid('x') + "'"), 4);
-  EXPECT_EQ(Library::letters(m.recent()), "ab");
+  EXPECT_EQ(Library::letters(m.library.recent()), "ab");
 
   lib.add('e', 10);
   lib.folder('y', "Empty", 2);
   lib.settle();
-  m.deleteFolder(uid('y'));
+  m.library.deleteFolder(uid('y'));
   EXPECT_EQ(m.notice(), t("app.folder.deleted"));
 }
 
@@ -126,8 +126,8 @@ TEST(Folders, PlaceFolderBetweenAtTheEndsAndWhenKeysTouch) {
     lib.folder('z', "Z", 30 * kMinute);
     lib.settle();
     const int64_t before = lib.model->clock();
-    lib.model->placeFolder(uid(c.folder), c.index);
-    EXPECT_EQ(Library::letters(lib.model->folders()), c.order);
+    lib.model->library.placeFolder(uid(c.folder), c.index);
+    EXPECT_EQ(Library::letters(lib.model->library.folders()), c.order);
     if (c.key == 0) {
       EXPECT_TRUE(lib.folderWrites().empty());
     } else if (c.key < 0) {
@@ -142,8 +142,8 @@ TEST(Folders, PlaceFolderBetweenAtTheEndsAndWhenKeysTouch) {
   lib.folder('y', "Y", 101);
   lib.folder('z', "Z", 200);
   lib.settle();
-  lib.model->placeFolder(uid('z'), 1);  // between keys 100 and 101: every folder renumbered
-  EXPECT_EQ(Library::letters(lib.model->folders()), "xzy");
+  lib.model->library.placeFolder(uid('z'), 1);  // between keys 100 and 101: every folder renumbered
+  EXPECT_EQ(Library::letters(lib.model->library.folders()), "xzy");
   const int64_t c = sortKey(lib, 'y');
   EXPECT_EQ(sortKey(lib, 'z'), c - kSecond);
   EXPECT_EQ(sortKey(lib, 'x'), c - 2 * kSecond);
@@ -156,16 +156,16 @@ TEST(Folders, ToggleAndManualSwitch) {
   lib.folder('x', "X", 1);
   lib.settle();
   AppModel& m = *lib.model;
-  m.toggleFolder(uid('x'));
+  m.library.toggleFolder(uid('x'));
   EXPECT_EQ(Defaults::getStrings("closedFolders"), std::vector<std::string>{uid('x')});
-  m.toggleFolder(uid('x'));
+  m.library.toggleFolder(uid('x'));
   EXPECT_EQ(Defaults::getStrings("closedFolders"), std::vector<std::string>{});
 
-  m.setFolderManual(uid('x'), false);  // already automatic
+  m.library.setFolderManual(uid('x'), false);  // already automatic
   EXPECT_TRUE(lib.folderWrites().empty());
-  m.setFolderManual(uid('x'), true);
+  m.library.setFolderManual(uid('x'), true);
   EXPECT_EQ(lib.folderWrites(), std::vector<std::string>{"x manual=1"});
-  EXPECT_TRUE(m.isManual(uid('x')));
+  EXPECT_TRUE(m.library.isManual(uid('x')));
 }
 
 // A manual folder m holding p, q, r (keys ten minutes apart), an automatic folder w, and
@@ -186,42 +186,42 @@ class ManualOrder : public ::testing::Test {
     lib.model->store->setMeta(uid('b'), "archived", true, 1);
     lib.settle();
   }
-  std::string order() { return Library::letters(lib.model->folderDocs(uid('m'))); }
+  std::string order() { return Library::letters(lib.model->library.folderDocs(uid('m'))); }
 
   Library lib;
 };
 
 TEST_F(ManualOrder, FilingAtTheEndWritesOnlyTheFolder) {
-  lib.model->closedFolders = std::set<std::string>{uid('m')};
-  lib.model->placeInFolder(uid('a'), uid('m'), 3);
+  lib.model->library.closedFolders = std::set<std::string>{uid('m')};
+  lib.model->library.placeInFolder(uid('a'), uid('m'), 3);
   EXPECT_EQ(order(), "pqra");
   EXPECT_EQ(lib.writes(), std::vector<std::string>{"a folder=m"});
-  EXPECT_FALSE(lib.model->closedFolders().contains(uid('m')));  // opened
+  EXPECT_FALSE(lib.model->library.closedFolders().contains(uid('m')));  // opened
   EXPECT_EQ(lib.model->notice(), std::nullopt);
 }
 
 TEST_F(ManualOrder, FilingElsewhereWritesTheFolderAndARank) {
-  lib.model->placeInFolder(uid('a'), uid('m'), 0);
+  lib.model->library.placeInFolder(uid('a'), uid('m'), 0);
   EXPECT_EQ(order(), "apqr");
   EXPECT_EQ(lib.writes(), (std::vector<std::string>{"a folder=m", "a folder_rank=#"}));
   EXPECT_EQ(folderKey(lib, 'a'), 10 * kMinute - kMinute);
   // An archived draft of the folder is not in its list: placing it files it afresh.
-  lib.model->placeInFolder(uid('b'), uid('m'), 2);
+  lib.model->library.placeInFolder(uid('b'), uid('m'), 2);
   EXPECT_EQ(order(), "apqr");  // still archived, so still not listed
   EXPECT_EQ(folderKey(lib, 'b'), 15 * kMinute);
 }
 
 TEST_F(ManualOrder, ReorderingInsideTheFolder) {
   const int64_t before = lib.model->clock();
-  lib.model->placeInFolder(uid('r'), uid('m'), 1);
+  lib.model->library.placeInFolder(uid('r'), uid('m'), 1);
   EXPECT_EQ(order(), "prq");
   EXPECT_EQ(folderKey(lib, 'r'), 15 * kMinute);
   EXPECT_EQ(lib.writes(), std::vector<std::string>{"r folder_rank=#"});
   lib.expectClocksAfter(before);
 
   lib.settle();
-  lib.model->placeInFolder(uid('p'), uid('m'), 1);  // its own place
-  lib.model->placeInFolder(uid('p'), uid('m'), 0);
+  lib.model->library.placeInFolder(uid('p'), uid('m'), 1);  // its own place
+  lib.model->library.placeInFolder(uid('p'), uid('m'), 0);
   EXPECT_TRUE(lib.writes().empty());
 }
 
@@ -229,7 +229,7 @@ TEST_F(ManualOrder, RenumbersTheFolderWithOneClockWhenKeysTouch) {
   lib.exec("UPDATE docs SET folder_rank = " + std::to_string(10 * kMinute + 1) + " WHERE uid = '" +
            uid('q') + "'");
   lib.settle();
-  lib.model->placeInFolder(uid('r'), uid('m'), 1);  // between p and q: no room
+  lib.model->library.placeInFolder(uid('r'), uid('m'), 1);  // between p and q: no room
   EXPECT_EQ(order(), "prq");
   const int64_t c = folderKey(lib, 'q');
   EXPECT_EQ(folderKey(lib, 'r'), c - kSecond);
@@ -239,23 +239,24 @@ TEST_F(ManualOrder, RenumbersTheFolderWithOneClockWhenKeysTouch) {
 
 TEST_F(ManualOrder, AutomaticFoldersOnlyFile) {
   AppModel& m = *lib.model;
-  m.placeInFolder(uid('a'), uid('w'), 0);
+  m.library.placeInFolder(uid('a'), uid('w'), 0);
   EXPECT_EQ(lib.writes(), std::vector<std::string>{"a folder=w"});
   EXPECT_EQ(m.notice(), t("app.folder.moved", {{"name", "Auto"}}));
   lib.settle();
-  m.placeInFolder(uid('a'), uid('w'), 5);  // already there: nothing
+  m.library.placeInFolder(uid('a'), uid('w'), 5);  // already there: nothing
   EXPECT_TRUE(lib.writes().empty());
-  m.trash(uid('p'));
+  m.library.trash(uid('p'));
   lib.settle();
-  m.placeInFolder(uid('p'), uid('w'), 0);  // trashed: nothing
+  m.library.placeInFolder(uid('p'), uid('w'), 0);  // trashed: nothing
   EXPECT_TRUE(lib.writes().empty());
 }
 
 TEST_F(ManualOrder, DropsOnAFolderRowPlaceInIt) {
   AppModel& m = *lib.model;
-  m.dropOnRow(uid('a'), uid('q'), SideGroup{SideGroup::Kind::folder, uid('m')}, true);
+  m.library.dropOnRow(uid('a'), uid('q'), SideGroup{SideGroup::Kind::folder, uid('m')}, true);
   EXPECT_EQ(order(), "pqar");
-  m.dropOnRow(uid('a'), uid('z'), SideGroup{SideGroup::Kind::folder, uid('m')}, true);  // no row
+  m.library.dropOnRow(uid('a'), uid('z'), SideGroup{SideGroup::Kind::folder, uid('m')},
+                      true);  // no row
   EXPECT_EQ(order(), "pqar");
 }
 
@@ -285,33 +286,33 @@ TEST(FolderMenu, ItemsFollowTheFoldersAndTheDraftsFolder) {
   const MenuLine separator{"-", true, false, false};
   const MenuLine newFolder{t("mac.menu.new_folder"), true, false, true};
   EXPECT_EQ(
-      lines(m.folderMenuItems(uid('a'))),
+      lines(m.library.folderMenuItems(uid('a'))),
       (std::vector<MenuLine>{{t("app.folder.none"), false, false, false}, separator, newFolder}));
 
   lib.folder('x', "Work", 1);
   lib.folder('y', "", 2);
   lib.model->store->setFolder(uid('a'), uid('y'), 1);
   lib.settle();
-  EXPECT_EQ(lines(m.folderMenuItems(uid('a'))),
+  EXPECT_EQ(lines(m.library.folderMenuItems(uid('a'))),
             (std::vector<MenuLine>{{"Work", true, false, true},
                                    {t("app.folder.untitled"), true, true, true},
                                    separator,
                                    {t("app.folder.remove"), true, false, true},
                                    newFolder}));
-  EXPECT_EQ(lines(m.folderMenuItems(uid('b'))).size(), 4u);  // in no folder: no remove item
+  EXPECT_EQ(lines(m.library.folderMenuItems(uid('b'))).size(), 4u);  // in no folder: no remove item
 
-  auto items = m.folderMenuItems(uid('a'));
+  auto items = m.library.folderMenuItems(uid('a'));
   items[0].run();  // to Work
   EXPECT_EQ(m.store->rowFor(uid('a'))->folder, uid('x'));
   EXPECT_EQ(m.notice(), t("app.folder.moved", {{"name", "Work"}}));
-  m.folderMenuItems(uid('a'))[3].run();  // out of folders
+  m.library.folderMenuItems(uid('a'))[3].run();  // out of folders
   EXPECT_EQ(m.store->rowFor(uid('a'))->folder, std::nullopt);
 
   m.notice = std::nullopt;
-  m.folderMenuItems(uid('b')).back().run();  // a new folder, filed quietly while renaming
-  ASSERT_EQ(m.folders().size(), 3u);
-  EXPECT_EQ(m.store->rowFor(uid('b'))->folder, m.folders().back().uid);
-  EXPECT_EQ(m.renamingFolder(), m.folders().back().uid);
+  m.library.folderMenuItems(uid('b')).back().run();  // a new folder, filed quietly while renaming
+  ASSERT_EQ(m.library.folders().size(), 3u);
+  EXPECT_EQ(m.store->rowFor(uid('b'))->folder, m.library.folders().back().uid);
+  EXPECT_EQ(m.library.renamingFolder(), m.library.folders().back().uid);
   EXPECT_EQ(m.notice(), std::nullopt);
 }
 
@@ -321,7 +322,7 @@ TEST(FolderMenu, HandlersOutliveTheModelHarmlessly) {
     Library lib;
     lib.add('a', 10);
     lib.settle();
-    items = lib.model->folderMenuItems(uid('a'));
+    items = lib.model->library.folderMenuItems(uid('a'));
   }
   items.back().run();  // the model is gone: nothing happens
 }

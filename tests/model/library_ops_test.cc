@@ -39,7 +39,7 @@ std::vector<std::string> uids(const std::string& letters) {
 
 std::string chosenLetters(const AppModel& m) {
   std::string out;
-  for (const auto& u : m.chosen()) out += u.front();
+  for (const auto& u : m.library.chosen()) out += u.front();
   return out;
 }
 
@@ -59,185 +59,185 @@ TEST(LibraryOps, EachOperationWritesQueuesNoticesAndUndoes) {
   const std::string f = uid('f');
   const std::vector<OpCase> cases = {
       {"pin",
-       [](AppModel& m) { m.setPinned(uid('c'), true); },
+       [](AppModel& m) { m.library.setPinned(uid('c'), true); },
        {"c pinned=1"},
        "a:p b:a c:p d:t e:f",
        std::nullopt,
        std::nullopt},
       {"pinning an archived draft unarchives it",
-       [](AppModel& m) { m.setPinned(uid('b'), true); },
+       [](AppModel& m) { m.library.setPinned(uid('b'), true); },
        {"b archived=0", "b pinned=1"},
        "a:p b:p c: d:t e:f",
        std::nullopt,
        std::nullopt},
       {"pinning a pinned draft writes nothing",
-       [](AppModel& m) { m.setPinned(uid('a'), true); },
+       [](AppModel& m) { m.library.setPinned(uid('a'), true); },
        {},
        kStart,
        std::nullopt,
        std::nullopt},
       {"toggle unpins",
-       [](AppModel& m) { m.togglePin(uid('a')); },
+       [](AppModel& m) { m.library.togglePin(uid('a')); },
        {"a pinned=0"},
        "a: b:a c: d:t e:f",
        std::nullopt,
        std::nullopt},
       {"pinning an unknown uid",
-       [](AppModel& m) { m.setPinned(uid('z'), true); },
+       [](AppModel& m) { m.library.setPinned(uid('z'), true); },
        {},
        kStart,
        std::nullopt,
        std::nullopt},
       {"archiving a pinned draft unpins it; undo pins it again",
-       [](AppModel& m) { m.setArchived(uid('a'), true); },
+       [](AppModel& m) { m.library.setArchived(uid('a'), true); },
        {"a archived=1", "a pinned=0"},
        "a:a b:a c: d:t e:f",
        t("library.toast.archived"),
        kStart},
       {"unarchive",
-       [](AppModel& m) { m.toggleArchive(uid('b')); },
+       [](AppModel& m) { m.library.toggleArchive(uid('b')); },
        {"b archived=0"},
        "a:p b: c: d:t e:f",
        t("library.toast.unarchived"),
        std::nullopt},
       {"archiving a trashed draft does nothing",
-       [](AppModel& m) { m.setArchived(uid('d'), true); },
+       [](AppModel& m) { m.library.setArchived(uid('d'), true); },
        {},
        kStart,
        std::nullopt,
        std::nullopt},
       {"archive many: only live drafts not archived yet; undo pins again",
-       [](AppModel& m) { m.archiveMany(uids("abcdz"), true); },
+       [](AppModel& m) { m.library.archiveMany(uids("abcdz"), true); },
        {"a archived=1", "a pinned=0", "c archived=1"},
        "a:a b:a c:a d:t e:f",
        t("library.toast.archived_many", {}, 2),
        kStart,
        ""},
       {"unarchive many",
-       [](AppModel& m) { m.archiveMany(uids("bc"), false); },
+       [](AppModel& m) { m.library.archiveMany(uids("bc"), false); },
        {"b archived=0"},
        "a:p b: c: d:t e:f",
        t("library.toast.unarchived_many", {}, 1),
        std::nullopt,
        "d"},
       {"archive many quietly",
-       [](AppModel& m) { m.archiveMany(uids("c"), true, true); },
+       [](AppModel& m) { m.library.archiveMany(uids("c"), true, true); },
        {"c archived=1"},
        "a:p b:a c:a d:t e:f",
        std::nullopt,
        std::nullopt,
        "d"},
       {"archive many with nothing to change keeps the selection",
-       [](AppModel& m) { m.archiveMany(uids("bd"), true); },
+       [](AppModel& m) { m.library.archiveMany(uids("bd"), true); },
        {},
        kStart,
        std::nullopt,
        std::nullopt},
       {"pin many: some pinned, so all are pinned",
-       [](AppModel& m) { m.pinMany(uids("abcd")); },
+       [](AppModel& m) { m.library.pinMany(uids("abcd")); },
        {"b archived=0", "b pinned=1", "c pinned=1"},
        "a:p b:p c:p d:t e:f",
        t("library.toast.pinned"),
        std::nullopt,
        ""},
       {"pin many: all pinned, so all are unpinned",
-       [](AppModel& m) { m.pinMany(uids("a")); },
+       [](AppModel& m) { m.library.pinMany(uids("a")); },
        {"a pinned=0"},
        "a: b:a c: d:t e:f",
        t("library.toast.unpinned"),
        std::nullopt},
       {"pin many without a live draft",
-       [](AppModel& m) { m.pinMany(uids("dz")); },
+       [](AppModel& m) { m.library.pinMany(uids("dz")); },
        {},
        kStart,
        t("library.toast.unpinned"),
        std::nullopt,
        "c"},
       {"trash",
-       [](AppModel& m) { m.trash(uid('c')); },
+       [](AppModel& m) { m.library.trash(uid('c')); },
        {"c deleted=1"},
        "a:p b:a c:t d:t e:f",
        t("library.toast.trashed"),
        std::nullopt},
       {"restore",
-       [](AppModel& m) { m.restore(uid('d')); },
+       [](AppModel& m) { m.library.restore(uid('d')); },
        {"d deleted=0"},
        "a:p b:a c: d: e:f",
        t("library.toast.restored"),
        std::nullopt},
       {"trash many: only live drafts; undo restores exactly those",
-       [](AppModel& m) { m.trashMany(uids("acdz")); },
+       [](AppModel& m) { m.library.trashMany(uids("acdz")); },
        {"a deleted=1", "c deleted=1"},
        "a:pt b:a c:t d:t e:f",
        t("library.toast.trashed_many", {}, 2),
        kStart,
        "d"},
       {"restore many writes every given uid",
-       [](AppModel& m) { m.restoreMany(uids("dcz")); },
+       [](AppModel& m) { m.library.restoreMany(uids("dcz")); },
        {"c deleted=0", "d deleted=0", "z deleted=0"},
        "a:p b:a c: d: e:f",
        t("library.toast.restored_many", {}, 3),
        std::nullopt,
        ""},
       {"restore many with no uid still tells",
-       [](AppModel& m) { m.restoreMany({}); },
+       [](AppModel& m) { m.library.restoreMany({}); },
        {},
        kStart,
        t("library.toast.restored_many", {}, 0),
        std::nullopt},
       {"restore many quietly",
-       [](AppModel& m) { m.restoreMany(uids("d"), true); },
+       [](AppModel& m) { m.library.restoreMany(uids("d"), true); },
        {"d deleted=0"},
        "a:p b:a c: d: e:f",
        std::nullopt,
        std::nullopt,
        "c"},
       {"delete many for good",
-       [](AppModel& m) { m.deleteForeverMany(uids("dc")); },
+       [](AppModel& m) { m.library.deleteForeverMany(uids("dc")); },
        {},
        "a:p b:a e:f",
        t("library.toast.deleted_many", {}, 2),
        std::nullopt,
        ""},
       {"empty the trash",
-       [](AppModel& m) { m.emptyTrash(); },
+       [](AppModel& m) { m.library.emptyTrash(); },
        {},
        "a:p b:a c: e:f",
        std::nullopt,
        std::nullopt},
       {"file in a folder",
-       [f](AppModel& m) { m.moveToFolder(uid('c'), f); },
+       [f](AppModel& m) { m.library.moveToFolder(uid('c'), f); },
        {"c folder=f"},
        "a:p b:a c:f d:t e:f",
        t("app.folder.moved", {{"name", "Work"}}),
        std::nullopt},
       {"file a trashed draft quietly",
-       [f](AppModel& m) { m.moveToFolder(uid('d'), f, true); },
+       [f](AppModel& m) { m.library.moveToFolder(uid('d'), f, true); },
        {"d folder=f"},
        "a:p b:a c: d:tf e:f",
        std::nullopt,
        std::nullopt},
       {"take out of folders",
-       [](AppModel& m) { m.moveToFolder(uid('e'), std::nullopt); },
+       [](AppModel& m) { m.library.moveToFolder(uid('e'), std::nullopt); },
        {"e folder=-"},
        "a:p b:a c: d:t e:",
        t("app.folder.removed"),
        std::nullopt},
       {"file in the folder it is in",
-       [f](AppModel& m) { m.moveToFolder(uid('e'), f); },
+       [f](AppModel& m) { m.library.moveToFolder(uid('e'), f); },
        {},
        kStart,
        std::nullopt,
        std::nullopt},
       {"move many",
-       [f](AppModel& m) { m.moveMany(uids("cez"), f); },
+       [f](AppModel& m) { m.library.moveMany(uids("cez"), f); },
        {"c folder=f"},
        "a:p b:a c:f d:t e:f",
        t("app.folder.moved", {{"name", "Work"}}),
        std::nullopt,
        "d"},
       {"move many of none still tells",
-       [](AppModel& m) { m.moveMany({}, std::nullopt); },
+       [](AppModel& m) { m.library.moveMany({}, std::nullopt); },
        {},
        kStart,
        t("app.folder.removed"),
@@ -249,7 +249,7 @@ TEST(LibraryOps, EachOperationWritesQueuesNoticesAndUndoes) {
     seedLibrary(lib);
     AppModel& m = *lib.model;
     ASSERT_EQ(lib.state(), kStart);
-    m.chosen = std::set<std::string>{uid('c'), uid('d')};
+    m.library.chosen = std::set<std::string>{uid('c'), uid('d')};
     const int64_t before = m.clock();
 
     c.op(m);
@@ -260,7 +260,7 @@ TEST(LibraryOps, EachOperationWritesQueuesNoticesAndUndoes) {
     EXPECT_EQ(m.notice(), c.notice);
     EXPECT_EQ(chosenLetters(m), c.chosen);
     // The list shown is the store's.
-    lib.model->reloadList();
+    lib.model->library.reloadList();
     EXPECT_EQ(lib.state(), c.state) << "docs differ from the store";
 
     auto undo = m.noticeUndo();
@@ -276,34 +276,34 @@ TEST(LibraryOps, TrashingTheOpenDraftOpensTheFirstLiveOne) {
   Library lib;
   seedLibrary(lib);
   AppModel& m = *lib.model;
-  m.currentUid = uid('a');
+  m.navigation.currentUid = uid('a');
 
-  m.trash(uid('a'));
-  EXPECT_EQ(m.currentUid(), uid('b'));  // archived, but live
+  m.library.trash(uid('a'));
+  EXPECT_EQ(m.navigation.currentUid(), uid('b'));  // archived, but live
   auto loads = lib.page->argsOf("window.tvnMac.load(d)");
   ASSERT_EQ(loads.size(), 1u);
   EXPECT_EQ(loads.back()["d"]["uid"], uid('b'));
-  EXPECT_EQ(m.liveTitle(), "Draft b");
+  EXPECT_EQ(m.navigation.liveTitle(), "Draft b");
 
-  m.trashMany(uids("bce"));  // the last live drafts: a new, blank draft
-  EXPECT_EQ(m.currentUid().size(), 12u);
-  EXPECT_FALSE(m.store->rowFor(m.currentUid()));
+  m.library.trashMany(uids("bce"));  // the last live drafts: a new, blank draft
+  EXPECT_EQ(m.navigation.currentUid().size(), 12u);
+  EXPECT_FALSE(m.store->rowFor(m.navigation.currentUid()));
   loads = lib.page->argsOf("window.tvnMac.load(d)");
   ASSERT_EQ(loads.size(), 2u);
-  EXPECT_EQ(loads.back()["d"], AppModel::blank(m.currentUid()));
-  EXPECT_EQ(m.liveTitle(), "");
+  EXPECT_EQ(loads.back()["d"], PageSession::blank(m.navigation.currentUid()));
+  EXPECT_EQ(m.navigation.liveTitle(), "");
 
-  m.restore(uid('c'));  // restoring never changes the open draft
-  EXPECT_NE(m.currentUid(), uid('c'));
+  m.library.restore(uid('c'));  // restoring never changes the open draft
+  EXPECT_NE(m.navigation.currentUid(), uid('c'));
 }
 
 TEST(LibraryOps, DeletingForGoodDropsTheRowAndItsQueuedChanges) {
   Library lib;
   seedLibrary(lib);
   AppModel& m = *lib.model;
-  m.trash(uid('c'));
+  m.library.trash(uid('c'));
   ASSERT_EQ(lib.writes(), std::vector<std::string>{"c deleted=1"});
-  m.deleteForever(uid('c'));
+  m.library.deleteForever(uid('c'));
   EXPECT_TRUE(lib.writes().empty());
   EXPECT_FALSE(m.store->rowFor(uid('c')));
   EXPECT_EQ(lib.state(), "a:p b:a d:t e:f");
@@ -316,14 +316,14 @@ TEST(LibraryOps, PendingDraftsAreRecountedAfterTrashAndRestore) {
   AppModel& m = *lib.model;
   const Bytes update{1, 2};
   m.store->addPending(uid('c'), "client", 1, update);
-  m.reloadList();
-  ASSERT_EQ(m.pendingDrafts(), 1);
+  m.library.reloadList();
+  ASSERT_EQ(m.sync.pendingDrafts(), 1);
   int signals = 0;
-  m.draftsChanged().connect([&] { ++signals; });
-  m.trash(uid('c'));
-  EXPECT_EQ(m.pendingDrafts(), 0);
-  m.restoreMany(uids("c"));
-  EXPECT_EQ(m.pendingDrafts(), 1);
+  m.library.draftsChanged().connect([&] { ++signals; });
+  m.library.trash(uid('c'));
+  EXPECT_EQ(m.sync.pendingDrafts(), 0);
+  m.library.restoreMany(uids("c"));
+  EXPECT_EQ(m.sync.pendingDrafts(), 1);
   EXPECT_EQ(signals, 2);  // the search index hears of both
 }
 

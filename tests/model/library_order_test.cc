@@ -41,22 +41,22 @@ TEST(LibraryLists, SplitTheDraftsByStateAndFolder) {
   lib.settle();
   const AppModel& m = *lib.model;
 
-  EXPECT_EQ(Library::letters(m.liveDocs()), "abcefg");
-  EXPECT_EQ(Library::letters(m.listedDocs()), "aefg");
-  EXPECT_EQ(Library::letters(m.archivedDocs()), "bc");
-  EXPECT_EQ(Library::letters(m.pinned()), "a");
-  EXPECT_EQ(Library::letters(m.recent()), "fg");
-  EXPECT_EQ(Library::letters(m.folderDocs(uid('x'))), "ae");
-  EXPECT_EQ(m.folderOf(m.docs()[5]), std::nullopt);  // f names a missing folder
-  EXPECT_EQ(m.folderOf(m.docs()[4]), uid('x'));
-  EXPECT_FALSE(m.isManual(uid('y')));
-  EXPECT_TRUE(m.folderDocs(uid('z')).empty());
+  EXPECT_EQ(Library::letters(m.library.liveDocs()), "abcefg");
+  EXPECT_EQ(Library::letters(m.library.listedDocs()), "aefg");
+  EXPECT_EQ(Library::letters(m.library.archivedDocs()), "bc");
+  EXPECT_EQ(Library::letters(m.library.pinned()), "a");
+  EXPECT_EQ(Library::letters(m.library.recent()), "fg");
+  EXPECT_EQ(Library::letters(m.library.folderDocs(uid('x'))), "ae");
+  EXPECT_EQ(m.library.folderOf(m.library.docs()[5]), std::nullopt);  // f names a missing folder
+  EXPECT_EQ(m.library.folderOf(m.library.docs()[4]), uid('x'));
+  EXPECT_FALSE(m.library.isManual(uid('y')));
+  EXPECT_TRUE(m.library.folderDocs(uid('z')).empty());
 
   // The folder comes back (from another device): its drafts are in it again, unwritten.
   lib.folder('y', "Y", 2);
-  lib.model->reloadList();
-  EXPECT_EQ(Library::letters(m.recent()), "g");
-  EXPECT_EQ(Library::letters(m.folderDocs(uid('y'))), "f");
+  lib.model->library.reloadList();
+  EXPECT_EQ(Library::letters(m.library.recent()), "g");
+  EXPECT_EQ(Library::letters(m.library.folderDocs(uid('y'))), "f");
 }
 
 TEST(LibraryLists, OrdersAreTotal) {
@@ -82,12 +82,12 @@ TEST(LibraryLists, OrdersAreTotal) {
   lib.settle();
   const AppModel& m = *lib.model;
   // Larger key first; equal keys: later change first; equal changes: greater uid first.
-  EXPECT_EQ(Library::letters(m.pinned()), "dcba");
+  EXPECT_EQ(Library::letters(m.library.pinned()), "dcba");
   // Manual: smaller key first, then smaller uid.
-  EXPECT_EQ(Library::letters(m.folderDocs(uid('x'))), "dac");
+  EXPECT_EQ(Library::letters(m.library.folderDocs(uid('x'))), "dac");
   // Switched to automatic, the same drafts sort by change, ignoring their keys.
-  lib.model->setFolderManual(uid('x'), false);
-  EXPECT_EQ(Library::letters(m.folderDocs(uid('x'))), "cad");
+  lib.model->library.setFolderManual(uid('x'), false);
+  EXPECT_EQ(Library::letters(m.library.folderDocs(uid('x'))), "cad");
 }
 
 // Three pinned drafts p (top), q, r with keys ten minutes apart, and unpinned drafts a and b.
@@ -102,7 +102,7 @@ void seedPinned(Library& lib) {
 class PinnedOrder : public ::testing::Test {
  protected:
   void SetUp() override { seedPinned(lib); }
-  std::string order() { return Library::letters(lib.model->pinned()); }
+  std::string order() { return Library::letters(lib.model->library.pinned()); }
 
   Library lib;
 };
@@ -132,8 +132,8 @@ TEST(PinnedPlacing, AtTheEndsAndBetweenNeighbours) {
     Library lib;
     seedPinned(lib);
     const int64_t before = lib.model->clock();
-    lib.model->placePinned(uid(c.letter), c.index);
-    EXPECT_EQ(Library::letters(lib.model->pinned()), c.order);
+    lib.model->library.placePinned(uid(c.letter), c.index);
+    EXPECT_EQ(Library::letters(lib.model->library.pinned()), c.order);
     EXPECT_EQ(lib.writes(), c.writes);
     lib.expectClocksAfter(before);
     if (c.key) {
@@ -148,7 +148,7 @@ TEST_F(PinnedOrder, RenumbersAllWithOneClockWhenNeighboursLeaveNoRoom) {
   pinWithKey(lib, 'q', 30 * kMinute - 1);  // right below p
   lib.settle();
   const int64_t before = lib.model->clock();
-  lib.model->placePinned(uid('r'), 1);  // between p and q: no room
+  lib.model->library.placePinned(uid('r'), 1);  // between p and q: no room
   EXPECT_EQ(order(), "prq");
   const int64_t c = lib.integer("SELECT pin_rank_clock FROM docs WHERE uid = '" + uid('p') + "'");
   EXPECT_GT(c, before);
@@ -163,28 +163,28 @@ TEST_F(PinnedOrder, RenumbersAllWithOneClockWhenNeighboursLeaveNoRoom) {
 TEST_F(PinnedOrder, PinningAnArchivedDraftInPlaceUnarchivesIt) {
   lib.model->store->setMeta(uid('a'), "archived", true, 1);
   lib.settle();
-  lib.model->placePinned(uid('a'), 1);
+  lib.model->library.placePinned(uid('a'), 1);
   EXPECT_EQ(order(), "paqr");
   EXPECT_FALSE(lib.model->store->rowFor(uid('a'))->archived);
 }
 
 TEST_F(PinnedOrder, TrashedDraftsAreNotPlaced) {
-  lib.model->trash(uid('a'));
+  lib.model->library.trash(uid('a'));
   lib.settle();
-  lib.model->placePinned(uid('a'), 0);
+  lib.model->library.placePinned(uid('a'), 0);
   EXPECT_TRUE(lib.writes().empty());
   EXPECT_EQ(order(), "pqr");
 }
 
 TEST_F(PinnedOrder, MovesGoOnePlaceWhateverTheOffset) {
   AppModel& m = *lib.model;
-  m.movePinned(uid('p'), 0);
+  m.library.movePinned(uid('p'), 0);
   EXPECT_EQ(order(), "qpr");
-  m.movePinned(uid('r'), -3);
+  m.library.movePinned(uid('r'), -3);
   EXPECT_EQ(order(), "qrp");
-  m.movePinned(uid('q'), -1);  // already at the top
+  m.library.movePinned(uid('q'), -1);  // already at the top
   EXPECT_EQ(order(), "qrp");
-  m.movePinned(uid('a'), 1);  // not pinned
+  m.library.movePinned(uid('a'), 1);  // not pinned
   EXPECT_EQ(order(), "qrp");
 }
 
@@ -192,25 +192,26 @@ TEST_F(PinnedOrder, DropsOnRows) {
   AppModel& m = *lib.model;
   const SideGroup pinnedGroup{SideGroup::Kind::pinned, ""};
   const SideGroup recentGroup{SideGroup::Kind::recent, ""};
-  m.dropOnRow(uid('a'), uid('q'), pinnedGroup, true);  // lower half of q: below it
+  m.library.dropOnRow(uid('a'), uid('q'), pinnedGroup, true);  // lower half of q: below it
   EXPECT_EQ(order(), "pqar");
-  m.dropOnRow(uid('r'), uid('p'), pinnedGroup, false);  // upper half of p: above it
+  m.library.dropOnRow(uid('r'), uid('p'), pinnedGroup, false);  // upper half of p: above it
   EXPECT_EQ(order(), "rpqa");
-  m.dropOnRow(uid('r'), uid('r'), pinnedGroup, true);  // on itself
+  m.library.dropOnRow(uid('r'), uid('r'), pinnedGroup, true);  // on itself
   EXPECT_EQ(order(), "rpqa");
 
-  m.dragFrom = recentGroup;
-  m.dropOnRow(uid('q'), uid('b'), recentGroup, false);  // from recent to recent: nothing
+  m.library.dragFrom = recentGroup;
+  m.library.dropOnRow(uid('q'), uid('b'), recentGroup, false);  // from recent to recent: nothing
   EXPECT_EQ(order(), "rpqa");
-  m.dragFrom = pinnedGroup;
-  m.dropOnRow(uid('q'), uid('b'), recentGroup, false);  // out of the pinned group
+  m.library.dragFrom = pinnedGroup;
+  m.library.dropOnRow(uid('q'), uid('b'), recentGroup, false);  // out of the pinned group
   EXPECT_EQ(order(), "rpa");
 
   lib.folder('x', "X", 1);
-  lib.model->reloadList();
-  m.moveToFolder(uid('b'), uid('x'), true);
-  m.dragFrom = SideGroup{SideGroup::Kind::folder, uid('x')};
-  m.dropOnRow(uid('b'), uid('q'), recentGroup, false);  // out of the folder, with its notice
+  lib.model->library.reloadList();
+  m.library.moveToFolder(uid('b'), uid('x'), true);
+  m.library.dragFrom = SideGroup{SideGroup::Kind::folder, uid('x')};
+  m.library.dropOnRow(uid('b'), uid('q'), recentGroup,
+                      false);  // out of the folder, with its notice
   EXPECT_EQ(m.store->rowFor(uid('b'))->folder, std::nullopt);
   EXPECT_EQ(m.notice(), t("app.folder.removed"));
 }

@@ -51,7 +51,7 @@ class ModelWithPage : public ::testing::Test {
   void signIn(const std::string& token, int64_t userId = 1) {
     AccountInfo info{token, 1, userId, "Ada", "ada@example.com"};
     Account::useKeyring(std::make_shared<FakeKeyring>(info.toJson()));
-    model_->account = info;
+    model_->sync.account = info;
   }
 
   // Lets the main loop run for a while.

@@ -61,7 +61,7 @@ class Navigation : public ::testing::Test {
       done(std::nullopt, 0, 0);
     };
     model_ = std::make_unique<AppModel>(std::move(services));
-    model_->toolbarFade.connect([this](bool typing) { fades_.push_back(typing); });
+    model_->navigation.toolbarFade.connect([this](bool typing) { fades_.push_back(typing); });
   }
 
   void TearDown() override { L10n::reset(); }
@@ -70,7 +70,7 @@ class Navigation : public ::testing::Test {
   void saveDraft(const std::string& uid, const std::string& title, const std::string& plain) {
     const Bytes state{1};
     model_->store->saveDoc(uid, title, state, 1, 1, plain, 2, std::nullopt, false);
-    model_->docs = model_->store->list();
+    model_->library.docs = model_->store->list();
   }
 
   // The uids of the drafts the page was handed, in order.
@@ -82,11 +82,11 @@ class Navigation : public ::testing::Test {
   size_t focusCalls() const { return page_->argsOf(kFocus).size(); }
 
   // Signs in without a keyring: the model only asks whether an account is present.
-  void signIn() { model_->account = AccountInfo{"", 1, 7, "Ann", "ann@example.com"}; }
+  void signIn() { model_->sync.account = AccountInfo{"", 1, 7, "Ann", "ann@example.com"}; }
 
   void pointer(double fromTop, double dx = 0, double dy = 0,
                PointerEvent::Kind kind = PointerEvent::Kind::moved) {
-    model_->pointerEvent({kind, &window_, fromTop, dx, dy});
+    model_->navigation.pointerEvent({kind, &window_, fromTop, dx, dy});
   }
 
   TempHome home_;
@@ -100,82 +100,83 @@ class Navigation : public ::testing::Test {
 TEST_F(Navigation, OpenLoadsAnotherDraftAndRemembersIt) {
   saveDraft("aaaaaaaaaaa2", "Plans", "Plans. More text");
   page_->calls.clear();
-  model_->open("aaaaaaaaaaa2");
-  EXPECT_EQ(model_->currentUid(), "aaaaaaaaaaa2");
-  EXPECT_EQ(model_->route(), Route::doc);
+  model_->navigation.open("aaaaaaaaaaa2");
+  EXPECT_EQ(model_->navigation.currentUid(), "aaaaaaaaaaa2");
+  EXPECT_EQ(model_->navigation.route(), Route::doc);
   ASSERT_EQ(loaded(), std::vector<std::string>{"aaaaaaaaaaa2"});
   EXPECT_EQ(page_->argsOf(kLoad)[0]["d"]["title"], "Plans");  // the stored record, not a blank
-  EXPECT_EQ(model_->liveTitle(), "Plans");
-  EXPECT_EQ(model_->liveHint(), "Plans.");
+  EXPECT_EQ(model_->navigation.liveTitle(), "Plans");
+  EXPECT_EQ(model_->navigation.liveHint(), "Plans.");
   EXPECT_EQ(Defaults::getString("lastUid"), "aaaaaaaaaaa2");
   EXPECT_EQ(focusCalls(), 1u);
 }
 
 TEST_F(Navigation, OpeningTheShownDraftDoesNotReloadIt) {
   saveDraft("aaaaaaaaaaa2", "Plans", "text");
-  model_->open("aaaaaaaaaaa2");
+  model_->navigation.open("aaaaaaaaaaa2");
   page_->calls.clear();
 
-  model_->open("aaaaaaaaaaa2");
+  model_->navigation.open("aaaaaaaaaaa2");
   EXPECT_TRUE(loaded().empty());
   EXPECT_EQ(focusCalls(), 1u);
 
-  model_->route = Route::drafts;  // the same draft from another page: only the route changes
-  model_->open("aaaaaaaaaaa2");
-  EXPECT_EQ(model_->route(), Route::doc);
+  model_->navigation.route =
+      Route::drafts;  // the same draft from another page: only the route changes
+  model_->navigation.open("aaaaaaaaaaa2");
+  EXPECT_EQ(model_->navigation.route(), Route::doc);
   EXPECT_TRUE(loaded().empty());
   EXPECT_EQ(focusCalls(), 2u);
 }
 
 TEST_F(Navigation, LoadingClearsWhoElseIsHereAndHandsABlankForAnUnstoredDraft) {
   signIn();
-  model_->syncStatus = SyncStatus::offline;
-  model_->here = {"web"};
-  model_->liveTitle = "Old";
-  model_->open("zzzzzzzzzzz2");
+  model_->sync.syncStatus = SyncStatus::offline;
+  model_->session.here = {"web"};
+  model_->navigation.liveTitle = "Old";
+  model_->navigation.open("zzzzzzzzzzz2");
   ASSERT_EQ(page_->argsOf(kLoad).size(), 1u);
-  EXPECT_EQ(page_->argsOf(kLoad)[0]["d"], AppModel::blank("zzzzzzzzzzz2"));
-  EXPECT_TRUE(model_->here().empty());
-  EXPECT_EQ(model_->syncStatus(), SyncStatus::synced);
-  EXPECT_EQ(model_->liveTitle(), "");
+  EXPECT_EQ(page_->argsOf(kLoad)[0]["d"], PageSession::blank("zzzzzzzzzzz2"));
+  EXPECT_TRUE(model_->session.here().empty());
+  EXPECT_EQ(model_->sync.syncStatus(), SyncStatus::synced);
+  EXPECT_EQ(model_->navigation.liveTitle(), "");
 }
 
 TEST_F(Navigation, SelectingPagesOnlyChangesTheRoute) {
-  const std::string current = model_->currentUid();
+  const std::string current = model_->navigation.currentUid();
   const std::vector<std::pair<SidebarSel::Kind, Route>> cases{
       {SidebarSel::Kind::drafts, Route::drafts},
       {SidebarSel::Kind::log, Route::log},
       {SidebarSel::Kind::templates, Route::templates},
   };
   for (const auto& [kind, route] : cases) {
-    model_->select({kind, ""});
-    EXPECT_EQ(model_->route(), route);
+    model_->navigation.select({kind, ""});
+    EXPECT_EQ(model_->navigation.route(), route);
   }
-  model_->select(SidebarSel::doc(current));
-  EXPECT_EQ(model_->route(), Route::doc);
-  EXPECT_EQ(model_->currentUid(), current);
+  model_->navigation.select(SidebarSel::doc(current));
+  EXPECT_EQ(model_->navigation.route(), Route::doc);
+  EXPECT_EQ(model_->navigation.currentUid(), current);
   EXPECT_TRUE(loaded().empty());
 }
 
 TEST_F(Navigation, NewDraftIsStartedOnlyWhenTheEditorHoldsAStoredOne) {
   // A first launch: the editor already holds a new draft that is not stored.
-  const std::string unsaved = model_->currentUid();
-  model_->select({SidebarSel::Kind::newDraft, ""});
-  EXPECT_EQ(model_->currentUid(), unsaved);
+  const std::string unsaved = model_->navigation.currentUid();
+  model_->navigation.select({SidebarSel::Kind::newDraft, ""});
+  EXPECT_EQ(model_->navigation.currentUid(), unsaved);
   EXPECT_TRUE(loaded().empty());
   EXPECT_EQ(focusCalls(), 1u);
 
   saveDraft(unsaved, "Kept", "text");
-  model_->stats = Stats{5, 2, 30, 1};
-  model_->route = Route::drafts;
-  model_->select({SidebarSel::Kind::newDraft, ""});
-  EXPECT_NE(model_->currentUid(), unsaved);
-  EXPECT_EQ(model_->currentUid().size(), 12u);
-  EXPECT_EQ(model_->route(), Route::doc);
-  EXPECT_EQ(model_->stats().words, 0);
-  EXPECT_EQ(model_->stats().sel, 0);
+  model_->navigation.stats = Stats{5, 2, 30, 1};
+  model_->navigation.route = Route::drafts;
+  model_->navigation.select({SidebarSel::Kind::newDraft, ""});
+  EXPECT_NE(model_->navigation.currentUid(), unsaved);
+  EXPECT_EQ(model_->navigation.currentUid().size(), 12u);
+  EXPECT_EQ(model_->navigation.route(), Route::doc);
+  EXPECT_EQ(model_->navigation.stats().words, 0);
+  EXPECT_EQ(model_->navigation.stats().sel, 0);
   ASSERT_EQ(page_->argsOf(kLoad).size(), 1u);
-  EXPECT_EQ(page_->argsOf(kLoad)[0]["d"], AppModel::blank(model_->currentUid()));
+  EXPECT_EQ(page_->argsOf(kLoad)[0]["d"], PageSession::blank(model_->navigation.currentUid()));
   EXPECT_EQ(focusCalls(), 2u);
 }
 
@@ -184,17 +185,17 @@ TEST_F(Navigation, OpeningFromSearchBringsTheWindowAndOpensOnlyLiveDrafts) {
   saveDraft("bbbbbbbbbbb2", "Trashed", "text");
   model_->store->setMeta("bbbbbbbbbbb2", "deleted", true, model_->clock());
   int mainWindowOpened = 0;
-  model_->openMainWindow = [&] { ++mainWindowOpened; };
+  model_->navigation.openMainWindow = [&] { ++mainWindowOpened; };
 
-  model_->openFromSearch("aaaaaaaaaaa2");  // no window yet: one is asked for
+  model_->navigation.openFromSearch("aaaaaaaaaaa2");  // no window yet: one is asked for
   EXPECT_EQ(mainWindowOpened, 1);
   EXPECT_EQ(loaded(), std::vector<std::string>{"aaaaaaaaaaa2"});
 
-  model_->attach(window_);
+  model_->navigation.attach(window_);
   window_.visible = false;
   for (const char* uid : {"bbbbbbbbbbb2", "zzzzzzzzzzz2"}) {
-    model_->openFromSearch(uid);
-    EXPECT_EQ(model_->currentUid(), "aaaaaaaaaaa2") << uid;
+    model_->navigation.openFromSearch(uid);
+    EXPECT_EQ(model_->navigation.currentUid(), "aaaaaaaaaaa2") << uid;
   }
   EXPECT_EQ(window_.presented, 2);
   EXPECT_TRUE(window_.visible);
@@ -210,9 +211,9 @@ TEST_F(Navigation, TitleFallsBackFromTitleToHintToNewDraft) {
   };
   for (const auto& c : std::vector<Case>{
            {"Title", "Hint.", "Title"}, {"", "Hint.", "Hint."}, {"", "", "New draft"}}) {
-    model_->liveTitle = c.title;
-    model_->liveHint = c.hint;
-    EXPECT_EQ(model_->titleText(), c.expected);
+    model_->navigation.liveTitle = c.title;
+    model_->navigation.liveHint = c.hint;
+    EXPECT_EQ(model_->navigation.titleText(), c.expected);
   }
 }
 
@@ -227,25 +228,25 @@ TEST_F(Navigation, StatusTextFollowsTheSyncStatus) {
       {SyncStatus::signedOut, t("mac.status.signin_again")},
   };
   for (const auto& [status, text] : cases) {
-    model_->syncStatus = status;
-    EXPECT_EQ(model_->statusText(), text) << to_string(status);
+    model_->sync.syncStatus = status;
+    EXPECT_EQ(model_->navigation.statusText(), text) << to_string(status);
   }
 }
 
 TEST_F(Navigation, SubtitleJoinsStatusPresenceAndCounts) {
-  model_->syncStatus = SyncStatus::synced;
-  model_->stats = Stats{1234, 0, 0, 0};
-  model_->here = {"mac"};  // ignored while signed out
-  EXPECT_EQ(model_->subtitle(), "Synced · 1,234 words");
+  model_->sync.syncStatus = SyncStatus::synced;
+  model_->navigation.stats = Stats{1234, 0, 0, 0};
+  model_->session.here = {"mac"};  // ignored while signed out
+  EXPECT_EQ(model_->navigation.subtitle(), "Synced · 1,234 words");
 
-  model_->stats = Stats{1234, 1, 0, 0};
-  EXPECT_EQ(model_->subtitle(), "Synced · 1 of 1,234 words");
+  model_->navigation.stats = Stats{1234, 1, 0, 0};
+  EXPECT_EQ(model_->navigation.subtitle(), "Synced · 1 of 1,234 words");
 
   signIn();
-  model_->stats = Stats{1, 0, 0, 0};
-  EXPECT_EQ(model_->subtitle(), "Synced · " + t("mac.status.here_mac") + " · 1 word");
-  model_->here = {"mac", "web"};
-  EXPECT_EQ(model_->subtitle(), "Synced · " + t("mac.status.here_web") + " · 1 word");
+  model_->navigation.stats = Stats{1, 0, 0, 0};
+  EXPECT_EQ(model_->navigation.subtitle(), "Synced · " + t("mac.status.here_mac") + " · 1 word");
+  model_->session.here = {"mac", "web"};
+  EXPECT_EQ(model_->navigation.subtitle(), "Synced · " + t("mac.status.here_web") + " · 1 word");
 }
 
 TEST_F(Navigation, SiteAddressesTakeOnlyPlainSitePaths) {
@@ -279,95 +280,95 @@ TEST_F(Navigation, SiteAddressesTakeOnlyPlainSitePaths) {
   for (const auto& c : cases) {
     L10n::use(c.locale);
     logged.clear();
-    EXPECT_EQ(AppModel::siteURL(c.path), c.expected) << c.path;
+    EXPECT_EQ(tvn::Navigation::siteURL(c.path), c.expected) << c.path;
     EXPECT_EQ(logged.size(), c.expected ? 0u : 1u) << c.path;
   }
   L10n::use("en");
   std::vector<std::string> opened;
-  model_->openURL = [&](const std::string& url) { opened.push_back(url); };
-  model_->openSite("//evil.example");
-  model_->openSite("/changelog");
+  model_->navigation.openURL = [&](const std::string& url) { opened.push_back(url); };
+  model_->navigation.openSite("//evil.example");
+  model_->navigation.openSite("/changelog");
   EXPECT_EQ(opened, std::vector<std::string>{"https://tavrin.example/changelog"});
   setDiagSink(previous);
   Account::useServer(server);
 }
 
 TEST_F(Navigation, FocusModeWithoutAWindowDoesNothing) {
-  model_->toggleFocus();
-  EXPECT_FALSE(model_->inFocus());
+  model_->navigation.toggleFocus();
+  EXPECT_FALSE(model_->navigation.inFocus());
   EXPECT_TRUE(page_->argsOf(kSetFocus).empty());
 }
 
 TEST_F(Navigation, FocusModeEntersAndLeavesTheFullScreenItMade) {
-  model_->attach(window_);
-  model_->route = Route::drafts;
-  model_->sidebar = SplitVisibility::all;
-  model_->toggleFocus();
-  EXPECT_TRUE(model_->inFocus());
-  EXPECT_EQ(model_->route(), Route::doc);
-  EXPECT_EQ(model_->sidebar(), SplitVisibility::detailOnly);
+  model_->navigation.attach(window_);
+  model_->navigation.route = Route::drafts;
+  model_->navigation.sidebar = SplitVisibility::all;
+  model_->navigation.toggleFocus();
+  EXPECT_TRUE(model_->navigation.inFocus());
+  EXPECT_EQ(model_->navigation.route(), Route::doc);
+  EXPECT_EQ(model_->navigation.sidebar(), SplitVisibility::detailOnly);
   EXPECT_TRUE(window_.fullScreen);
   EXPECT_EQ(page_->argsOf(kSetFocus), (std::vector<Json>{{{"on", true}, {"w", 1440.0}}}));
   EXPECT_EQ(focusCalls(), 1u);
 
-  model_->toggleSidebar();  // the sidebar stays hidden in focus mode
-  EXPECT_EQ(model_->sidebar(), SplitVisibility::detailOnly);
-  model_->focusPointer(0);
-  model_->toggleFocus();
-  EXPECT_FALSE(model_->inFocus());
-  EXPECT_FALSE(model_->focusChrome());
-  EXPECT_EQ(model_->sidebar(), SplitVisibility::all);
+  model_->navigation.toggleSidebar();  // the sidebar stays hidden in focus mode
+  EXPECT_EQ(model_->navigation.sidebar(), SplitVisibility::detailOnly);
+  model_->navigation.focusPointer(0);
+  model_->navigation.toggleFocus();
+  EXPECT_FALSE(model_->navigation.inFocus());
+  EXPECT_FALSE(model_->navigation.focusChrome());
+  EXPECT_EQ(model_->navigation.sidebar(), SplitVisibility::all);
   EXPECT_FALSE(window_.fullScreen);
   EXPECT_EQ(page_->argsOf(kSetFocus).back(), (Json{{"on", false}, {"w", 0}}));
 }
 
 TEST_F(Navigation, AWindowAlreadyInFullScreenStaysThere) {
-  model_->attach(window_);
+  model_->navigation.attach(window_);
   window_.fullScreen = true;
-  model_->sidebar = SplitVisibility::detailOnly;
-  model_->toggleFocus();
-  model_->toggleFocus();
+  model_->navigation.sidebar = SplitVisibility::detailOnly;
+  model_->navigation.toggleFocus();
+  model_->navigation.toggleFocus();
   EXPECT_TRUE(window_.fullScreen);
-  EXPECT_EQ(model_->sidebar(), SplitVisibility::detailOnly);
+  EXPECT_EQ(model_->navigation.sidebar(), SplitVisibility::detailOnly);
 }
 
 TEST_F(Navigation, LeavingFullScreenByOtherMeansEndsFocusMode) {
-  model_->attach(window_);
-  model_->toggleFocus();
+  model_->navigation.attach(window_);
+  model_->navigation.toggleFocus();
   window_.setFullScreen(false);  // the window's own control
-  EXPECT_FALSE(model_->inFocus());
-  EXPECT_EQ(model_->sidebar(), SplitVisibility::all);
+  EXPECT_FALSE(model_->navigation.inFocus());
+  EXPECT_EQ(model_->navigation.sidebar(), SplitVisibility::all);
   EXPECT_EQ(page_->argsOf(kSetFocus).back(), (Json{{"on", false}, {"w", 0}}));
 }
 
 TEST_F(Navigation, EnteringFocusModeWhileTypingBringsTheToolbarBack) {
-  model_->attach(window_);
-  model_->typing = true;
-  model_->mouseTravel = 3;
-  model_->toggleFocus();
-  EXPECT_FALSE(model_->typing);
-  EXPECT_EQ(model_->mouseTravel, 0);
+  model_->navigation.attach(window_);
+  model_->navigation.typing = true;
+  model_->navigation.mouseTravel = 3;
+  model_->navigation.toggleFocus();
+  EXPECT_FALSE(model_->navigation.typing);
+  EXPECT_EQ(model_->navigation.mouseTravel, 0);
   EXPECT_EQ(fades_, std::vector<bool>{false});
 }
 
 TEST_F(Navigation, ChromeShowsAtTheTopEdgeAndStaysUntilThePointerGoesWellAway) {
-  model_->attach(window_);
+  model_->navigation.attach(window_);
   pointer(3);  // outside focus mode nothing shows
-  EXPECT_FALSE(model_->focusChrome());
-  model_->toggleFocus();
+  EXPECT_FALSE(model_->navigation.focusChrome());
+  model_->navigation.toggleFocus();
   const std::vector<std::pair<double, bool>> path{
       {40, false}, {6, false},  {5.9, true}, {40, true},  {75.9, true},
       {76, false}, {40, false}, {6, false},  {5.9, true},
   };
   for (const auto& [fromTop, shown] : path) {
     pointer(fromTop);
-    EXPECT_EQ(model_->focusChrome(), shown) << fromTop;
+    EXPECT_EQ(model_->navigation.focusChrome(), shown) << fromTop;
   }
   FakeWindow other;  // events of another window do not count
-  model_->pointerEvent({PointerEvent::Kind::moved, &other, 200, 0, 0});
-  EXPECT_TRUE(model_->focusChrome());
+  model_->navigation.pointerEvent({PointerEvent::Kind::moved, &other, 200, 0, 0});
+  EXPECT_TRUE(model_->navigation.focusChrome());
   pointer(200, 0, 0, PointerEvent::Kind::leftDown);  // nor do presses
-  EXPECT_TRUE(model_->focusChrome());
+  EXPECT_TRUE(model_->navigation.focusChrome());
 }
 
 TEST_F(Navigation, TypingEndsAfterMoreThanSixPointsOfTravelOrAClick) {
@@ -384,47 +385,47 @@ TEST_F(Navigation, TypingEndsAfterMoreThanSixPointsOfTravelOrAClick) {
   };
   for (const auto& c : cases) {
     fades_.clear();
-    model_->typing = true;
-    model_->mouseTravel = 0;
+    model_->navigation.typing = true;
+    model_->navigation.mouseTravel = 0;
     for (const auto& [dx, dy] : c.moves) pointer(300, dx, dy);
     if (c.last == PointerEvent::Kind::leftDown) pointer(300, 0, 0, c.last);
-    EXPECT_EQ(model_->typing, !c.ends) << c.name;
+    EXPECT_EQ(model_->navigation.typing, !c.ends) << c.name;
     EXPECT_EQ(fades_, c.ends ? std::vector<bool>{false} : std::vector<bool>{}) << c.name;
   }
 }
 
 TEST_F(Navigation, PointerEventsClearLeftoverDragMarkers) {
-  model_->dropLanding = DropLanding{"aaaaaaaaaaa2", true};
-  model_->dropInto = "fffffffffff2";
-  model_->dragging = true;
+  model_->library.dropLanding = DropLanding{"aaaaaaaaaaa2", true};
+  model_->library.dropInto = "fffffffffff2";
+  model_->library.dragging = true;
   pointer(300);
-  EXPECT_FALSE(model_->dropLanding().has_value());
-  EXPECT_FALSE(model_->dropInto().has_value());
-  EXPECT_FALSE(model_->dragging());
+  EXPECT_FALSE(model_->library.dropLanding().has_value());
+  EXPECT_FALSE(model_->library.dropInto().has_value());
+  EXPECT_FALSE(model_->library.dragging());
 }
 
 TEST_F(Navigation, AttachingObservesOnlyTheLatestWindow) {
-  model_->attach(window_);
+  model_->navigation.attach(window_);
   EXPECT_EQ(window_.editorViewFocused, 1);  // keys typed before the page shows reach it
-  model_->attach(window_);
+  model_->navigation.attach(window_);
   EXPECT_EQ(window_.editorViewFocused, 1);
 
-  model_->editorShown = true;
+  model_->navigation.editorShown = true;
   window_.closing().emit();  // the page's edits are flushed, then a picture is taken
   EXPECT_EQ(page_->argsOf(kFlush).size(), 1u);
   EXPECT_EQ(pictures_, 1);
 
   FakeWindow next;
-  model_->attach(next);
+  model_->navigation.attach(next);
   EXPECT_EQ(next.editorViewFocused, 0);
   window_.closing().emit();  // the old window is no longer observed
   EXPECT_EQ(page_->argsOf(kFlush).size(), 1u);
   EXPECT_EQ(pictures_, 1);
-  model_->toggleFocus();
+  model_->navigation.toggleFocus();
   window_.leftFullScreen().emit();
-  EXPECT_TRUE(model_->inFocus());
+  EXPECT_TRUE(model_->navigation.inFocus());
   next.setFullScreen(false);
-  EXPECT_FALSE(model_->inFocus());
+  EXPECT_FALSE(model_->navigation.inFocus());
 }
 
 }  // namespace

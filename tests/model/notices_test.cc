@@ -114,7 +114,7 @@ TEST(NoticeLifetime, TimersAndUndosOutliveTheModelHarmlessly) {
     lib.add('a', 1);
     lib.settle();
     lib.model->noticeSecond = 10ms;
-    lib.model->trashMany({testing::uid('a')});
+    lib.model->library.trashMany({testing::uid('a')});
     undo = lib.model->noticeUndo();
   }
   ASSERT_TRUE(undo);

@@ -18,13 +18,13 @@ class PrefsChange : public testing::ModelWithPage {
 };
 
 TEST_F(PrefsChange, AnEqualValueChangesNothing) {
-  model_->prefs = Prefs{};
+  model_->preferences.prefs = Prefs{};
   EXPECT_FALSE(Defaults::contains("prefs"));
   EXPECT_TRUE(prefsSent().empty());
   EXPECT_TRUE(appearances_.empty());
 
   signIn("tok");
-  model_->prefs = Prefs{};
+  model_->preferences.prefs = Prefs{};
   EXPECT_FALSE(Defaults::contains("prefs.pending"));
 }
 
@@ -36,9 +36,9 @@ TEST_F(PrefsChange, ANewValueIsSavedShownAndApplied) {
   const Case cases[] = {
       {"ink", "dark"}, {"system", "system"}, {"warm", "light"}, {"sepia", "light"}};
   for (const auto& c : cases) {
-    Prefs prefs = model_->prefs();
+    Prefs prefs = model_->preferences.prefs();
     prefs.theme = c.theme;
-    model_->prefs = prefs;
+    model_->preferences.prefs = prefs;
     EXPECT_EQ(Prefs::load(), prefs) << c.theme;
     ASSERT_FALSE(prefsSent().empty());
     EXPECT_EQ(prefsSent().back()["p"], prefs.forWeb()) << c.theme;
@@ -49,31 +49,32 @@ TEST_F(PrefsChange, ANewValueIsSavedShownAndApplied) {
 TEST_F(PrefsChange, ChangesWhileSignedOutAreNeverQueued) {
   Prefs prefs;
   prefs.font = "mono";
-  model_->prefs = prefs;
+  model_->preferences.prefs = prefs;
   EXPECT_EQ(Prefs::load().font, "mono");
   EXPECT_FALSE(Defaults::contains("prefs.pending"));
 }
 
 TEST_F(PrefsChange, TheAccountGetsTheModeButNotTheTypewriterFlag) {
   signIn("tok");
-  model_->prefsPushDelay = std::chrono::hours(1);  // only the queue is looked at here
+  model_->preferences.prefsPushDelay = std::chrono::hours(1);  // only the queue is looked at here
   Prefs prefs;
   prefs.typewriterMode = "always";
-  model_->prefs = prefs;
+  model_->preferences.prefs = prefs;
   EXPECT_EQ(prefsSent().back()["p"]["typewriter"], true);
   EXPECT_EQ(pending(), (Json{{"typewriter_mode", "always"}}));
 
   prefs.typewriterMode = "off";  // the same field again: only the last value waits
-  model_->prefs = prefs;
+  model_->preferences.prefs = prefs;
   EXPECT_EQ(pending(), (Json{{"typewriter_mode", "off"}}));
 }
 
 TEST_F(PrefsChange, TheAccountsOwnPreferencesAreNotSentBack) {
   signIn("tok");
-  model_->prefsPushDelay = std::chrono::hours(1);
-  model_->applyingAccountPrefs = true;
-  model_->prefs = model_->prefs().merging({{"size", "xl"}, {"focus_paragraph", true}});
-  model_->applyingAccountPrefs = false;
+  model_->preferences.prefsPushDelay = std::chrono::hours(1);
+  model_->sync.applyingAccountPrefs = true;
+  model_->preferences.prefs =
+      model_->preferences.prefs().merging({{"size", "xl"}, {"focus_paragraph", true}});
+  model_->sync.applyingAccountPrefs = false;
 
   EXPECT_TRUE(Prefs::load().focusParagraph);
   EXPECT_EQ(Prefs::load().size, "m");
@@ -106,9 +107,9 @@ class PrefsPush : public PrefsChange {
   }
 
   void change(const std::function<void(Prefs&)>& edit) {
-    Prefs prefs = model_->prefs();
+    Prefs prefs = model_->preferences.prefs();
     edit(prefs);
-    model_->prefs = prefs;
+    model_->preferences.prefs = prefs;
   }
 
   testing::StandInService service_;
@@ -134,7 +135,7 @@ TEST_F(PrefsPush, ChangesCloseTogetherGoInOneSendingHalfASecondAfterTheLast) {
 
 TEST_F(PrefsPush, AFailedSendingKeepsTheQueueForTheNextOne) {
   service_.control("POST", "fail", {{"path", "/api/v1/me/prefs"}, {"status", 500}, {"count", 1}});
-  model_->prefsPushDelay = std::chrono::milliseconds(10);
+  model_->preferences.prefsPushDelay = std::chrono::milliseconds(10);
   change([](Prefs& p) { p.width = "s"; });
   runUntil([&] { return patches().size() == 1; });
   runFor(50);
@@ -151,7 +152,7 @@ TEST_F(PrefsPush, ASendingKeepsWhatChangedWhileItWasUnderWay) {
   [](Task<void> push, bool& over) -> Task<void> {
     co_await push;
     over = true;
-  }(model_->pushPrefs(), done)
+  }(model_->sync.pushPrefs(), done)
                                          .detach();
   Prefs::queue({{"size", "s"}, {"font", "sans"}});  // while the request is on its way
   runUntil([&] { return done; });
@@ -161,10 +162,10 @@ TEST_F(PrefsPush, ASendingKeepsWhatChangedWhileItWasUnderWay) {
 }
 
 TEST_F(PrefsPush, NothingIsSentWhileSignedOutOrWithAnEmptyQueue) {
-  EXPECT_FALSE(testing::finish(model_->pushPrefs()));
-  model_->account = std::nullopt;
+  EXPECT_FALSE(testing::finish(model_->sync.pushPrefs()));
+  model_->sync.account = std::nullopt;
   Prefs::queue({{"size", "l"}});
-  EXPECT_FALSE(testing::finish(model_->pushPrefs()));
+  EXPECT_FALSE(testing::finish(model_->sync.pushPrefs()));
   EXPECT_TRUE(patches().empty());
   EXPECT_EQ(pending(), (Json{{"size", "l"}}));
 }

@@ -76,11 +76,11 @@ TEST(Startup, MarksTheStepsInOrder) {
 TEST(Startup, FirstLaunchGetsAFreshUidAndABlankRecord) {
   TempHome home;
   auto s = startModel();
-  EXPECT_EQ(s.model->currentUid().size(), 12u);
-  EXPECT_EQ(s.first, AppModel::blank(s.model->currentUid()));
-  EXPECT_EQ(s.model->liveTitle(), "");
-  EXPECT_FALSE(s.model->launchSnapshot().has_value());
-  EXPECT_EQ(s.model->syncStatus(), SyncStatus::local);
+  EXPECT_EQ(s.model->navigation.currentUid().size(), 12u);
+  EXPECT_EQ(s.first, PageSession::blank(s.model->navigation.currentUid()));
+  EXPECT_EQ(s.model->navigation.liveTitle(), "");
+  EXPECT_FALSE(s.model->navigation.launchSnapshot().has_value());
+  EXPECT_EQ(s.model->sync.syncStatus(), SyncStatus::local);
 }
 
 TEST(Startup, ChoosesTheCurrentDraft) {
@@ -106,7 +106,7 @@ TEST(Startup, ChoosesTheCurrentDraft) {
     if (c.trashLast) execSql("UPDATE docs SET deleted_at = 1 WHERE uid = 'aaaaaaaaaaa2'");
     if (c.lastUid) Defaults::setString("lastUid", *c.lastUid);
     auto s = startModel();
-    EXPECT_EQ(s.model->currentUid(), c.expected) << c.name;
+    EXPECT_EQ(s.model->navigation.currentUid(), c.expected) << c.name;
     EXPECT_EQ(s.first["uid"], c.expected) << c.name;
   }
 }
@@ -138,7 +138,7 @@ TEST(Startup, PurgesDraftsTrashedMoreThanThirtyDaysAgo) {
       "UPDATE docs SET deleted_at = strftime('%s','now') - 29*86400 WHERE uid='bbbbbbbbbbb2';");
   auto s = startModel();
   std::vector<std::string> uids;
-  for (const auto& d : s.model->docs()) uids.push_back(d.uid);
+  for (const auto& d : s.model->library.docs()) uids.push_back(d.uid);
   EXPECT_EQ(uids, std::vector<std::string>{"bbbbbbbbbbb2"});
 }
 
@@ -146,17 +146,17 @@ TEST(Startup, KeepRunningDefaultsToOnAndPersists) {
   TempHome home;
   Defaults::setString("keepRunning", "no");  // not a Boolean: reads as on
   auto s = startModel();
-  EXPECT_TRUE(s.model->keepRunning());
-  s.model->keepRunning = false;
+  EXPECT_TRUE(s.model->preferences.keepRunning());
+  s.model->preferences.keepRunning = false;
   EXPECT_EQ(Defaults::getBool("keepRunning"), false);
 }
 
 TEST(Startup, QuitDecisionFollowsKeepRunning) {
   TempHome home;
   auto s = startModel();
-  s.model->keepRunning = true;
+  s.model->preferences.keepRunning = true;
   EXPECT_FALSE(s.model->quitsWhenLastWindowCloses());
-  s.model->keepRunning = false;
+  s.model->preferences.keepRunning = false;
   EXPECT_TRUE(s.model->quitsWhenLastWindowCloses());
 }
 
@@ -171,11 +171,11 @@ TEST(Startup, ADataFolderInTheEnvironmentSkipsTheHotKeyEvenWhenEmpty) {
 TEST(Startup, ToggledGroupsPersistAndToggleBack) {
   TempHome home;
   auto s = startModel();
-  s.model->toggleGroup("pinned");
-  EXPECT_EQ(s.model->closedGroups(), std::set<std::string>{"pinned"});
+  s.model->library.toggleGroup("pinned");
+  EXPECT_EQ(s.model->library.closedGroups(), std::set<std::string>{"pinned"});
   EXPECT_EQ(Defaults::getStrings("closedGroups"), std::vector<std::string>{"pinned"});
-  s.model->toggleGroup("pinned");
-  EXPECT_TRUE(s.model->closedGroups().empty());
+  s.model->library.toggleGroup("pinned");
+  EXPECT_TRUE(s.model->library.closedGroups().empty());
   EXPECT_EQ(Defaults::getStrings("closedGroups"), std::vector<std::string>{});
 }
 
@@ -183,15 +183,16 @@ TEST(ModelState, RouteChangeClearsTheOpenThreadUnlessItIsTheLog) {
   TempHome home;
   auto s = startModel();
   int notified = 0;
-  s.model->route.changed().connect([&] { ++notified; });
-  s.model->logMatter = std::string("thread");
-  s.model->route = Route::log;
-  EXPECT_EQ(s.model->logMatter(), "thread");
-  s.model->route = Route::doc;
-  EXPECT_FALSE(s.model->logMatter().has_value());
-  s.model->logMatter = std::string("again");
-  s.model->route = Route::doc;  // equal value: no notification, but the follow-up still runs
-  EXPECT_FALSE(s.model->logMatter().has_value());
+  s.model->navigation.route.changed().connect([&] { ++notified; });
+  s.model->log.logMatter = std::string("thread");
+  s.model->navigation.route = Route::log;
+  EXPECT_EQ(s.model->log.logMatter(), "thread");
+  s.model->navigation.route = Route::doc;
+  EXPECT_FALSE(s.model->log.logMatter().has_value());
+  s.model->log.logMatter = std::string("again");
+  s.model->navigation.route =
+      Route::doc;  // equal value: no notification, but the follow-up still runs
+  EXPECT_FALSE(s.model->log.logMatter().has_value());
   EXPECT_EQ(notified, 2);
 }
 

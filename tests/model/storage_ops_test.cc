@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "model_with_page.h"
 #include "model/app_model.h"
+#include "model_with_page.h"
 
 namespace tvn {
 namespace {
@@ -29,10 +29,9 @@ class StorageOps : public testing::ModelWithPage {
 
   std::vector<std::string> listed() const {
     std::vector<std::string> uids;
-    for (const auto& d : model_->docs()) uids.push_back(d.uid);
+    for (const auto& d : model_->library.docs()) uids.push_back(d.uid);
     return uids;
   }
-
 };
 
 TEST_F(StorageOps, SaveCreatesOnlyDraftsWithContentAndAnswersWhetherItStored) {
@@ -45,15 +44,15 @@ TEST_F(StorageOps, SaveCreatesOnlyDraftsWithContentAndAnswersWhetherItStored) {
 }
 
 TEST_F(StorageOps, SaveMovesOnlyTheOpenDraftToTheTop) {
-  const std::string current = model_->currentUid();
+  const std::string current = model_->navigation.currentUid();
   save("bbbbbbbbbbb2", "Background");
   save(current, "Open");
   save("ccccccccccc2", "Other");
   EXPECT_EQ(listed(), (std::vector<std::string>{"ccccccccccc2", current, "bbbbbbbbbbb2"}));
-  double stamped = model_->docs()[2].updatedAt;
+  double stamped = model_->library.docs()[2].updatedAt;
   save("bbbbbbbbbbb2", "Background again");  // not the open draft: keeps its place and time
-  EXPECT_EQ(model_->docs()[2].title, "Background again");
-  EXPECT_EQ(model_->docs()[2].updatedAt, stamped);
+  EXPECT_EQ(model_->library.docs()[2].title, "Background again");
+  EXPECT_EQ(model_->library.docs()[2].updatedAt, stamped);
   save(current, "Open again");
   EXPECT_EQ(listed().front(), current);
 }
@@ -75,7 +74,7 @@ TEST_F(StorageOps, PendingUpdatesAreCountedForLiveDrafts) {
   save("aaaaaaaaaaa2", "Title");
   const Json add{{"uid", "aaaaaaaaaaa2"}, {"client", "c1"}, {"cs", 1}, {"data", "AQ=="}};
   EXPECT_EQ(store("pending.add", add), Json(true));
-  EXPECT_EQ(model_->pendingDrafts(), 1);
+  EXPECT_EQ(model_->sync.pendingDrafts(), 1);
   EXPECT_EQ(
       store("pending.add", {{"uid", "aaaaaaaaaaa2"}, {"client", "c1"}, {"cs", 2}, {"data", "%%%"}}),
       Json(false));
@@ -85,7 +84,7 @@ TEST_F(StorageOps, PendingUpdatesAreCountedForLiveDrafts) {
   EXPECT_EQ((*list)[0], (Json{{"client", "c1"}, {"cs", 1}, {"data", "AQ=="}}));
   EXPECT_EQ(store("pending.ack", {{"uid", "aaaaaaaaaaa2"}, {"client", "c1"}, {"upTo", 1}}),
             Json(true));
-  EXPECT_EQ(model_->pendingDrafts(), 0);
+  EXPECT_EQ(model_->sync.pendingDrafts(), 0);
   EXPECT_EQ(store("pending.list", {{"uid", "aaaaaaaaaaa2"}}), Json::array());
 }
 

@@ -12,16 +12,16 @@
 
 namespace tvn {
 
-void AppModel::togglePin(const std::string& uid) {
+void Library::togglePin(const std::string& uid) {
   auto i = indexOf(docs(), uid);
   if (i) setPinned(uid, !docs()[*i].pinned);
 }
 
-void AppModel::setPinned(const std::string& uid, bool on) {
+void Library::setPinned(const std::string& uid, bool on) {
   setPinnedMany({uid}, on);
 }
 
-void AppModel::setPinnedMany(const std::vector<std::string>& uids, bool on) {
+void Library::setPinnedMany(const std::vector<std::string>& uids, bool on) {
   const auto index = positions(docs());  // views docs(), which stays as it is until the end
   auto list = docs();
   bool changed = false;
@@ -30,19 +30,19 @@ void AppModel::setPinnedMany(const std::vector<std::string>& uids, bool on) {
     if (found == index.end()) continue;
     DocRow& row = list[found->second];
     if (row.pinned == on) continue;
-    store->setMeta(uid, "pinned", on, clock());
+    app_.store->setMeta(uid, "pinned", on, app_.clock());
     // A pinned draft is always a listed one.
-    if (on && row.archived) store->setMeta(uid, "archived", false, clock());
+    if (on && row.archived) app_.store->setMeta(uid, "archived", false, app_.clock());
     // The store's row carries the new pin key.
-    if (auto fresh = store->rowFor(uid)) row = std::move(*fresh);
+    if (auto fresh = app_.store->rowFor(uid)) row = std::move(*fresh);
     changed = true;
   }
   if (!changed) return;
   docs = std::move(list);
-  syncSoon();
+  app_.sync.syncSoon();
 }
 
-void AppModel::placePinned(const std::string& uid, int64_t index) {
+void Library::placePinned(const std::string& uid, int64_t index) {
   auto row = indexOf(docs(), uid);
   if (!row || docs()[*row].deletedAt) return;
   const DocRow d = docs()[*row];
@@ -53,22 +53,22 @@ void AppModel::placePinned(const std::string& uid, int64_t index) {
     if (!place) return;  // already there
     at = *place;
   } else {
-    store->setMeta(uid, "pinned", true, clock());
-    if (d.archived) store->setMeta(uid, "archived", false, clock());
+    app_.store->setMeta(uid, "pinned", true, app_.clock());
+    if (d.archived) app_.store->setMeta(uid, "archived", false, app_.clock());
   }
   // A draft newly pinned at the top needs no rank: its fresh pinned clock is the largest key.
   if (d.pinned || at > 0) {
-    const int64_t c = clock();
+    const int64_t c = app_.clock();
     writePlacement(
         std::move(list), at, d, c, {PinOrder::between, PinOrder::renumbered},
         [](const DocRow& r) { return r.pinKey; },
-        [&](const std::string& id, int64_t key) { store->setRank(id, key, c); });
+        [&](const std::string& id, int64_t key) { app_.store->setRank(id, key, c); });
   }
-  docs = store->list();
-  syncSoon();
+  docs = app_.store->list();
+  app_.sync.syncSoon();
 }
 
-void AppModel::movePinned(const std::string& uid, int64_t offset) {
+void Library::movePinned(const std::string& uid, int64_t offset) {
   auto i = indexOf(pinned(), uid);
   if (!i) return;
   // Past the draft's own place, since placing first takes it out of the list.
@@ -76,8 +76,8 @@ void AppModel::movePinned(const std::string& uid, int64_t offset) {
   placePinned(uid, offset < 0 ? at - 1 : at + 2);
 }
 
-void AppModel::dropOnRow(const std::string& dragged, const std::string& target,
-                         const SideGroup& group, bool below) {
+void Library::dropOnRow(const std::string& dragged, const std::string& target,
+                        const SideGroup& group, bool below) {
   if (dragged == target) return;
   switch (group.kind) {
     case SideGroup::Kind::pinned: {
@@ -100,7 +100,7 @@ void AppModel::dropOnRow(const std::string& dragged, const std::string& target,
   }
 }
 
-void AppModel::pinMany(const std::vector<std::string>& uids) {
+void Library::pinMany(const std::vector<std::string>& uids) {
   std::unordered_set<std::string_view> wanted(uids.begin(), uids.end());
   std::vector<std::string> rows;
   bool allPinned = true;
@@ -112,36 +112,36 @@ void AppModel::pinMany(const std::vector<std::string>& uids) {
   const bool on = !allPinned;  // nothing to change counts as all pinned: unpin
   setPinnedMany(rows, on);
   unchoose(uids);
-  say(t(on ? "library.toast.pinned" : "library.toast.unpinned"));
+  app_.say(t(on ? "library.toast.pinned" : "library.toast.unpinned"));
 }
 
-void AppModel::toggleArchive(const std::string& uid) {
+void Library::toggleArchive(const std::string& uid) {
   auto i = indexOf(docs(), uid);
   if (i) setArchived(uid, !docs()[*i].archived);
 }
 
-void AppModel::setArchived(const std::string& uid, bool on) {
+void Library::setArchived(const std::string& uid, bool on) {
   auto i = indexOf(docs(), uid);
   if (!i) return;
   const DocRow& d = docs()[*i];
   if (d.deletedAt || d.archived == on) return;
   const bool wasPinned = d.pinned;
-  store->setMeta(uid, "archived", on, clock());
+  app_.store->setMeta(uid, "archived", on, app_.clock());
   // An archived draft is never left pinned.
-  if (on && wasPinned) store->setMeta(uid, "pinned", false, clock());
-  docs = store->list();
+  if (on && wasPinned) app_.store->setMeta(uid, "pinned", false, app_.clock());
+  docs = app_.store->list();
   if (on) {
-    say(t("library.toast.archived"), std::nullopt, whileAlive([this, uid, wasPinned] {
-          setArchived(uid, false);
-          if (wasPinned) setPinned(uid, true);
-        }));
+    app_.say(t("library.toast.archived"), std::nullopt, app_.whileAlive([this, uid, wasPinned] {
+      setArchived(uid, false);
+      if (wasPinned) setPinned(uid, true);
+    }));
   } else {
-    say(t("library.toast.unarchived"));
+    app_.say(t("library.toast.unarchived"));
   }
-  syncSoon();
+  app_.sync.syncSoon();
 }
 
-void AppModel::archiveMany(const std::vector<std::string>& uids, bool on, bool quiet) {
+void Library::archiveMany(const std::vector<std::string>& uids, bool on, bool quiet) {
   std::unordered_set<std::string_view> wanted(uids.begin(), uids.end());
   std::vector<std::string> changed, wasPinned;
   for (const auto& d : docs()) {
@@ -152,27 +152,27 @@ void AppModel::archiveMany(const std::vector<std::string>& uids, bool on, bool q
   if (changed.empty()) return;
   const std::unordered_set<std::string_view> pinnedBefore(wasPinned.begin(), wasPinned.end());
   for (const auto& uid : changed) {
-    store->setMeta(uid, "archived", on, clock());
-    if (on && pinnedBefore.contains(uid)) store->setMeta(uid, "pinned", false, clock());
+    app_.store->setMeta(uid, "archived", on, app_.clock());
+    if (on && pinnedBefore.contains(uid)) app_.store->setMeta(uid, "pinned", false, app_.clock());
   }
   unchoose(uids);
-  docs = store->list();
+  docs = app_.store->list();
   if (!quiet) {
     const auto count = static_cast<int64_t>(changed.size());
     if (on) {
-      say(t("library.toast.archived_many", {}, count), std::nullopt,
-          whileAlive([this, changed, wasPinned] {
-            archiveMany(changed, false, true);
-            setPinnedMany(wasPinned, true);
-          }));
+      app_.say(t("library.toast.archived_many", {}, count), std::nullopt,
+               app_.whileAlive([this, changed, wasPinned] {
+                 archiveMany(changed, false, true);
+                 setPinnedMany(wasPinned, true);
+               }));
     } else {
-      say(t("library.toast.unarchived_many", {}, count));
+      app_.say(t("library.toast.unarchived_many", {}, count));
     }
   }
-  syncSoon();
+  app_.sync.syncSoon();
 }
 
-void AppModel::unchoose(const std::vector<std::string>& uids) {
+void Library::unchoose(const std::vector<std::string>& uids) {
   if (chosen().empty()) return;
   auto left = chosen();
   for (const auto& uid : uids) left.erase(uid);

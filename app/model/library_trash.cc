@@ -20,32 +20,32 @@ double nowSeconds() {
 
 }  // namespace
 
-void AppModel::trash(const std::string& uid) {
+void Library::trash(const std::string& uid) {
   auto i = indexOf(docs(), uid);
   if (!i) return;  // a draft already in the trash is written again
-  store->setMeta(uid, "deleted", true, clock());
+  app_.store->setMeta(uid, "deleted", true, app_.clock());
   auto list = docs();
   list[*i].deletedAt = nowSeconds();
   docs = std::move(list);
   recountAndIndex();
-  say(t("library.toast.trashed"));
-  if (uid == currentUid()) nextCurrentDraft();
-  syncSoon();
+  app_.say(t("library.toast.trashed"));
+  if (uid == app_.navigation.currentUid()) nextCurrentDraft();
+  app_.sync.syncSoon();
 }
 
-void AppModel::restore(const std::string& uid) {
+void Library::restore(const std::string& uid) {
   auto i = indexOf(docs(), uid);
   if (!i) return;
-  store->setMeta(uid, "deleted", false, clock());
+  app_.store->setMeta(uid, "deleted", false, app_.clock());
   auto list = docs();
   list[*i].deletedAt = std::nullopt;
   docs = std::move(list);
   recountAndIndex();
-  say(t("library.toast.restored"));
-  syncSoon();
+  app_.say(t("library.toast.restored"));
+  app_.sync.syncSoon();
 }
 
-void AppModel::trashMany(const std::vector<std::string>& uids) {
+void Library::trashMany(const std::vector<std::string>& uids) {
   const auto index = positions(docs());  // views docs(), which stays as it is until the end
   std::vector<std::string> live;
   std::unordered_set<std::string_view> taken;
@@ -59,59 +59,59 @@ void AppModel::trashMany(const std::vector<std::string>& uids) {
   auto list = docs();
   bool current = false;
   for (const auto& uid : live) {
-    store->setMeta(uid, "deleted", true, clock());
+    app_.store->setMeta(uid, "deleted", true, app_.clock());
     list[index.at(uid)].deletedAt = now;
-    current = current || uid == currentUid();
+    current = current || uid == app_.navigation.currentUid();
   }
   docs = std::move(list);
   unchoose(live);
   recountAndIndex();
   if (current) nextCurrentDraft();
-  say(t("library.toast.trashed_many", {}, static_cast<int64_t>(live.size())), std::nullopt,
-      whileAlive([this, live] { restoreMany(live, true); }));
-  syncSoon();
+  app_.say(t("library.toast.trashed_many", {}, static_cast<int64_t>(live.size())), std::nullopt,
+           app_.whileAlive([this, live] { restoreMany(live, true); }));
+  app_.sync.syncSoon();
 }
 
-void AppModel::restoreMany(const std::vector<std::string>& uids, bool quiet) {
+void Library::restoreMany(const std::vector<std::string>& uids, bool quiet) {
   const auto index = positions(docs());  // views docs(), which stays as it is until the end
   auto list = docs();
   // Written whatever the draft's state, also when `docs` has no row for it.
   for (const auto& uid : uids) {
-    store->setMeta(uid, "deleted", false, clock());
+    app_.store->setMeta(uid, "deleted", false, app_.clock());
     if (auto found = index.find(uid); found != index.end()) list[found->second].deletedAt.reset();
   }
   docs = std::move(list);
   unchoose(uids);
   recountAndIndex();
-  if (!quiet) say(t("library.toast.restored_many", {}, static_cast<int64_t>(uids.size())));
-  syncSoon();
+  if (!quiet) app_.say(t("library.toast.restored_many", {}, static_cast<int64_t>(uids.size())));
+  app_.sync.syncSoon();
 }
 
-void AppModel::deleteForever(const std::string& uid) {
+void Library::deleteForever(const std::string& uid) {
   deleteForeverAll({uid});
 }
 
-void AppModel::deleteForeverMany(const std::vector<std::string>& uids) {
+void Library::deleteForeverMany(const std::vector<std::string>& uids) {
   deleteForeverAll(uids);
   unchoose(uids);
-  say(t("library.toast.deleted_many", {}, static_cast<int64_t>(uids.size())));
+  app_.say(t("library.toast.deleted_many", {}, static_cast<int64_t>(uids.size())));
 }
 
-void AppModel::emptyTrash() {
+void Library::emptyTrash() {
   std::vector<std::string> trashed;
   for (const auto& d : docs())
     if (d.deletedAt) trashed.push_back(d.uid);
   deleteForeverAll(trashed);
 }
 
-void AppModel::deleteForeverAll(const std::vector<std::string>& uids) {
+void Library::deleteForeverAll(const std::vector<std::string>& uids) {
   std::vector<std::string> onServer;
   std::unordered_set<std::string_view> gone;
   for (const auto& uid : uids) {
     // Read before the row goes: only a draft that reached the service is deleted there.
-    auto record = store->record(uid);
+    auto record = app_.store->record(uid);
     if (record && record->onServer) onServer.push_back(uid);
-    store->deleteDoc(uid);
+    app_.store->deleteDoc(uid);
     gone.insert(uid);
   }
   std::vector<DocRow> kept;
@@ -122,11 +122,11 @@ void AppModel::deleteForeverAll(const std::vector<std::string>& uids) {
   recountAndIndex();
   // No sync run: the service learns of it only through this queue.
   if (onServer.empty()) return;
-  DeleteQueue(*store).add(onServer);
+  DeleteQueue(*app_.store).add(onServer);
   retryForeverDeletes().detach();
 }
 
-Task<void> AppModel::retryForeverDeletes() {
+Task<void> Library::retryForeverDeletes() {
   if (foreverDraining_) {
     // One round at a time: wait for the one under way, which also sends what was queued
     // meanwhile.
@@ -135,21 +135,21 @@ Task<void> AppModel::retryForeverDeletes() {
     co_return;
   }
   foreverDraining_ = true;
-  const auto alive = alive_;
+  const auto alive = app_.alive();
   std::unordered_set<std::string> tried;  // each uid once per call, so a failing one ends it
   while (true) {
-    if (!account()) break;
+    if (!app_.sync.account()) break;
     auto token = Account::token();
     if (!token) break;
     std::optional<std::string> next;
-    for (auto& uid : DeleteQueue(*store).uids()) {
+    for (auto& uid : DeleteQueue(*app_.store).uids()) {
       if (tried.insert(uid).second) {
         next = std::move(uid);
         break;
       }
     }
     if (!next) break;
-    const auto file = store->url();
+    const auto file = app_.store->url();
     const std::string path = "/docs/" + Account::segment(*next) + "?forever=1";
     bool confirmed = false;
     bool reached = true;
@@ -165,19 +165,20 @@ Task<void> AppModel::retryForeverDeletes() {
     }
     if (!*alive) co_return;  // the model went while the request ran
     // The database may have been swapped by a sign-out meanwhile; its queue stays for later.
-    if (confirmed && store && store->url() == file) DeleteQueue(*store).remove(*next);
+    if (confirmed && app_.store && app_.store->url() == file)
+      DeleteQueue(*app_.store).remove(*next);
     if (!reached) break;  // offline: the next sync run tries again
   }
   foreverDraining_ = false;
   for (auto& done : std::exchange(foreverWaiters_, {})) done(true);
 }
 
-void AppModel::recountAndIndex() {
-  recountPending();
+void Library::recountAndIndex() {
+  app_.sync.recountPending();
   draftsChanged_.emit();
 }
 
-void AppModel::nextCurrentDraft() {
+void Library::nextCurrentDraft() {
   std::string next;
   for (const auto& d : docs()) {
     if (!d.deletedAt) {
@@ -185,8 +186,8 @@ void AppModel::nextCurrentDraft() {
       break;
     }
   }
-  currentUid = next.empty() ? Store::newUid() : next;
-  loadCurrent();
+  app_.navigation.currentUid = next.empty() ? Store::newUid() : next;
+  app_.navigation.loadCurrent();
 }
 
 }  // namespace tvn

@@ -1,5 +1,6 @@
 // The pencil's quota: handed to the page whenever it changes, and a notice once per account
 // when it runs low and when it is used up.
+#include "account/account_sync.h"
 #include "model/app_model.h"
 #include "model/l10n.h"
 #include "platform/defaults.h"
@@ -15,7 +16,7 @@ std::optional<int64_t> numberOf(const Json& object, const char* key) {
 
 }  // namespace
 
-std::optional<QuotaLimit> AppModel::quotaLimited() const {
+std::optional<QuotaLimit> AccountSync::quotaLimited() const {
   if (!quota()) return std::nullopt;
   const Json& q = *quota();
   if (auto it = q.find("unlimited"); it != q.end() && it->is_boolean() && it->get<bool>())
@@ -27,8 +28,8 @@ std::optional<QuotaLimit> AppModel::quotaLimited() const {
   return QuotaLimit{left, *limit, *limit - left};
 }
 
-void AppModel::quotaChanged() {
-  if (quota() && editor) editor->setQuota(*quota());
+void AccountSync::quotaChanged() {
+  if (quota() && app_.session.editor) app_.session.editor->setQuota(*quota());
   auto limited = quotaLimited();
   if (!limited || !account()) return;
   std::string kind;
@@ -49,9 +50,9 @@ void AppModel::quotaChanged() {
   } else {
     text = t("pencil.quota.low", {{"count", L10n::number(limited->left)}}, limited->left);
   }
-  auto alive = alive_;
-  say(text, t("pencil.quota.learn"), [this, alive] {
-    if (*alive) openSite("/membership/changeplan");
+  auto alive = app_.alive();
+  app_.say(text, t("pencil.quota.learn"), [this, alive] {
+    if (*alive) app_.navigation.openSite("/membership/changeplan");
   });
 }
 

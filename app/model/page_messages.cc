@@ -35,25 +35,26 @@ void keepPageText(const Json& body, const char* key, size_t maxBytes) {
 
 }  // namespace
 
-void AppModel::handle(const std::string& type, const Json& body) {
+void PageSession::handle(const std::string& type, const Json& body) {
   if (type == "html" || type == "script") {
     Timing::mark("page." + type);
   } else if (type == "ready") {
     Timing::mark("editor.ready");
-    if (textOf(body, "uid") != currentUid()) loadCurrent();
-    if (account()) startSyncing();
+    if (textOf(body, "uid") != app_.navigation.currentUid()) app_.navigation.loadCurrent();
+    if (app_.sync.account()) app_.sync.startSyncing();
   } else if (type == "loaded") {
     pageLoaded();
   } else if (type == "stats") {
-    liveTitle.set(textOrEmpty(body, "title"));
-    liveHint.set(textOrEmpty(body, "hint"));
-    stats = Stats{toInt(body, "words"), toInt(body, "sel"), toInt(body, "chars"),
-                  toInt(body, "minutes")};
+    app_.navigation.liveTitle.set(textOrEmpty(body, "title"));
+    app_.navigation.liveHint.set(textOrEmpty(body, "hint"));
+    app_.navigation.stats = Stats{app_.toInt(body, "words"), app_.toInt(body, "sel"),
+                                  app_.toInt(body, "chars"), app_.toInt(body, "minutes")};
   } else if (type == "sync") {
-    if (textOf(body, "uid") != currentUid() || !account()) return;
+    if (textOf(body, "uid") != app_.navigation.currentUid() || !app_.sync.account()) return;
     auto state = textOf(body, "state");
-    syncStatus = (state ? parseSyncStatus(*state) : std::nullopt).value_or(SyncStatus::synced);
-    if (syncStatus() == SyncStatus::signedOut) signedOutByServer();
+    app_.sync.syncStatus =
+        (state ? parseSyncStatus(*state) : std::nullopt).value_or(SyncStatus::synced);
+    if (app_.sync.syncStatus() == SyncStatus::signedOut) app_.sync.signedOutByServer();
     std::vector<std::string> places;
     if (auto it = body.find("here"); it != body.end() && it->is_array()) {
       bool allText =
@@ -63,47 +64,47 @@ void AppModel::handle(const std::string& type, const Json& body) {
     }
     here = std::move(places);
   } else if (type == "merged") {
-    say(t("mac.sync.merged"));
+    app_.say(t("mac.sync.merged"));
   } else if (type == "restored") {
-    say(t("sync.restored.here"));
+    app_.say(t("sync.restored.here"));
   } else if (type == "gone") {
-    if (textOf(body, "uid") == currentUid() && flagOf(body, "edits"))
-      keepGoneDraft(currentUid()).detach();
+    if (textOf(body, "uid") == app_.navigation.currentUid() && flagOf(body, "edits"))
+      keepGoneDraft(app_.navigation.currentUid()).detach();
   } else if (type == "synced") {
     if (auto uid = textOf(body, "uid")) {
-      if (auto row = store->rowFor(*uid)) {
-        auto list = docs();
+      if (auto row = app_.store->rowFor(*uid)) {
+        auto list = app_.library.docs();
         auto it =
             std::find_if(list.begin(), list.end(), [&](const DocRow& d) { return d.uid == *uid; });
         if (it != list.end()) {
           *it = *row;
-          docs = std::move(list);
+          app_.library.docs = std::move(list);
         }
       }
     }
-    draftsChanged_.emit();
-    recountPending();
+    app_.library.draftsChanged_.emit();
+    app_.sync.recountPending();
   } else if (type == "quota") {
     auto it = body.find("quota");
     if (it != body.end() && it->is_object())
-      quota = *it;
+      app_.sync.quota = *it;
     else
-      quota = std::nullopt;
+      app_.sync.quota = std::nullopt;
   } else if (type == "typing") {
-    if (typing || inFocus()) return;
-    typing = true;
-    mouseTravel = 0;
-    toolbarFade.emit(true);
+    if (app_.navigation.typing || app_.navigation.inFocus()) return;
+    app_.navigation.typing = true;
+    app_.navigation.mouseTravel = 0;
+    app_.navigation.toolbarFade.emit(true);
   } else if (type == "open") {
-    if (auto path = textOf(body, "path")) openSite(*path);
+    if (auto path = textOf(body, "path")) app_.navigation.openSite(*path);
   } else if (type == "pencil") {
-    say(t("mac.pencil.account"));
+    app_.say(t("mac.pencil.account"));
   } else if (type == "panel") {
     panelOpen = textOf(body, "kind");
   } else if (type == "exitFocus") {
-    if (inFocus()) toggleFocus();
+    if (app_.navigation.inFocus()) app_.navigation.toggleFocus();
   } else if (type == "focus") {
-    if (flagOf(body, "on") != inFocus()) toggleFocus();
+    if (flagOf(body, "on") != app_.navigation.inFocus()) app_.navigation.toggleFocus();
   } else if (type == "sessionSettings") {
     keepPageText(body, "session.settings", 4095);
   } else if (type == "logPending") {
@@ -113,42 +114,43 @@ void AppModel::handle(const std::string& type, const Json& body) {
   } else if (type == "saveFile") {
     auto name = textOf(body, "name");
     auto text = textOf(body, "text");
-    if (name && text) save(*text, *name);
+    if (name && text) app_.commands.save(*text, *name);
   }
 }
 
-void AppModel::pageLoaded() {
+void PageSession::pageLoaded() {
   Timing::mark("editor.loaded");
   if (editor) editor->releaseKeys();
-  if (editorShown()) return;
-  editorShown = true;
+  if (app_.navigation.editorShown()) return;
+  app_.navigation.editorShown = true;
   // The launch picture stays a moment longer, so the page is painted before it goes.
-  auto alive = alive_;
+  auto alive = app_.alive();
   Glib::signal_timeout().connect_once(
       [this, alive] {
-        if (*alive && launchSnapshot()) launchSnapshot = std::nullopt;
+        if (*alive && app_.navigation.launchSnapshot())
+          app_.navigation.launchSnapshot = std::nullopt;
       },
       200);
 }
 
-Task<void> AppModel::keepGoneDraft(std::string uid) {
-  auto alive = alive_;
+Task<void> PageSession::keepGoneDraft(std::string uid) {
+  auto alive = app_.alive();
   if (editor) co_await editor->flush();
   if (!*alive) co_return;
   std::string title;
-  for (const auto& d : docs()) {
-    if (d.uid == currentUid()) {
+  for (const auto& d : app_.library.docs()) {
+    if (d.uid == app_.navigation.currentUid()) {
       title = d.title.empty() ? d.firstSentence() : d.title;
       break;
     }
   }
-  auto fresh = store->recoverAsNew(uid, recoveredTitle(title));
+  auto fresh = app_.store->recoverAsNew(uid, app_.sync.recoveredTitle(title));
   if (!fresh) co_return;
-  currentUid = *fresh;
-  reloadList();
-  loadCurrent();
-  say(t("sync.recovered"));
-  syncSoon();
+  app_.navigation.currentUid = *fresh;
+  app_.library.reloadList();
+  app_.navigation.loadCurrent();
+  app_.say(t("sync.recovered"));
+  app_.sync.syncSoon();
 }
 
 }  // namespace tvn

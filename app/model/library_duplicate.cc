@@ -27,29 +27,31 @@ bool hasText(const std::optional<Json>& reply, const char* key) {
 // The window shows the current draft as a new, empty one, and the next launch opens it.
 // (Outside the coroutine: GCC 12 misjudges these assignments inside one.)
 void showEmptyDraft(AppModel& model) {
-  model.route = Route::doc;
-  model.stats = Stats{};
-  model.liveTitle = "";
-  model.liveHint = "";
-  model.here = std::vector<std::string>{};
-  Defaults::setString("lastUid", model.currentUid());
+  model.navigation.route = Route::doc;
+  model.navigation.stats = Stats{};
+  model.navigation.liveTitle = "";
+  model.navigation.liveHint = "";
+  model.session.here = std::vector<std::string>{};
+  Defaults::setString("lastUid", model.navigation.currentUid());
 }
 
 }  // namespace
 
-bool AppModel::holdsDraft(const std::string& uid) const {
+bool Library::holdsDraft(const std::string& uid) const {
   const auto& list = docs();
   return std::any_of(list.begin(), list.end(), [&](const DocRow& d) { return d.uid == uid; });
 }
 
-void AppModel::duplicate() {
-  if (route() != Route::doc || !holdsDraft(currentUid()) || !editor) return;
+void Library::duplicate() {
+  if (app_.navigation.route() != Route::doc || !holdsDraft(app_.navigation.currentUid()) ||
+      !app_.session.editor)
+    return;
   duplicateOpen().detach();
 }
 
-Task<void> AppModel::duplicateOpen() {
-  co_await editor->flush();
-  auto reply = co_await editor->call("window.tvnMac.duplicate()", Json::object());
+Task<void> Library::duplicateOpen() {
+  co_await app_.session.editor->flush();
+  auto reply = co_await app_.session.editor->call("window.tvnMac.duplicate()", Json::object());
   if (!hasText(reply, "json")) co_return;
   const std::string title = textOf(*reply, "title");
   std::optional<std::string> lang;
@@ -57,42 +59,43 @@ Task<void> AppModel::duplicateOpen() {
 
   // The copy takes the content only: it starts unpinned, unarchived and in no folder.
   const std::string uid = Store::newUid();
-  store->createDoc(uid, title.empty() ? "" : t("library.copy_of", {{"title", title}}),
-                   textOf(*reply, "json"), textOf(*reply, "plain"), toInt(*reply, "words"),
-                   lang ? std::optional<std::string_view>(*lang) : std::nullopt);
+  app_.store->createDoc(uid, title.empty() ? "" : t("library.copy_of", {{"title", title}}),
+                        textOf(*reply, "json"), textOf(*reply, "plain"),
+                        app_.toInt(*reply, "words"),
+                        lang ? std::optional<std::string_view>(*lang) : std::nullopt);
   reloadList();
-  open(uid);
-  say(t("library.toast.duplicated"));
+  app_.navigation.open(uid);
+  app_.say(t("library.toast.duplicated"));
 }
 
-void AppModel::start(const Starter& from) {
-  if (!account()) {
-    say(t("mac.templates.signin"));
+void Library::start(const Starter& from) {
+  if (!app_.sync.account()) {
+    app_.say(t("mac.templates.signin"));
     return;
   }
-  if (!editor) return;
+  if (!app_.session.editor) return;
   startFrom(from.definition()).detach();
 }
 
-Task<void> AppModel::startFrom(Json definition) {
-  co_await editor->flush();
+Task<void> Library::startFrom(Json definition) {
+  co_await app_.session.editor->flush();
   // A new draft that was never saved has no row yet; the template may fill it in place.
-  if (holdsDraft(currentUid())) currentUid = Store::newUid();
-  showEmptyDraft(*this);
-  Json load{{"d", blank(currentUid())}};
-  co_await editor->call("window.tvnMac.load(d)", std::move(load));
-  editor->focus();
+  if (holdsDraft(app_.navigation.currentUid())) app_.navigation.currentUid = Store::newUid();
+  showEmptyDraft(app_);
+  Json load{{"d", app_.session.blank(app_.navigation.currentUid())}};
+  co_await app_.session.editor->call("window.tvnMac.load(d)", std::move(load));
+  app_.session.editor->focus();
   Json starter{{"def", std::move(definition)}};
-  co_await editor->call("window.tvnMac.starter(def)", std::move(starter));
+  co_await app_.session.editor->call("window.tvnMac.starter(def)", std::move(starter));
 }
 
-void AppModel::dragStarted(const SideGroup& from) {
+void Library::dragStarted(const SideGroup& from) {
   dragFrom = from;
   dragging = true;
   ++dragStarts;
 }
 
-const std::string& AppModel::markdownType() {
+const std::string& Library::markdownType() {
   static const std::string type = [] {
     // The desktop's Markdown type when its MIME database knows one, else what it calls a
     // ".md" file, else plain text.
@@ -115,17 +118,17 @@ const std::string& AppModel::markdownType() {
   return type;
 }
 
-Task<std::optional<std::filesystem::path>> AppModel::markdownFile(std::string uid) {
-  auto record = store->record(uid);
-  if (!record || !editor) co_return std::nullopt;
+Task<std::optional<std::filesystem::path>> Library::markdownFile(std::string uid) {
+  auto record = app_.store->record(uid);
+  if (!record || !app_.session.editor) co_return std::nullopt;
   Json args{{"d", recordJson(*record)}};
-  auto reply = co_await editor->call("window.tvnMac.markdownFor(d)", std::move(args));
+  auto reply = co_await app_.session.editor->call("window.tvnMac.markdownFor(d)", std::move(args));
   if (!hasText(reply, "text")) co_return std::nullopt;
   std::string fallback;
   for (const auto& d : docs()) {
     if (d.uid == uid) fallback = d.firstSentence();
   }
-  co_return dragFiles.write(fileBase(textOf(*reply, "title"), fallback),
+  co_return dragFiles.write(app_.commands.fileBase(textOf(*reply, "title"), fallback),
                             (*reply)["text"].get<std::string>());
 }
 

@@ -47,7 +47,7 @@ bool trimmed(UChar32 c) {
 
 }  // namespace
 
-std::string AppModel::fileBase(std::string_view title, std::string_view fallback) {
+std::string Commands::fileBase(std::string_view title, std::string_view fallback) {
   gchar* valid = g_utf8_make_valid(title.data(), static_cast<gssize>(title.size()));
   icu::UnicodeString source = icu::UnicodeString::fromUTF8(valid);
   g_free(valid);

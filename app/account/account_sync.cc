@@ -1,5 +1,7 @@
 // When sync runs happen: asked for by every trigger, never queued. A request made while a
 // run is under way is dropped by the run's guard; the 60-second timer picks up the rest.
+#include "account/account_sync.h"
+
 #include <glibmm/main.h>
 
 #include "model/app_model.h"
@@ -7,11 +9,15 @@
 
 namespace tvn {
 
-void AppModel::syncSoon() {
+AccountSync::~AccountSync() {
+  if (syncTimer) syncTimer->disconnect();
+}
+
+void AccountSync::syncSoon() {
   syncNow().detach();
 }
 
-Task<void> AppModel::syncNow() {
+Task<void> AccountSync::syncNow() {
   if (!account() || syncing || syncStatus() == SyncStatus::signedOut) co_return;
   syncing = true;
   syncingNow = true;
@@ -21,29 +27,29 @@ Task<void> AppModel::syncNow() {
   syncing = false;
 }
 
-void AppModel::startSyncing() {
+void AccountSync::startSyncing() {
   if (syncTimer) {
     syncSoon();
     return;
   }
-  auto alive = alive_;
+  auto alive = app_.alive();
   syncTimer = Glib::signal_timeout().connect_seconds(
       [this, alive] {
         if (*alive) syncSoon();
         return true;
       },
       60);
-  if (services_.watchActivation && !watchingActivation_) {
+  if (app_.services().watchActivation && !watchingActivation_) {
     // The observer stays after syncing stops, like the model it belongs to.
     watchingActivation_ = true;
-    services_.watchActivation([this, alive] {
+    app_.services().watchActivation([this, alive] {
       if (*alive) syncSoon();
     });
   }
   syncSoon();
 }
 
-void AppModel::signedOutByServer() {
+void AccountSync::signedOutByServer() {
   if (!account()) return;
   syncStatus = SyncStatus::signedOut;
   if (syncTimer) {
@@ -52,8 +58,18 @@ void AppModel::signedOutByServer() {
   }
 }
 
-std::string AppModel::recoveredTitle(const std::string& title) {
+std::string AccountSync::recoveredTitle(const std::string& title) {
   return t("sync.recovered_title", {{"title", title.empty() ? t("editor.new") : title}});
+}
+
+void AccountSync::pathUpdated(bool usable) {
+  online = usable;
+  // Every usable update counts while syncing runs, not only a change from offline.
+  if (online() && account() && syncTimer) syncSoon();
+}
+
+void AccountSync::recountPending() {
+  pendingDrafts = app_.store->pendingCount();
 }
 
 }  // namespace tvn

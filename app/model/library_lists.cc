@@ -31,19 +31,19 @@ std::vector<DocRow> filtered(const std::vector<DocRow>& docs, Keep keep) {
 
 }  // namespace
 
-std::vector<DocRow> AppModel::liveDocs() const {
+std::vector<DocRow> Library::liveDocs() const {
   return filtered(docs(), isLive);
 }
 
-std::vector<DocRow> AppModel::listedDocs() const {
+std::vector<DocRow> Library::listedDocs() const {
   return filtered(docs(), isListed);
 }
 
-std::vector<DocRow> AppModel::archivedDocs() const {
+std::vector<DocRow> Library::archivedDocs() const {
   return filtered(docs(), [](const DocRow& d) { return isLive(d) && d.archived; });
 }
 
-std::vector<DocRow> AppModel::pinned() const {
+std::vector<DocRow> Library::pinned() const {
   auto out = filtered(docs(), [](const DocRow& d) { return isListed(d) && d.pinned; });
   std::stable_sort(out.begin(), out.end(), [](const DocRow& a, const DocRow& b) {
     if (a.pinKey != b.pinKey) return a.pinKey > b.pinKey;
@@ -53,7 +53,7 @@ std::vector<DocRow> AppModel::pinned() const {
   return out;
 }
 
-std::vector<DocRow> AppModel::recent() const {
+std::vector<DocRow> Library::recent() const {
   std::unordered_set<std::string_view> existing;
   for (const auto& f : folders()) existing.insert(f.uid);
   return filtered(docs(), [&](const DocRow& d) {
@@ -61,7 +61,7 @@ std::vector<DocRow> AppModel::recent() const {
   });
 }
 
-std::vector<DocRow> AppModel::folderDocs(const std::string& folder) const {
+std::vector<DocRow> Library::folderDocs(const std::string& folder) const {
   auto out = filtered(docs(), [&](const DocRow& d) { return isListed(d) && d.folder == folder; });
   if (isManual(folder)) {
     std::stable_sort(out.begin(), out.end(), [](const DocRow& a, const DocRow& b) {
@@ -77,25 +77,31 @@ std::vector<DocRow> AppModel::folderDocs(const std::string& folder) const {
   return out;
 }
 
-bool AppModel::isManual(const std::string& folder) const {
+bool Library::isManual(const std::string& folder) const {
   for (const auto& f : folders())
     if (f.uid == folder) return f.manual;
   return false;
 }
 
-std::optional<std::string> AppModel::folderOf(const DocRow& doc) const {
+std::optional<std::string> Library::folderOf(const DocRow& doc) const {
   if (!doc.folder) return std::nullopt;
   for (const auto& f : folders())
     if (f.uid == *doc.folder) return doc.folder;
   return std::nullopt;
 }
 
-void AppModel::reloadList() {
-  docs = store->list();
-  folders = store->folders();
-  notes = store->notes(kNotesLimit);
-  recountPending();
+void Library::reloadList() {
+  docs = app_.store->list();
+  folders = app_.store->folders();
+  app_.log.notes = app_.store->notes(kNotesLimit);
+  app_.sync.recountPending();
   draftsChanged_.emit();
+}
+
+void Library::toggleGroup(const std::string& key) {
+  auto groups = closedGroups();
+  if (!groups.erase(key)) groups.insert(key);
+  closedGroups = std::move(groups);
 }
 
 }  // namespace tvn

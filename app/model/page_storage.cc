@@ -38,35 +38,36 @@ PageBytes bytes(const Json& body, const char* key) {
 
 }  // namespace
 
-std::optional<Json> AppModel::handleStore(const std::string& op, const Json& body) {
+std::optional<Json> PageSession::handleStore(const std::string& op, const Json& body) {
   if (!body.is_object()) return std::nullopt;
   const std::string uid = textOf(body, "uid");
 
   if (op == "get") {
-    auto record = store->record(uid);
+    auto record = app_.store->record(uid);
     if (!record) return std::nullopt;
     return recordJson(*record);
   }
   if (op == "save") return saveFromPage(uid, body);
-  if (op == "onServer") return store->markOnServer(uid);
+  if (op == "onServer") return app_.store->markOnServer(uid);
   if (op == "pending.add") {
     auto data = bytes(body, "data");
     if (data.present && !data.value) return false;
     if (!data.value || data.value->empty()) return true;  // nothing to keep
-    bool ok = store->addPending(uid, textOf(body, "client"), toInt(body, "cs"), *data.value);
-    recountPending();
+    bool ok =
+        app_.store->addPending(uid, textOf(body, "client"), app_.toInt(body, "cs"), *data.value);
+    app_.sync.recountPending();
     return ok;
   }
   if (op == "pending.ack") {
-    bool ok = store->pendingAck(uid, textOf(body, "client"), toInt(body, "upTo"));
-    recountPending();
+    bool ok = app_.store->pendingAck(uid, textOf(body, "client"), app_.toInt(body, "upTo"));
+    app_.sync.recountPending();
     return ok;
   }
   if (op == "pending.clear")
-    return store->pendingClear(uid, textOf(body, "client"), toInt(body, "cs"));
+    return app_.store->pendingClear(uid, textOf(body, "client"), app_.toInt(body, "cs"));
   if (op == "pending.list") {
     Json list = Json::array();
-    for (const auto& p : store->pendingList(uid))
+    for (const auto& p : app_.store->pendingList(uid))
       list.push_back({{"client", p.client}, {"cs", p.cs}, {"data", p.data}});
     return list;
   }
@@ -75,12 +76,12 @@ std::optional<Json> AppModel::handleStore(const std::string& op, const Json& bod
     if (data.present && !data.value) return false;  // keep the stored base as it was
     std::optional<ByteView> state;
     if (data.value && !data.value->empty()) state = ByteView(*data.value);
-    return store->setBase(uid, textOf(body, "client"), state, toInt(body, "seq"),
-                          textOf(body, "except"));
+    return app_.store->setBase(uid, textOf(body, "client"), state, app_.toInt(body, "seq"),
+                               textOf(body, "except"));
   }
   if (op == "base.list") {
     Json list = Json::array();
-    for (const auto& b : store->baseList(uid))
+    for (const auto& b : app_.store->baseList(uid))
       list.push_back({{"client", b.client},
                       {"data", b.data},
                       {"seq", b.seq},
@@ -88,26 +89,27 @@ std::optional<Json> AppModel::handleStore(const std::string& op, const Json& bod
                       {"offline", true}});
     return list;
   }
-  if (op == "recovered.done") return store->recoveredDone(uid);
+  if (op == "recovered.done") return app_.store->recoveredDone(uid);
   return std::nullopt;
 }
 
-Json AppModel::saveFromPage(const std::string& uid, const Json& body) {
+Json PageSession::saveFromPage(const std::string& uid, const Json& body) {
   auto state = bytes(body, "state");
   if (!state.value || uid.empty()) return false;
   const std::string title = textOf(body, "title");
   const std::string plain = textOf(body, "plain");
   // An empty new draft is never created.
-  if (!store->rowFor(uid) && title.empty() && text::trimWhiteSpace(plain).empty()) return false;
-  const bool isCurrent = uid == currentUid();
-  bool stored =
-      store->saveDoc(uid, title, *state.value, toInt(body, "y_seq"), toInt(body, "snap_seq"), plain,
-                     toInt(body, "words"), optionalText(body, "lang"), isCurrent);
-  auto row = store->rowFor(uid);
+  if (!app_.store->rowFor(uid) && title.empty() && text::trimWhiteSpace(plain).empty())
+    return false;
+  const bool isCurrent = uid == app_.navigation.currentUid();
+  bool stored = app_.store->saveDoc(uid, title, *state.value, app_.toInt(body, "y_seq"),
+                                    app_.toInt(body, "snap_seq"), plain, app_.toInt(body, "words"),
+                                    optionalText(body, "lang"), isCurrent);
+  auto row = app_.store->rowFor(uid);
   if (!stored || !row) return false;
 
   // One removal and one insertion at most: a save never reloads the whole list.
-  auto list = docs();
+  auto list = app_.library.docs();
   auto it = std::find_if(list.begin(), list.end(), [&](const DocRow& d) { return d.uid == uid; });
   if (it == list.end()) {
     list.insert(list.begin(), *row);
@@ -117,13 +119,9 @@ Json AppModel::saveFromPage(const std::string& uid, const Json& body) {
   } else {
     *it = *row;
   }
-  docs = std::move(list);
-  draftsChanged_.emit();
+  app_.library.docs = std::move(list);
+  app_.library.draftsChanged_.emit();
   return true;
-}
-
-void AppModel::recountPending() {
-  pendingDrafts = store->pendingCount();
 }
 
 }  // namespace tvn

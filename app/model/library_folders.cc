@@ -17,94 +17,95 @@ constexpr size_t kNameLength = 120;  // characters
 
 }  // namespace
 
-std::string AppModel::newFolder() {
+std::string Library::newFolder() {
   const std::string uid = Store::newUid();
-  const int64_t c = clock();
+  const int64_t c = app_.clock();
   // Its sort key is a fresh clock, larger than every other key: the new folder comes last.
-  store->writeFolder(uid, t("app.folder.untitled"), c, std::nullopt, std::nullopt, c);
-  folders = store->folders();
+  app_.store->writeFolder(uid, t("app.folder.untitled"), c, std::nullopt, std::nullopt, c);
+  folders = app_.store->folders();
   openFolder(uid);
-  if (sidebar() == SplitVisibility::detailOnly) sidebar = SplitVisibility::all;
+  if (app_.navigation.sidebar() == SplitVisibility::detailOnly)
+    app_.navigation.sidebar = SplitVisibility::all;
   renamingFolder = uid;
-  syncSoon();
+  app_.sync.syncSoon();
   return uid;
 }
 
-void AppModel::renameFolder(const std::string& uid, const std::string& name) {
+void Library::renameFolder(const std::string& uid, const std::string& name) {
   const std::string_view trimmed = text::trimWhiteSpace(name);
   renamingFolder = std::nullopt;  // the edit field closes whatever follows
   if (trimmed.empty()) return;
   auto i = indexOf(folders(), uid);
   if (i && folders()[*i].name == trimmed) return;
   const std::string cut(trimmed.substr(0, text::prefixBytes(trimmed, kNameLength)));
-  store->writeFolder(uid, cut, std::nullopt, std::nullopt, std::nullopt, clock());
-  folders = store->folders();
-  syncSoon();
+  app_.store->writeFolder(uid, cut, std::nullopt, std::nullopt, std::nullopt, app_.clock());
+  folders = app_.store->folders();
+  app_.sync.syncSoon();
 }
 
-void AppModel::deleteFolder(const std::string& uid) {
+void Library::deleteFolder(const std::string& uid) {
   // The drafts are not written: they keep the uid and show outside any folder, and come
   // back into it should the folder come back from another device.
   const auto count = static_cast<int64_t>(folderDocs(uid).size());
-  store->writeFolder(uid, std::nullopt, std::nullopt, true, std::nullopt, clock());
+  app_.store->writeFolder(uid, std::nullopt, std::nullopt, true, std::nullopt, app_.clock());
   openFolder(uid);
-  folders = store->folders();
+  folders = app_.store->folders();
   if (count > 0) {
-    say(t("app.folder.deleted_drafts", {{"count", L10n::number(count)}}, count));
+    app_.say(t("app.folder.deleted_drafts", {{"count", L10n::number(count)}}, count));
   } else {
-    say(t("app.folder.deleted"));
+    app_.say(t("app.folder.deleted"));
   }
-  syncSoon();
+  app_.sync.syncSoon();
 }
 
-void AppModel::placeFolder(const std::string& uid, int64_t index) {
+void Library::placeFolder(const std::string& uid, int64_t index) {
   auto list = folders();
   auto i = indexOf(list, uid);
   if (!i) return;
   const FolderRow folder = list[*i];
   auto at = takeOut(list, *i, clampIndex(index, list.size()));
   if (!at) return;
-  const int64_t c = clock();
+  const int64_t c = app_.clock();
   writePlacement(
       std::move(list), *at, folder, c, {FolderOrder::between, FolderOrder::renumbered},
       [](const FolderRow& r) { return r.sortKey; },
       [&](const std::string& id, int64_t key) {
-        store->writeFolder(id, std::nullopt, key, std::nullopt, std::nullopt, c);
+        app_.store->writeFolder(id, std::nullopt, key, std::nullopt, std::nullopt, c);
       });
-  folders = store->folders();
-  syncSoon();
+  folders = app_.store->folders();
+  app_.sync.syncSoon();
 }
 
-void AppModel::toggleFolder(const std::string& uid) {
+void Library::toggleFolder(const std::string& uid) {
   auto closed = closedFolders();
   if (!closed.erase(uid)) closed.insert(uid);
   closedFolders = std::move(closed);
 }
 
-void AppModel::setFolderManual(const std::string& uid, bool manual) {
+void Library::setFolderManual(const std::string& uid, bool manual) {
   if (manual == isManual(uid)) return;
-  store->writeFolder(uid, std::nullopt, std::nullopt, std::nullopt, manual, clock());
-  folders = store->folders();
-  syncSoon();
+  app_.store->writeFolder(uid, std::nullopt, std::nullopt, std::nullopt, manual, app_.clock());
+  folders = app_.store->folders();
+  app_.sync.syncSoon();
 }
 
-void AppModel::moveToFolder(const std::string& uid, const std::optional<std::string>& folder,
-                            bool quiet) {
+void Library::moveToFolder(const std::string& uid, const std::optional<std::string>& folder,
+                           bool quiet) {
   auto i = indexOf(docs(), uid);
   // The stored folder is compared, also when that folder no longer exists.
   if (!i || docs()[*i].folder == folder) return;
-  store->setFolder(uid, folder, clock());
+  app_.store->setFolder(uid, folder, app_.clock());
   if (folder) openFolder(*folder);
-  docs = store->list();
+  docs = app_.store->list();
   if (!quiet) {
-    say(folder ? t("app.folder.moved", {{"name", folderNoticeName(*folder)}})
-               : t("app.folder.removed"));
+    app_.say(folder ? t("app.folder.moved", {{"name", folderNoticeName(*folder)}})
+                    : t("app.folder.removed"));
   }
-  syncSoon();
+  app_.sync.syncSoon();
 }
 
-void AppModel::moveMany(const std::vector<std::string>& uids,
-                        const std::optional<std::string>& folder) {
+void Library::moveMany(const std::vector<std::string>& uids,
+                       const std::optional<std::string>& folder) {
   // Each draft is filed as moveToFolder would, quietly; the list is read once at the end.
   std::unordered_map<std::string, std::optional<std::string>> filed;
   for (const auto& d : docs()) filed.emplace(d.uid, d.folder);
@@ -112,21 +113,21 @@ void AppModel::moveMany(const std::vector<std::string>& uids,
   for (const auto& uid : uids) {
     auto found = filed.find(uid);
     if (found == filed.end() || found->second == folder) continue;
-    store->setFolder(uid, folder, clock());
+    app_.store->setFolder(uid, folder, app_.clock());
     found->second = folder;
     moved = true;
   }
   if (moved) {
     if (folder) openFolder(*folder);
-    docs = store->list();
-    syncSoon();
+    docs = app_.store->list();
+    app_.sync.syncSoon();
   }
   unchoose(uids);
-  say(folder ? t("app.folder.moved", {{"name", folderNoticeName(*folder)}})
-             : t("app.folder.removed"));
+  app_.say(folder ? t("app.folder.moved", {{"name", folderNoticeName(*folder)}})
+                  : t("app.folder.removed"));
 }
 
-void AppModel::placeInFolder(const std::string& uid, const std::string& folder, int64_t index) {
+void Library::placeInFolder(const std::string& uid, const std::string& folder, int64_t index) {
   auto row = indexOf(docs(), uid);
   if (!row || docs()[*row].deletedAt) return;
   const DocRow d = docs()[*row];
@@ -141,25 +142,25 @@ void AppModel::placeInFolder(const std::string& uid, const std::string& folder, 
     if (!place) return;
     at = *place;
   } else {
-    store->setFolder(uid, folder, clock());
+    app_.store->setFolder(uid, folder, app_.clock());
     openFolder(folder);
     // The fresh folder clock already makes it the last of the folder.
     if (at == list.size()) {
-      docs = store->list();
-      syncSoon();
+      docs = app_.store->list();
+      app_.sync.syncSoon();
       return;
     }
   }
-  const int64_t c = clock();
+  const int64_t c = app_.clock();
   writePlacement(
       std::move(list), at, d, c, {FolderOrder::between, FolderOrder::renumbered},
       [](const DocRow& r) { return r.folderKey; },
-      [&](const std::string& id, int64_t key) { store->setFolderRank(id, key, c); });
-  docs = store->list();
-  syncSoon();
+      [&](const std::string& id, int64_t key) { app_.store->setFolderRank(id, key, c); });
+  docs = app_.store->list();
+  app_.sync.syncSoon();
 }
 
-std::vector<FolderMenuItem> AppModel::folderMenuItems(const std::string& uid) {
+std::vector<FolderMenuItem> Library::folderMenuItems(const std::string& uid) {
   std::optional<std::string> current;
   if (auto i = indexOf(docs(), uid)) current = folderOf(docs()[*i]);
   std::vector<FolderMenuItem> items;
@@ -168,7 +169,7 @@ std::vector<FolderMenuItem> AppModel::folderMenuItems(const std::string& uid) {
     item.title = f.name.empty() ? t("app.folder.untitled") : f.name;
     item.icon = "folder-symbolic";
     item.checked = current == f.uid;
-    item.run = whileAlive([this, uid, folder = f.uid] { moveToFolder(uid, folder, false); });
+    item.run = app_.whileAlive([this, uid, folder = f.uid] { moveToFolder(uid, folder, false); });
     items.push_back(std::move(item));
   }
   if (folders().empty()) {
@@ -179,25 +180,26 @@ std::vector<FolderMenuItem> AppModel::folderMenuItems(const std::string& uid) {
   }
   items.push_back({.kind = FolderMenuItem::Kind::separator});
   if (current) {
-    items.push_back({.title = t("app.folder.remove"),
-                     .icon = "list-remove-symbolic",
-                     .run = whileAlive([this, uid] { moveToFolder(uid, std::nullopt, false); })});
+    items.push_back(
+        {.title = t("app.folder.remove"),
+         .icon = "list-remove-symbolic",
+         .run = app_.whileAlive([this, uid] { moveToFolder(uid, std::nullopt, false); })});
   }
   // Filed quietly: the sidebar is busy renaming the new folder.
   items.push_back({.title = t("mac.menu.new_folder"),
                    .icon = "folder-new-symbolic",
-                   .run = whileAlive([this, uid] { moveToFolder(uid, newFolder(), true); })});
+                   .run = app_.whileAlive([this, uid] { moveToFolder(uid, newFolder(), true); })});
   return items;
 }
 
-void AppModel::openFolder(const std::string& uid) {
+void Library::openFolder(const std::string& uid) {
   if (!closedFolders().contains(uid)) return;
   auto closed = closedFolders();
   closed.erase(uid);
   closedFolders = std::move(closed);
 }
 
-std::string AppModel::folderNoticeName(const std::string& uid) const {
+std::string Library::folderNoticeName(const std::string& uid) const {
   auto i = indexOf(folders(), uid);
   if (!i) return {};
   const auto& name = folders()[*i].name;

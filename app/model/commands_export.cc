@@ -33,8 +33,8 @@ std::optional<std::string> exportBytes(const std::optional<Json>& reply) {
 
 void offerSave(AppModel& m, std::string bytes, const std::string& name,
                const std::string& extension, bool onWindow) {
-  if (!m.commandsPort) return;
-  m.commandsPort->chooseSaveFile(
+  if (!m.commands.commandsPort) return;
+  m.commands.commandsPort->chooseSaveFile(
       name, extension, onWindow,
       [bytes = std::move(bytes)](std::optional<std::filesystem::path> path) {
         if (path) writeFileAtomically(*path, bytes);  // a failed write has been logged
@@ -58,49 +58,50 @@ std::optional<std::string> plainExtension(const std::string& name) {
 // point outside the folder the user picks; an extension the cut would lose, or that would
 // be all that is left, is kept after a safe base.
 std::string safeSaveName(const std::string& name) {
-  std::string safe = AppModel::fileBase(name, "");
+  std::string safe = Commands::fileBase(name, "");
   auto extension = plainExtension(name);
   if (extension && (!safe.ends_with("." + *extension) || safe.size() == extension->size() + 1)) {
     auto stem = name.substr(0, name.size() - extension->size() - 1);
-    safe = AppModel::fileBase(stem, "") + "." + *extension;
+    safe = Commands::fileBase(stem, "") + "." + *extension;
   }
   return safe;
 }
 
 }  // namespace
 
-void AppModel::exportDraft(const std::string& format) {
-  if (route() != Route::doc || !editor) return;
+void Commands::exportDraft(const std::string& format) {
+  if (app_.navigation.route() != Route::doc || !app_.session.editor) return;
   [](AppModel& m, std::string extension) -> Task<void> {
-    auto reply = co_await m.editor->exportAs(extension);
+    auto reply = co_await m.session.editor->exportAs(extension);
     auto bytes = exportBytes(reply);
     if (!bytes) co_return;
     // Unlike the page's own saves, the dialog goes on the window also while it is hidden.
-    offerSave(m, std::move(*bytes), m.fileName(extension), extension, m.window != nullptr);
-  }(*this, format)
+    offerSave(m, std::move(*bytes), m.commands.fileName(extension), extension,
+              m.navigation.window != nullptr);
+  }(app_, format)
                                                 .detach();
 }
 
-void AppModel::save(std::string bytes, const std::string& suggestedName) {
-  offerSave(*this, std::move(bytes), safeSaveName(suggestedName), "",
-            window && window->isVisible());
+void Commands::save(std::string bytes, const std::string& suggestedName) {
+  offerSave(app_, std::move(bytes), safeSaveName(suggestedName), "",
+            app_.navigation.window && app_.navigation.window->isVisible());
 }
 
-void AppModel::copyMarkdown() {
-  if (!editor) return;
+void Commands::copyMarkdown() {
+  if (!app_.session.editor) return;
   [](AppModel& m) -> Task<void> {
-    auto text = textOf(co_await m.editor->exportAs("md"), "text");
+    auto text = textOf(co_await m.session.editor->exportAs("md"), "text");
     if (!text) co_return;  // the clipboard keeps what it had
-    if (m.commandsPort) m.commandsPort->setClipboard({.text = *text});
+    if (m.commands.commandsPort) m.commands.commandsPort->setClipboard({.text = *text});
     m.say(t("editor.export.copied_md"));
-  }(*this)
+  }(app_)
                          .detach();
 }
 
-void AppModel::copyFormatted(const std::string& kind) {
-  if (route() != Route::doc || !editor) return;
+void Commands::copyFormatted(const std::string& kind) {
+  if (app_.navigation.route() != Route::doc || !app_.session.editor) return;
   [](AppModel& m, std::string form) -> Task<void> {
-    auto reply = co_await m.editor->exportAs(form);
+    auto reply = co_await m.session.editor->exportAs(form);
     auto html = textOf(reply, "html");
     if (!html) co_return;
     ClipboardContent content;
@@ -109,20 +110,20 @@ void AppModel::copyFormatted(const std::string& kind) {
     if (form == "rich") content.rtf = htmlToRtf(*html);
     content.html = std::move(html);
     content.text = textOf(reply, "text").value_or("");
-    if (m.commandsPort) m.commandsPort->setClipboard(content);
+    if (m.commands.commandsPort) m.commands.commandsPort->setClipboard(content);
     m.say(form == "rich" ? t("editor.export.copied_rich") : t("editor.export.copied_wechat"));
-  }(*this, kind)
+  }(app_, kind)
                                            .detach();
 }
 
-void AppModel::printDraft() {
-  if (route() != Route::doc || !window) return;
-  if (commandsPort) commandsPort->print(titleText());
+void Commands::printDraft() {
+  if (app_.navigation.route() != Route::doc || !app_.navigation.window) return;
+  if (commandsPort) commandsPort->print(app_.navigation.titleText());
 }
 
 // The desktop has no share picker to lead the menu, so it is the share and more surfaces.
-void AppModel::moreMenu() {
-  if (route() != Route::doc || !commandsPort) return;
+void Commands::moreMenu() {
+  if (app_.navigation.route() != Route::doc || !commandsPort) return;
   const auto& surfaces = CommandTable::shared().surfaces();
   auto items = menuItems(surfaces.share);
   items.push_back(ActionItem::divider());
@@ -130,8 +131,8 @@ void AppModel::moreMenu() {
   commandsPort->popMenu(std::move(items), "more", false);
 }
 
-std::string AppModel::fileName(const std::string& extension) const {
-  return fileBase(titleText(), "") + "." + extension;
+std::string Commands::fileName(const std::string& extension) const {
+  return fileBase(app_.navigation.titleText(), "") + "." + extension;
 }
 
 }  // namespace tvn

@@ -1,0 +1,90 @@
+// Account and sync as the model sees them: who is signed in, the sync status the window
+// shows, when runs happen and the run itself, usage and the pencil's quota, the plan, the
+// account's time zone and the push of preference changes. The account's storage and the
+// service requests are Account's (account.h). Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <sigc++/connection.h>
+#include <nlohmann/json.hpp>
+
+#include "account/account_info.h"
+#include "account/sync_status.h"
+#include "base/task.h"
+#include "model/observed.h"
+
+namespace tvn {
+
+class AppModel;
+
+// The pencil's quota when a limit applies: uses left, the limit, and uses made.
+struct QuotaLimit {
+  int64_t left = 0;
+  int64_t limit = 0;
+  int64_t used = 0;
+  bool operator==(const QuotaLimit&) const = default;
+};
+
+class AccountSync {
+ public:
+  explicit AccountSync(AppModel& app) : app_(app) {}
+  ~AccountSync();
+  AccountSync(const AccountSync&) = delete;
+  AccountSync& operator=(const AccountSync&) = delete;
+
+  // ---- State ----
+  Observed<std::optional<AccountInfo>> account;
+  Observed<SyncStatus> syncStatus{SyncStatus::local};
+  // Drafts with document updates the service has not taken yet.
+  Observed<int> pendingDrafts{0};
+  Observed<std::optional<double>> lastSync;
+  Observed<bool> signingIn{false};
+  Observed<std::optional<nlohmann::json>> quota;
+  Observed<bool> online{true};
+  Observed<std::optional<std::string>> planName;
+  Observed<std::optional<std::string>> planId;
+  Observed<std::optional<std::string>> accountZone;
+  Observed<bool> syncingNow{false};
+  bool syncing = false;
+  std::optional<sigc::connection> syncTimer;  // the repeating 60-second sync timer
+  bool applyingAccountPrefs = false;
+  std::optional<double> usageAt;
+
+  // ---- Sync ----
+  // Asks for one sync run without waiting; dropped while a run is under way.
+  void syncSoon();
+  // Starts the 60-second timer and the activation observer when they are not running, and
+  // asks for a run in every case. Only while an account is signed in.
+  void startSyncing();
+  // The service rejected the token: no run passes until the user signs in again.
+  void signedOutByServer();
+  // The title of a draft kept as a new one after the service deleted it.
+  static std::string recoveredTitle(const std::string& title);
+  // One sync run; returns at once when signed out, already syncing or signed out by the
+  // service.
+  Task<void> syncNow();
+  // Counts the drafts with unsent document updates again.
+  void recountPending();
+  // The network path changed; a usable one asks for a run while syncing runs.
+  void pathUpdated(bool usable);
+
+  // ---- Quota and preferences ----
+  // The pencil's quota when a limit applies; nothing when it is unknown or unlimited.
+  std::optional<QuotaLimit> quotaLimited() const;
+  // Sends "prefs.pending" to the account and, once accepted, drops from it what was sent.
+  // Does nothing while signed out or with nothing queued; throws Account::APIError.
+  Task<void> pushPrefs();
+
+ private:
+  friend class AppModel;  // start-up wires the quota's follow-up
+
+  void quotaChanged();
+
+  AppModel& app_;
+  bool watchingActivation_ = false;
+};
+
+}  // namespace tvn

@@ -1,0 +1,68 @@
+// The page session: the one editor page and the traffic with it. What the page boots with,
+// its fire-and-forget messages ("tvn"), its storage operations ("store") that read and write
+// drafts' document state, and what the page reports of the open draft (who else has it open,
+// which panel shows, reading aloud). The implementation is editor_messages.cc and
+// storage_ops.cc. Main thread only.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "base/task.h"
+#include "model/boot_script.h"
+#include "model/editor_page.h"
+#include "model/observed.h"
+
+namespace tvn {
+
+class AppModel;
+
+class PageSession {
+ public:
+  explicit PageSession(AppModel& app) : app_(app) {}
+  PageSession(const PageSession&) = delete;
+  PageSession& operator=(const PageSession&) = delete;
+
+  // The editor page; none in tests that run without one.
+  std::unique_ptr<EditorPage> editor;
+  // Who else has the open draft open ("web", "mac").
+  Observed<std::vector<std::string>> here;
+  Observed<std::optional<std::string>> panelOpen;
+  Observed<bool> reading{false};
+
+  // The record of a draft that is not stored yet.
+  static Json blank(const std::string& uid);
+
+  // What the editor page boots with: the preferences, sign-in, the stored texts the page
+  // keeps across launches, translations and the given first draft and resume state.
+  BootInputs bootInputs(const Json& first, const std::optional<Json>& place) const;
+  // The same for the current draft, without resume state: a page booting again after its
+  // process ended must not jump to a stale place.
+  BootInputs currentBoot() const;
+  // The one-shot resume state handed to the editor at start-up (for tests).
+  const std::optional<Json>& startPlace() const { return startPlace_; }
+
+  // The page's fire-and-forget messages on "tvn".
+  void handle(const std::string& type, const Json& body);
+  // The page's storage channel: performs one operation and returns its reply (none = null).
+  std::optional<Json> handleStore(const std::string& op, const Json& body);
+
+  // Pictures the editor for the next launch, when the draft is shown and not in focus mode.
+  Task<void> takeSnapshot();
+
+ private:
+  friend class AppModel;  // start-up takes the resume state
+
+  Json saveFromPage(const std::string& uid, const Json& body);
+  void pageLoaded();
+  Task<void> keepGoneDraft(std::string uid);
+
+  AppModel& app_;
+  std::optional<Json> startPlace_;
+};
+
+}  // namespace tvn
