@@ -28,7 +28,8 @@ std::optional<nlohmann::json> EventStream::line(std::string_view line) {
       if (text_.size() > kMaxText) return tooLargeReply();
     }
   } else if (event_ == "error") {
-    return failureReply(text(data, "code").value_or("upstream"), text(data, "message").value_or(""));
+    return failureReply(text(data, "code").value_or("upstream"),
+                        text(data, "message").value_or(""));
   } else if (event_ == "done") {
     return doneReply();
   }

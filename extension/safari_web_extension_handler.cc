@@ -106,8 +106,7 @@ nlohmann::json SafariWebExtensionHandler::edit(const nlohmann::json& message,
                                                const SignIn& signIn) {
   const auto action = text(message, "action");
   const auto content = text(message, "text");
-  if (message.empty() || !action || !actions().contains(*action) || !content ||
-      content->empty()) {
+  if (message.empty() || !action || !actions().contains(*action) || !content || content->empty()) {
     return invalidReply();
   }
   const nlohmann::json body{{"action", *action},
@@ -131,8 +130,8 @@ nlohmann::json SafariWebExtensionHandler::outcome(const nlohmann::json& message,
   if (message.empty() || !event || *event < 1) return refused;
   const auto verdict = text(message, "outcome");
   if (verdict != "accepted" && verdict != "rejected" && verdict != "retried") return refused;
-  ServiceCall call(signIn, "api/v1/ai/events/" + std::to_string(*event),
-                   {{"outcome", *verdict}}, kOutcomeTimeout);
+  ServiceCall call(signIn, "api/v1/ai/events/" + std::to_string(*event), {{"outcome", *verdict}},
+                   kOutcomeTimeout);
   if (!call.send()) return refused;
   // The answer's body is not looked at, but it is received: a service that stalls in it
   // has not answered. Past a megabyte the rest is left unread.

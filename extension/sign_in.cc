@@ -11,7 +11,8 @@ namespace {
 // Owns a GUri.
 struct Uri {
   GUri* uri = nullptr;
-  explicit Uri(const std::string& text) : uri(g_uri_parse(text.c_str(), G_URI_FLAGS_ENCODED, nullptr)) {}
+  explicit Uri(const std::string& text)
+      : uri(g_uri_parse(text.c_str(), G_URI_FLAGS_ENCODED, nullptr)) {}
   ~Uri() {
     if (uri) g_uri_unref(uri);
   }
@@ -72,8 +73,8 @@ std::string SignIn::url(std::string_view path) const {
   joined += '/';
   joined.append(path);
   GUri* built = g_uri_build(G_URI_FLAGS_ENCODED, g_uri_get_scheme(parsed.uri), nullptr,
-                            g_uri_get_host(parsed.uri), g_uri_get_port(parsed.uri),
-                            joined.c_str(), nullptr, nullptr);
+                            g_uri_get_host(parsed.uri), g_uri_get_port(parsed.uri), joined.c_str(),
+                            nullptr, nullptr);
   char* text = g_uri_to_string(built);
   std::string out = text;
   g_free(text);
