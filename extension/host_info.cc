@@ -1,10 +1,12 @@
 #include "host_info.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
-#include <glib.h>
 #include <nlohmann/json.hpp>
 
 #include "diag.h"
@@ -27,6 +29,17 @@ std::vector<std::string> texts(const nlohmann::json& value) {
 
 bool contains(const std::vector<std::string>& list, const std::string& item) {
   return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+// The user's data folder, found as GLib finds it for the application.
+std::filesystem::path dataHome() {
+  if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] != '\0') return data;
+  const char* home = std::getenv("HOME");
+  if (!home || home[0] == '\0') {
+    const passwd* user = getpwuid(getuid());
+    home = user && user->pw_dir ? user->pw_dir : "/";
+  }
+  return std::filesystem::path(home) / ".local" / "share";
 }
 
 }  // namespace
@@ -77,7 +90,7 @@ std::optional<std::filesystem::path> HostInfo::groupFolder() const {
       group->find('/') != std::string::npos) {
     return std::nullopt;
   }
-  return std::filesystem::path(g_get_user_data_dir()) / *group;
+  return dataHome() / *group;
 }
 
 }  // namespace tvn

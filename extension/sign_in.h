@@ -31,7 +31,8 @@ struct SignIn {
   static bool usableServer(const std::string& server);
 
   // The server's address with `path` ("api/v1/ai/edit") appended as path components,
-  // one slash between them; the server's query and fragment are left behind.
+  // one slash between them; the server's query and fragment are left behind. Empty when
+  // the server is not a usable address.
   std::string url(std::string_view path) const;
 };
 

@@ -257,6 +257,23 @@ TEST_F(EditTest, AServiceOutOfReachIsOffline) {
   EXPECT_EQ(edit(), failure("offline"));
 }
 
+TEST_F(EditTest, WithoutItsNetworkHalfTheHostStillAnswersEveryMessage) {
+  // A copy of the program alone, without the module that lies beside the built one.
+  const auto lone = root() / "bin" / "tavrin-extension-host";
+  std::filesystem::create_directories(lone.parent_path());
+  std::filesystem::copy_file(TVN_BIN_TAVRIN_EXTENSION_HOST, lone);
+  auto send = [&](const json& message) {
+    return sendBytes(framed(message.dump()), firefoxCaller(), lone.string());
+  };
+  EXPECT_EQ(replyOf(send({{"type", "state"}})), (json{{"signedIn", true}, {"name", "Ann"}}));
+  HostRun edit = send({{"type", "edit"}, {"action", "fix"}, {"text", "hello"}});
+  EXPECT_EQ(replyOf(edit), failure("offline"));
+  EXPECT_NE(edit.err.find("[tvn] cannot load the network module"), std::string::npos) << edit.err;
+  EXPECT_EQ(replyOf(send({{"type", "outcome"}, {"event", 1}, {"outcome", "accepted"}})),
+            (json{{"ok", false}}));
+  EXPECT_TRUE(requestsTo("/api/v1/ai/edit").empty());
+}
+
 TEST_F(EditTest, HandWrittenStreams) {
   struct Case {
     const char* what;

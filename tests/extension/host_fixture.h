@@ -79,8 +79,10 @@ class HostTest : public ::testing::Test {
     writeFile(sharedFile(), text, mode);
   }
 
-  HostRun sendBytes(const std::string& input, const std::vector<std::string>& args) const {
-    return runHost(input, args, {{"XDG_DATA_HOME", (root_ / "data").string()}});
+  HostRun sendBytes(const std::string& input, const std::vector<std::string>& args,
+                    const std::string& program = TVN_BIN_TAVRIN_EXTENSION_HOST) const {
+    return runHost(input, args, {{"XDG_DATA_HOME", (root_ / "data").string()}},
+                   std::chrono::seconds(150), program);
   }
   HostRun sendRaw(const std::string& input) const { return sendBytes(input, firefoxCaller()); }
 

@@ -61,10 +61,11 @@ struct HostRun {
 using HostEnv = std::vector<std::pair<std::string, std::string>>;
 
 inline HostRun runHost(const std::string& input, const std::vector<std::string>& args,
-                       const HostEnv& env, std::chrono::seconds limit = std::chrono::seconds(150)) {
+                       const HostEnv& env, std::chrono::seconds limit = std::chrono::seconds(150),
+                       const std::string& program = TVN_BIN_TAVRIN_EXTENSION_HOST) {
   // The host may stop reading early (an unknown caller is refused unread).
   signal(SIGPIPE, SIG_IGN);
-  std::vector<char*> argv{const_cast<char*>(TVN_BIN_TAVRIN_EXTENSION_HOST)};
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
   char** envp = g_get_environ();
