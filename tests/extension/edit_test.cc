@@ -39,6 +39,14 @@ int closedPort() {
   return ntohs(address.sin_port);
 }
 
+// One row of a table: what is given (message fields, or the service's answer) and the
+// result expected.
+struct Case {
+  const char* what;
+  json given;
+  json expected;
+};
+
 class EditTest : public HostTest {
  protected:
   void SetUp() override { signIn(); }
@@ -94,11 +102,6 @@ TEST_F(EditTest, TheRequestCarriesTheTokenAndTheMessage) {
 }
 
 TEST_F(EditTest, TheBodyTakesOnlyStringsAroundTheText) {
-  struct Case {
-    const char* what;
-    json fields;
-    json body;
-  };
   const std::vector<Case> cases = {
       {"fix asks for no reason",
        {{"action", "fix"}, {"text", "a"}},
@@ -112,8 +115,8 @@ TEST_F(EditTest, TheBodyTakesOnlyStringsAroundTheText) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(edit(c.fields)["ok"], true);
-    EXPECT_EQ(json::parse(lastEditRequest()["body"].get<std::string>()), c.body);
+    EXPECT_EQ(edit(c.given)["ok"], true);
+    EXPECT_EQ(json::parse(lastEditRequest()["body"].get<std::string>()), c.expected);
   }
 }
 
@@ -167,11 +170,6 @@ TEST_F(EditTest, TheServicesRefusalsBecomeCodes) {
     text.insert(text.size() - 3, size - text.size(), 'm');
     return text;
   };
-  struct Case {
-    const char* what;
-    json answer;
-    json reply;
-  };
   const std::vector<Case> cases = {
       {"401 with the service's code",
        {{"status", 401}, {"code", "token_revoked"}, {"message", "Signed out elsewhere"}},
@@ -208,8 +206,8 @@ TEST_F(EditTest, TheServicesRefusalsBecomeCodes) {
   ASSERT_EQ(errorOfSize(65537).size(), 65537u);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    answerNextEdit(c.answer);
-    EXPECT_EQ(edit(), c.reply);
+    answerNextEdit(c.given);
+    EXPECT_EQ(edit(), c.expected);
   }
   EXPECT_TRUE(requestsTo("/api/v1/echo").empty());
 }
@@ -275,13 +273,13 @@ TEST_F(EditTest, WithoutItsNetworkHalfTheHostStillAnswersEveryMessage) {
 }
 
 TEST_F(EditTest, HandWrittenStreams) {
-  struct Case {
+  struct StreamCase {
     const char* what;
     std::string stream;
     json reply;
   };
   const std::string done = "event: done\ndata: {}\n";
-  const std::vector<Case> cases = {
+  const std::vector<StreamCase> cases = {
       {"two data lines under one event",
        "event: delta\ndata: {\"t\": \"a\"}\ndata: {\"t\": \"a\"}\n" + done,
        suggestion("aa", "", "", 0)},
@@ -348,6 +346,9 @@ TEST_F(EditTest, RepliesThatWouldPassOneMegabyteAreTooLarge) {
   // Under a megabyte of text, but over one once every quote is escaped.
   streamNextEdit("event: delta\ndata: " + json{{"t", std::string(600 * 1024, '"')}}.dump() +
                  "\nevent: done\ndata: {}\n");
+  EXPECT_EQ(edit(), failure("too_large"));
+  // A line longer than any reply could be is not read to its end.
+  streamNextEdit(": " + std::string(9 * 1024 * 1024, 'x') + "\nevent: done\ndata: {}\n");
   EXPECT_EQ(edit(), failure("too_large"));
 }
 
