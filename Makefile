@@ -5,7 +5,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build run test bench install-desktop clean
+.PHONY: deps configure build run test bench install-desktop install-extension-host clean
 
 deps:
 	bash scripts/deps
@@ -34,6 +34,20 @@ install-desktop: build
 	  > "$(DATA_HOME)/applications/com.tavrin.mac.desktop"
 	install -m 0644 resources/tavrin-search-provider.ini \
 	  "$(DATA_HOME)/gnome-shell/search-providers/com.tavrin.mac.search-provider.ini"
+
+# The browser-extension host's manifests, for the current user, naming this build's program
+# and allowing exactly the extensions listed in resources/info.json.
+CONFIG_HOME ?= $(or $(XDG_CONFIG_HOME),$(HOME)/.config)
+FIREFOX_HOSTS ?= $(HOME)/.mozilla/native-messaging-hosts
+CHROMIUM_HOSTS ?= $(CONFIG_HOME)/chromium/NativeMessagingHosts $(CONFIG_HOME)/google-chrome/NativeMessagingHosts
+install-extension-host: configure
+	cmake --build $(BUILD) -j $(JOBS) --target tavrin-extension-host
+	install -d "$(FIREFOX_HOSTS)"
+	install -m 0644 $(BUILD)/extension/native-messaging/firefox/*.json "$(FIREFOX_HOSTS)/"
+	for dir in $(CHROMIUM_HOSTS); do \
+	  install -d "$$dir" && \
+	  install -m 0644 $(BUILD)/extension/native-messaging/chromium/*.json "$$dir/" || exit 1; \
+	done
 
 clean:
 	rm -rf $(BUILD)

@@ -100,6 +100,7 @@ Reply ServiceState::aiEdit(Call& call) {
     reply.stream.push_back(frame("delta", {{"t", piece}}));
   }
   std::optional<AiFault> fault = std::exchange(aiFault_, std::nullopt);
+  if (fault) reply.pieceDelayMs = fault->delayMs;
   if (fault && fault->error.is_object()) {
     reply.stream.resize(2);  // the start and one piece, then the failure
     reply.stream.push_back(frame("error", fault->error));

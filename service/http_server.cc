@@ -193,6 +193,7 @@ void HttpServer::handle(SoupServerMessage* msg) {
       return;
     }
     Reply reply{failure->status, failure->body, failure->type, failure->text};
+    reply.headers = failure->headers;
     entry["status"] = reply.status;
     log_.push_back(entry);
     send(msg, std::move(reply));
@@ -268,6 +269,11 @@ Reply HttpServer::control(Request& request) {
     failure.body = errorReply(failure.status, textMember(body, "code").value_or("forced"),
                               textMember(body, "message").value_or("Forced failure"))
                        .body;
+    if (body.contains("headers") && body["headers"].is_object()) {
+      for (const auto& [name, value] : body["headers"].items()) {
+        if (value.is_string()) failure.headers.emplace_back(name, value.get<std::string>());
+      }
+    }
     failures_.push_back(std::move(failure));
     return okReply();
   }
@@ -333,7 +339,8 @@ void HttpServer::send(SoupServerMessage* msg, Reply reply) {
   soup_message_headers_replace(headers, "Cache-Control", "no-cache");
   soup_message_headers_set_encoding(headers, SOUP_ENCODING_CHUNKED);
   if (reply.stream.empty()) reply.stream.push_back(text);
-  Stream::start(msg, std::move(reply.stream), reply.delayMs, state_.chunkDelayMs());
+  Stream::start(msg, std::move(reply.stream), reply.delayMs,
+                reply.pieceDelayMs >= 0 ? reply.pieceDelayMs : state_.chunkDelayMs());
 }
 
 }  // namespace tvn

@@ -47,6 +47,7 @@ class HttpServer {
     std::string type;
     int count = 1;
     bool drop = false;
+    std::vector<std::pair<std::string, std::string>> headers;  // extra response headers
   };
 
   static void onRequest(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*,

@@ -18,6 +18,7 @@ struct Reply {
   std::string text;                 // the body when `contentType` is set
   std::vector<std::string> stream;  // pieces sent one after another, with a pause between
   int delayMs = 0;                  // how long to hold the answer back
+  int pieceDelayMs = -1;            // the pause between pieces; -1: the configured one
   std::vector<std::pair<std::string, std::string>> headers;  // extra response headers
 };
 

@@ -81,6 +81,7 @@ struct Account {
 struct AiFault {
   nlohmann::json error;  // an object: the stream sends it as an "error" event
   bool cut = false;      // the stream ends without "done"
+  int delayMs = -1;      // the pause between pieces, for a slow stream; -1: the usual one
 };
 
 bool validUid(std::string_view uid);

@@ -115,6 +115,9 @@ Reply ServiceState::testAi(Call& call) {
   AiFault fault;
   if (call.body.contains("error")) fault.error = call.body["error"];
   fault.cut = boolMember(call.body, "cut").value_or(false);
+  if (auto delay = intMember(call.body, "delay_ms"); delay && *delay >= 0) {
+    fault.delayMs = static_cast<int>(std::min<int64_t>(*delay, 60000));
+  }
   aiFault_ = fault;
   return okReply();
 }
