@@ -1,6 +1,7 @@
 // The pencil's quota: handed to the page whenever it changes, and a notice once per account
 // when it runs low and when it is used up.
 #include "account/account_sync.h"
+#include "base/json_read.h"
 #include "model/app_model.h"
 #include "model/l10n.h"
 #include "platform/defaults.h"
@@ -8,14 +9,13 @@
 namespace tvn {
 namespace {
 
+// A count of the quota: a number, never a flag.
 std::optional<int64_t> numberOf(const Json& object, const char* key) {
-  auto it = object.find(key);
-  if (it == object.end() || !it->is_number()) return std::nullopt;
-  return AppModel::toInt(&*it);
+  const Json* found = json::member(object, key);
+  return found && found->is_number() ? json::integer(*found) : std::nullopt;
 }
 
 }  // namespace
-
 std::optional<QuotaLimit> AccountSync::quotaLimited() const {
   if (!quota()) return std::nullopt;
   const Json& q = *quota();

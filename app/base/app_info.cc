@@ -6,14 +6,10 @@
 #include <nlohmann/json.hpp>
 
 #include "base/diag.h"
+#include "base/json_read.h"
 
 namespace tvn {
 namespace {
-
-std::string text(const nlohmann::json& object, const char* key) {
-  auto it = object.find(key);
-  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
 AppInfo read() {
   AppInfo info;
@@ -23,12 +19,11 @@ AppInfo read() {
     diag("info.json is missing or unreadable");
     return info;
   }
-  info.id = text(object, "id");
-  if (auto it = object.find("TVNGroup"); it != object.end() && it->is_string())
-    info.group = it->get<std::string>();
-  info.extensionId = text(object, "TVNSafariExtension");
-  info.updateFeed = text(object, "updateFeed");
-  info.updatePublicKey = text(object, "updatePublicKey");
+  info.id = json::text(object, "id").value_or("");
+  info.group = json::text(object, "TVNGroup");
+  info.extensionId = json::text(object, "TVNSafariExtension").value_or("");
+  info.updateFeed = json::text(object, "updateFeed").value_or("");
+  info.updatePublicKey = json::text(object, "updatePublicKey").value_or("");
   return info;
 }
 

@@ -86,10 +86,6 @@ class AppModel {
   const std::shared_ptr<bool>& alive() const { return alive_; }
   // Wraps an action of an undo or a menu item so that it does nothing once the model is gone.
   std::function<void()> whileAlive(std::function<void()> action);
-  // The integer value of a JSON value: numbers and booleans, fractions cut toward zero; 0
-  // for anything else.
-  static int64_t toInt(const Json* value);
-  static int64_t toInt(const Json& object, const char* key);
 
   // ---- Start-up and quit ----
   // Opens the database of an account, or the signed-out one. Failure ends the process.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "base/json_read.h"
 #include "model/app_model.h"
 #include "model/l10n.h"
 #include "model/record_json.h"
@@ -12,11 +13,6 @@
 
 namespace tvn {
 namespace {
-
-std::string textOf(const Json& object, const char* key) {
-  auto it = object.find(key);
-  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
 bool hasText(const std::optional<Json>& reply, const char* key) {
   if (!reply || !reply->is_object()) return false;
@@ -53,15 +49,16 @@ Task<void> Library::duplicateOpen() {
   co_await app_.session.editor->flush();
   auto reply = co_await app_.session.editor->call("window.tvnMac.duplicate()", Json::object());
   if (!hasText(reply, "json")) co_return;
-  const std::string title = textOf(*reply, "title");
+  const std::string title = json::text(*reply, "title").value_or("");
   std::optional<std::string> lang;
   if (auto it = reply->find("lang"); it != reply->end() && it->is_string()) lang = *it;
 
   // The copy takes the content only: it starts unpinned, unarchived and in no folder.
   const std::string uid = Store::newUid();
   app_.store->createDoc(uid, title.empty() ? "" : t("library.copy_of", {{"title", title}}),
-                        textOf(*reply, "json"), textOf(*reply, "plain"),
-                        app_.toInt(*reply, "words"),
+                        json::text(*reply, "json").value_or(""),
+                        json::text(*reply, "plain").value_or(""),
+                        json::integer(*reply, "words").value_or(0),
                         lang ? std::optional<std::string_view>(*lang) : std::nullopt);
   reloadList();
   app_.navigation.open(uid);
@@ -128,8 +125,9 @@ Task<std::optional<std::filesystem::path>> Library::markdownFile(std::string uid
   for (const auto& d : docs()) {
     if (d.uid == uid) fallback = d.firstSentence();
   }
-  co_return dragFiles.write(app_.commands.fileBase(textOf(*reply, "title"), fallback),
-                            (*reply)["text"].get<std::string>());
+  co_return dragFiles.write(
+      app_.commands.fileBase(json::text(*reply, "title").value_or(""), fallback),
+      (*reply)["text"].get<std::string>());
 }
 
 }  // namespace tvn

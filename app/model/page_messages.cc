@@ -2,6 +2,7 @@
 // the outcome of its document sync, typing, and requests only the application can serve.
 #include <algorithm>
 
+#include "base/json_read.h"
 #include "base/timing.h"
 #include "model/app_model.h"
 #include "model/l10n.h"
@@ -10,26 +11,10 @@
 namespace tvn {
 namespace {
 
-std::optional<std::string> textOf(const Json& body, const char* key) {
-  auto it = body.find(key);
-  if (it == body.end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
-}
-
-std::string textOrEmpty(const Json& body, const char* key) {
-  auto it = body.find(key);
-  return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-bool flagOf(const Json& body, const char* key) {
-  auto it = body.find(key);
-  return it != body.end() && it->is_boolean() && it->get<bool>();
-}
-
 // Stores a JSON text the page keeps across launches, unless it is larger than the page's
 // own limit for it; a longer text leaves the stored one as it was.
 void keepPageText(const Json& body, const char* key, size_t maxBytes) {
-  if (auto json = textOf(body, "json"); json && json->size() <= maxBytes)
+  if (auto json = json::text(body, "json"); json && json->size() <= maxBytes)
     Defaults::setString(key, *json);
 }
 
@@ -40,18 +25,19 @@ void PageSession::handle(const std::string& type, const Json& body) {
     Timing::mark("page." + type);
   } else if (type == "ready") {
     Timing::mark("editor.ready");
-    if (textOf(body, "uid") != app_.navigation.currentUid()) app_.navigation.loadCurrent();
+    if (json::text(body, "uid") != app_.navigation.currentUid()) app_.navigation.loadCurrent();
     if (app_.sync.account()) app_.sync.startSyncing();
   } else if (type == "loaded") {
     pageLoaded();
   } else if (type == "stats") {
-    app_.navigation.liveTitle.set(textOrEmpty(body, "title"));
-    app_.navigation.liveHint.set(textOrEmpty(body, "hint"));
-    app_.navigation.stats = Stats{app_.toInt(body, "words"), app_.toInt(body, "sel"),
-                                  app_.toInt(body, "chars"), app_.toInt(body, "minutes")};
+    app_.navigation.liveTitle.set(json::text(body, "title").value_or(""));
+    app_.navigation.liveHint.set(json::text(body, "hint").value_or(""));
+    app_.navigation.stats =
+        Stats{json::integer(body, "words").value_or(0), json::integer(body, "sel").value_or(0),
+              json::integer(body, "chars").value_or(0), json::integer(body, "minutes").value_or(0)};
   } else if (type == "sync") {
-    if (textOf(body, "uid") != app_.navigation.currentUid() || !app_.sync.account()) return;
-    auto state = textOf(body, "state");
+    if (json::text(body, "uid") != app_.navigation.currentUid() || !app_.sync.account()) return;
+    auto state = json::text(body, "state");
     app_.sync.syncStatus =
         (state ? parseSyncStatus(*state) : std::nullopt).value_or(SyncStatus::synced);
     if (app_.sync.syncStatus() == SyncStatus::signedOut) app_.sync.signedOutByServer();
@@ -68,10 +54,11 @@ void PageSession::handle(const std::string& type, const Json& body) {
   } else if (type == "restored") {
     app_.say(t("sync.restored.here"));
   } else if (type == "gone") {
-    if (textOf(body, "uid") == app_.navigation.currentUid() && flagOf(body, "edits"))
+    if (json::text(body, "uid") == app_.navigation.currentUid() &&
+        json::flag(body, "edits").value_or(false))
       keepGoneDraft(app_.navigation.currentUid()).detach();
   } else if (type == "synced") {
-    if (auto uid = textOf(body, "uid")) {
+    if (auto uid = json::text(body, "uid")) {
       if (auto row = app_.store->rowFor(*uid)) {
         auto list = app_.library.docs();
         auto it =
@@ -96,24 +83,25 @@ void PageSession::handle(const std::string& type, const Json& body) {
     app_.navigation.mouseTravel = 0;
     app_.navigation.toolbarFade.emit(true);
   } else if (type == "open") {
-    if (auto path = textOf(body, "path")) app_.navigation.openSite(*path);
+    if (auto path = json::text(body, "path")) app_.navigation.openSite(*path);
   } else if (type == "pencil") {
     app_.say(t("mac.pencil.account"));
   } else if (type == "panel") {
-    panelOpen = textOf(body, "kind");
+    panelOpen = json::text(body, "kind");
   } else if (type == "exitFocus") {
     if (app_.navigation.inFocus()) app_.navigation.toggleFocus();
   } else if (type == "focus") {
-    if (flagOf(body, "on") != app_.navigation.inFocus()) app_.navigation.toggleFocus();
+    if (json::flag(body, "on").value_or(false) != app_.navigation.inFocus())
+      app_.navigation.toggleFocus();
   } else if (type == "sessionSettings") {
     keepPageText(body, "session.settings", 4095);
   } else if (type == "logPending") {
     keepPageText(body, "log.pending", 65535);
   } else if (type == "reading") {
-    reading = flagOf(body, "on");
+    reading = json::flag(body, "on").value_or(false);
   } else if (type == "saveFile") {
-    auto name = textOf(body, "name");
-    auto text = textOf(body, "text");
+    auto name = json::text(body, "name");
+    auto text = json::text(body, "text");
     if (name && text) app_.commands.save(*text, *name);
   }
 }

@@ -4,6 +4,7 @@
 // stored: the page drops unsent edits only on a true.
 #include <algorithm>
 
+#include "base/json_read.h"
 #include "model/app_model.h"
 #include "model/record_json.h"
 #include "store/base64.h"
@@ -11,17 +12,6 @@
 
 namespace tvn {
 namespace {
-
-std::string textOf(const Json& body, const char* key) {
-  auto it = body.find(key);
-  return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-std::optional<std::string> optionalText(const Json& body, const char* key) {
-  auto it = body.find(key);
-  if (it == body.end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
-}
 
 // Bytes travel as strict standard Base64. Absent (or not text) and undecodable are told
 // apart: a bad value must never count as "no bytes" where that would delete something.
@@ -40,7 +30,7 @@ PageBytes bytes(const Json& body, const char* key) {
 
 std::optional<Json> PageSession::handleStore(const std::string& op, const Json& body) {
   if (!body.is_object()) return std::nullopt;
-  const std::string uid = textOf(body, "uid");
+  const std::string uid = json::text(body, "uid").value_or("");
 
   if (op == "get") {
     auto record = app_.store->record(uid);
@@ -53,18 +43,20 @@ std::optional<Json> PageSession::handleStore(const std::string& op, const Json& 
     auto data = bytes(body, "data");
     if (data.present && !data.value) return false;
     if (!data.value || data.value->empty()) return true;  // nothing to keep
-    bool ok =
-        app_.store->addPending(uid, textOf(body, "client"), app_.toInt(body, "cs"), *data.value);
+    bool ok = app_.store->addPending(uid, json::text(body, "client").value_or(""),
+                                     json::integer(body, "cs").value_or(0), *data.value);
     app_.sync.recountPending();
     return ok;
   }
   if (op == "pending.ack") {
-    bool ok = app_.store->pendingAck(uid, textOf(body, "client"), app_.toInt(body, "upTo"));
+    bool ok = app_.store->pendingAck(uid, json::text(body, "client").value_or(""),
+                                     json::integer(body, "upTo").value_or(0));
     app_.sync.recountPending();
     return ok;
   }
   if (op == "pending.clear")
-    return app_.store->pendingClear(uid, textOf(body, "client"), app_.toInt(body, "cs"));
+    return app_.store->pendingClear(uid, json::text(body, "client").value_or(""),
+                                    json::integer(body, "cs").value_or(0));
   if (op == "pending.list") {
     Json list = Json::array();
     for (const auto& p : app_.store->pendingList(uid))
@@ -76,8 +68,9 @@ std::optional<Json> PageSession::handleStore(const std::string& op, const Json& 
     if (data.present && !data.value) return false;  // keep the stored base as it was
     std::optional<ByteView> state;
     if (data.value && !data.value->empty()) state = ByteView(*data.value);
-    return app_.store->setBase(uid, textOf(body, "client"), state, app_.toInt(body, "seq"),
-                               textOf(body, "except"));
+    return app_.store->setBase(uid, json::text(body, "client").value_or(""), state,
+                               json::integer(body, "seq").value_or(0),
+                               json::text(body, "except").value_or(""));
   }
   if (op == "base.list") {
     Json list = Json::array();
@@ -96,15 +89,16 @@ std::optional<Json> PageSession::handleStore(const std::string& op, const Json& 
 Json PageSession::saveFromPage(const std::string& uid, const Json& body) {
   auto state = bytes(body, "state");
   if (!state.value || uid.empty()) return false;
-  const std::string title = textOf(body, "title");
-  const std::string plain = textOf(body, "plain");
+  const std::string title = json::text(body, "title").value_or("");
+  const std::string plain = json::text(body, "plain").value_or("");
   // An empty new draft is never created.
   if (!app_.store->rowFor(uid) && title.empty() && text::trimWhiteSpace(plain).empty())
     return false;
   const bool isCurrent = uid == app_.navigation.currentUid();
-  bool stored = app_.store->saveDoc(uid, title, *state.value, app_.toInt(body, "y_seq"),
-                                    app_.toInt(body, "snap_seq"), plain, app_.toInt(body, "words"),
-                                    optionalText(body, "lang"), isCurrent);
+  bool stored = app_.store->saveDoc(
+      uid, title, *state.value, json::integer(body, "y_seq").value_or(0),
+      json::integer(body, "snap_seq").value_or(0), plain, json::integer(body, "words").value_or(0),
+      json::text(body, "lang"), isCurrent);
   auto row = app_.store->rowFor(uid);
   if (!stored || !row) return false;
 

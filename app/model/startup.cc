@@ -218,25 +218,6 @@ void AppModel::prepareToQuit() {
   Timing::mark("quit.done");
 }
 
-int64_t AppModel::toInt(const Json* value) {
-  if (!value) return 0;
-  if (value->is_boolean()) return value->get<bool>() ? 1 : 0;
-  if (value->is_number_integer()) return value->get<int64_t>();
-  if (value->is_number_unsigned()) return static_cast<int64_t>(value->get<uint64_t>());
-  if (value->is_number_float()) {
-    double d = value->get<double>();
-    if (!std::isfinite(d)) return 0;
-    return static_cast<int64_t>(std::trunc(d));
-  }
-  return 0;
-}
-
-int64_t AppModel::toInt(const Json& object, const char* key) {
-  if (!object.is_object()) return 0;
-  auto it = object.find(key);
-  return it == object.end() ? 0 : toInt(&*it);
-}
-
 int64_t AppModel::clock() {
   return writeClock_.next();
 }

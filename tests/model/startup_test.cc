@@ -196,15 +196,6 @@ TEST(ModelState, RouteChangeClearsTheOpenThreadUnlessItIsTheLog) {
   EXPECT_EQ(notified, 2);
 }
 
-TEST(ModelHelpers, IntegerOfAJsonValue) {
-  const std::vector<std::pair<Json, int64_t>> cases{
-      {Json(3), 3},   {Json(-2.9), -2},   {Json(true), 1},    {Json(false), 0},
-      {Json("7"), 0}, {Json(nullptr), 0}, {Json::array(), 0}, {Json(4.0e18), 4000000000000000000},
-  };
-  for (const auto& [value, expected] : cases) EXPECT_EQ(AppModel::toInt(&value), expected) << value;
-  EXPECT_EQ(AppModel::toInt(nullptr), 0);
-}
-
 TEST(ModelHelpers, ClocksRiseStrictly) {
   TempHome home;
   auto s = startModel();
