@@ -14,6 +14,7 @@
 
 #include "account/account.h"
 #include "base/app_info.h"
+#include "base/atomic_file.h"
 
 namespace tvn::SafariBridge {
 namespace {
@@ -22,22 +23,6 @@ constexpr const char* kReleaseId = "com.tavrin.mac";
 
 bool isPrivateDir(const std::string& dir) {
   return g_mkdir_with_parents(dir.c_str(), 0700) == 0 && ::chmod(dir.c_str(), 0700) == 0;
-}
-
-// Writes beside the target and renames, so the host never reads a half-written file; the
-// file is created 0600, so the token is never readable by others even for a moment.
-void writeAtomically(const std::string& path, const std::string& text) {
-  std::string temp = path + ".tmp";
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return;
-  bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  ok = ::fsync(fd) == 0 && ok;
-  ::close(fd);
-  if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    return;
-  }
-  ::chmod(path.c_str(), 0600);
 }
 
 }  // namespace
@@ -75,7 +60,7 @@ void writeOrRemove(const std::optional<std::string>& text) {
   }
   auto dir = path->substr(0, path->rfind('/'));
   if (!isPrivateDir(dir)) return;
-  writeAtomically(*path, *text);
+  writeFileAtomically(*path, *text);
 }
 
 void share(const std::optional<AccountInfo>& account) {

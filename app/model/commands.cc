@@ -16,10 +16,7 @@ namespace tvn {
 namespace {
 
 const DocRow* currentRow(const AppModel& m) {
-  const auto& docs = m.library.docs();
-  auto found = std::find_if(docs.begin(), docs.end(),
-                            [&](const DocRow& d) { return d.uid == m.navigation.currentUid(); });
-  return found == docs.end() ? nullptr : &*found;
+  return m.library.docRow(m.navigation.currentUid());
 }
 
 // Whether a command's toggle is on, which gives it its alternative title and icon.

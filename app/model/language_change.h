@@ -1,9 +1,7 @@
 // Changing the interface language. The language is fixed for the life of a process, so a
 // new choice means a new process: the model asks the user (Question), saves the editor's
-// place, writes the choice and asks the application to quit and start again. The start
-// again happens only at the very end of the quit, by replacing this process's image
-// (replaceProcess), so the new process never meets the old one's hot key, bus name or
-// unsaved page.
+// place, writes the choice and asks the application to quit and start again
+// (platform/process_restart.h).
 #pragma once
 
 #include <string>
@@ -19,19 +17,5 @@ struct Question {
   std::string cancel;
   bool operator==(const Question&) const = default;
 };
-
-// The arguments this process was started with (from /proc/self/cmdline); empty when they
-// cannot be read.
-std::vector<std::string> launchArguments();
-
-// The arguments to start again with: the same, less "--login", because a program started
-// again on the user's request is not a login start and must show its window.
-std::vector<std::string> relaunchArguments(std::vector<std::string> launched);
-
-// Replaces this process's image with program, given arguments (the first is the name it is
-// started under). Every descriptor past standard error is closed in the new image, so
-// nothing held here (the display connection with its key grab, the bus, the database)
-// lives on in it, and no signal is left blocked. Returns only when that failed.
-void replaceProcess(const std::string& program, const std::vector<std::string>& arguments);
 
 }  // namespace tvn

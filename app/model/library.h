@@ -67,6 +67,9 @@ class Library {
   // Listed drafts filed in the folder, in its manual or automatic order.
   std::vector<DocRow> folderDocs(const std::string& folder) const;
   bool isManual(const std::string& folder) const;
+  // The row of a draft or a folder by uid, or null; valid until the list changes.
+  const DocRow* docRow(std::string_view uid) const;
+  const FolderRow* folderRow(std::string_view uid) const;
   // The draft's folder when that folder exists; a draft naming a deleted folder is in none.
   std::optional<std::string> folderOf(const DocRow& doc) const;
   // Reads drafts, folders, notes and the pending count from the store again.

@@ -10,6 +10,7 @@
 #include "model/l10n.h"
 #include "model/record_json.h"
 #include "platform/defaults.h"
+#include "platform/file_types.h"
 
 namespace tvn {
 namespace {
@@ -34,8 +35,7 @@ void showEmptyDraft(AppModel& model) {
 }  // namespace
 
 bool Library::holdsDraft(const std::string& uid) const {
-  const auto& list = docs();
-  return std::any_of(list.begin(), list.end(), [&](const DocRow& d) { return d.uid == uid; });
+  return docRow(uid) != nullptr;
 }
 
 void Library::duplicate() {
@@ -93,26 +93,7 @@ void Library::dragStarted(const SideGroup& from) {
 }
 
 const std::string& Library::markdownType() {
-  static const std::string type = [] {
-    // The desktop's Markdown type when its MIME database knows one, else what it calls a
-    // ".md" file, else plain text.
-    std::string found = "text/plain";
-    GList* known = g_content_types_get_registered();
-    bool markdown = false;
-    for (GList* it = known; it; it = it->next)
-      markdown = markdown || g_strcmp0(static_cast<const char*>(it->data), "text/markdown") == 0;
-    g_list_free_full(known, g_free);
-    if (markdown) return std::string("text/markdown");
-    gchar* guessed = g_content_type_guess("draft.md", nullptr, 0, nullptr);
-    if (guessed && !g_content_type_is_unknown(guessed)) {
-      gchar* mime = g_content_type_get_mime_type(guessed);
-      if (mime) found = mime;
-      g_free(mime);
-    }
-    g_free(guessed);
-    return found;
-  }();
-  return type;
+  return markdownMimeType();
 }
 
 Task<std::optional<std::filesystem::path>> Library::markdownFile(std::string uid) {

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "model/app_model.h"
+#include "model/row_lookup.h"
 
 namespace tvn {
 namespace {
@@ -77,17 +78,24 @@ std::vector<DocRow> Library::folderDocs(const std::string& folder) const {
   return out;
 }
 
+const DocRow* Library::docRow(std::string_view uid) const {
+  auto at = indexOf(docs(), uid);
+  return at ? &docs()[*at] : nullptr;
+}
+
+const FolderRow* Library::folderRow(std::string_view uid) const {
+  auto at = indexOf(folders(), uid);
+  return at ? &folders()[*at] : nullptr;
+}
+
 bool Library::isManual(const std::string& folder) const {
-  for (const auto& f : folders())
-    if (f.uid == folder) return f.manual;
-  return false;
+  const FolderRow* row = folderRow(folder);
+  return row && row->manual;
 }
 
 std::optional<std::string> Library::folderOf(const DocRow& doc) const {
-  if (!doc.folder) return std::nullopt;
-  for (const auto& f : folders())
-    if (f.uid == *doc.folder) return doc.folder;
-  return std::nullopt;
+  if (!doc.folder || !folderRow(*doc.folder)) return std::nullopt;
+  return doc.folder;
 }
 
 void Library::reloadList() {

@@ -94,8 +94,7 @@ void Navigation::select(const SidebarSel& selection) {
     case SidebarSel::Kind::newDraft:
       break;
   }
-  bool holdsUnsaved = std::none_of(app_.library.docs().begin(), app_.library.docs().end(),
-                                   [&](const DocRow& d) { return d.uid == currentUid(); });
+  bool holdsUnsaved = !app_.library.docRow(currentUid());
   if (route() == Route::doc && holdsUnsaved) return focusEditor(app_);
   currentUid = Store::newUid();
   route = Route::doc;
@@ -124,11 +123,9 @@ void Navigation::openFromSearch(const std::string& uid) {
 }
 
 void Navigation::loadCurrent() {
-  auto row = std::find_if(app_.library.docs().begin(), app_.library.docs().end(),
-                          [&](const DocRow& d) { return d.uid == currentUid(); });
-  bool listed = row != app_.library.docs().end();
-  liveTitle = listed ? row->title : std::string();
-  liveHint = listed ? row->firstSentence() : std::string();
+  const DocRow* row = app_.library.docRow(currentUid());
+  liveTitle = row ? row->title : std::string();
+  liveHint = row ? row->firstSentence() : std::string();
   app_.session.here = std::vector<std::string>{};
   if (app_.sync.account()) app_.sync.syncStatus = SyncStatus::synced;
   auto record = app_.store->record(currentUid());

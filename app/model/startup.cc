@@ -127,12 +127,9 @@ void AppModel::init() {
                                            [this] { return session.currentBoot(); });
   Timing::mark("model.webview");
 
-  for (const auto& d : library.docs()) {
-    if (d.uid == current) {
-      navigation.liveTitle.init(d.title);
-      navigation.liveHint.init(d.firstSentence());
-      break;
-    }
+  if (const DocRow* row = library.docRow(current)) {
+    navigation.liveTitle.init(row->title);
+    navigation.liveHint.init(row->firstSentence());
   }
   navigation.launchSnapshot.init(LaunchSnapshot::load(current));
 

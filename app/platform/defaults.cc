@@ -2,14 +2,19 @@
 
 #include <glib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <limits>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "base/atomic_file.h"
 #include "base/diag.h"
@@ -28,16 +33,62 @@ std::filesystem::path xdgFolder(const char* variable, const char* (*fallback)())
   return fallback();
 }
 
+// Changes are kept in memory at once and reach the file shortly after, in one write for a
+// burst of them: a draft switch writes "lastUid", and a fsync for each would stall the main
+// loop. The write runs on a writer thread of its own; flush() writes at once (quit, exec).
+std::atomic<std::chrono::milliseconds::rep> writeDelay{300};
+// Larger or deeper files are not ours: they are set aside rather than parsed.
+constexpr uintmax_t kMaxFileBytes = 1 << 20;
+constexpr int kMaxDepth = 64;
+
 struct Cache {
-  std::mutex lock;
+  std::mutex lock;      // everything below but the file writes
+  std::mutex fileLock;  // one write at a time, in the order the changes were made
+  std::condition_variable wake;
   bool loaded = false;
+  bool dirty = false;
+  bool writerRunning = false;
   std::filesystem::path file;
   json values = json::object();
 };
 
+// Never destroyed: the writer thread may still wait on it while the process exits.
 Cache& cache() {
-  static Cache shared;
-  return shared;
+  static Cache* shared = new Cache;
+  return *shared;
+}
+
+// The nesting depth of a JSON text, counting brackets outside strings.
+int depthOf(std::string_view text) {
+  int depth = 0, deepest = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (inString) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '{' || c == '[') {
+      deepest = std::max(deepest, ++depth);
+    } else if (c == '}' || c == ']') {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
+// A file we cannot read is the user's settings all the same: it is kept beside ours, so the
+// next write cannot destroy it.
+void setAside(const std::filesystem::path& file, const std::string& why) {
+  auto broken = file;
+  broken += ".broken";
+  std::error_code error;
+  std::filesystem::rename(file, broken, error);
+  diag("defaults: " + file.string() + " " + why + "; kept as " + broken.string() +
+       (error ? " failed: " + error.message() : std::string()) + "; starting from none");
 }
 
 void loadLocked(Cache& c) {
@@ -45,25 +96,68 @@ void loadLocked(Cache& c) {
   c.loaded = true;
   c.file = Defaults::file();
   c.values = json::object();
+  std::error_code error;
+  auto size = std::filesystem::file_size(c.file, error);
+  if (error) return;  // no defaults yet
+  if (size > kMaxFileBytes) return setAside(c.file, "is larger than 1 MB");
   std::ifstream in(c.file, std::ios::binary);
-  if (!in) return;  // no defaults yet
+  if (!in) return;
   std::stringstream text;
   text << in.rdbuf();
-  json parsed = json::parse(text.str(), nullptr, false);
-  if (parsed.is_object()) {
-    c.values = std::move(parsed);
-  } else {
-    diag("defaults: " + c.file.string() + " is not a JSON object; starting from none");
-  }
+  const std::string bytes = text.str();
+  if (depthOf(bytes) > kMaxDepth) return setAside(c.file, "is nested too deeply");
+  json parsed = json::parse(bytes, nullptr, false);
+  if (!parsed.is_object()) return setAside(c.file, "is not a JSON object");
+  c.values = std::move(parsed);
 }
 
-void storeLocked(Cache& c) {
-  auto folder = c.file.parent_path();
+void writeFile(const std::filesystem::path& file, const std::string& bytes) {
+  auto folder = file.parent_path();
   if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) {
     diag("defaults: cannot create " + folder.string() + ": " + std::strerror(errno));
     return;
   }
-  writeFileAtomically(c.file, c.values.dump(2) + "\n");
+  writeFileAtomically(file, bytes);
+}
+
+// Writes what is pending, if anything. The file lock is taken before the values are read,
+// so two flushes can never put an older state on disk after a newer one.
+void flushPending(Cache& c) {
+  std::lock_guard fileGuard(c.fileLock);
+  std::filesystem::path file;
+  std::string bytes;
+  {
+    std::lock_guard guard(c.lock);
+    if (!c.dirty) return;
+    c.dirty = false;
+    file = c.file;
+    bytes = c.values.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
+  }
+  writeFile(file, bytes);
+}
+
+void writerLoop() {
+  auto& c = cache();
+  for (;;) {
+    {
+      std::unique_lock guard(c.lock);
+      c.wake.wait(guard, [&] { return c.dirty; });
+      // Let a burst of changes settle into one write.
+      c.wake.wait_for(guard, std::chrono::milliseconds(writeDelay.load()));
+    }
+    flushPending(c);
+  }
+}
+
+void markDirtyLocked(Cache& c) {
+  c.dirty = true;
+  if (!c.writerRunning) {
+    c.writerRunning = true;
+    std::thread(writerLoop).detach();
+    // A process that ends without quitting through the application still writes.
+    std::atexit([] { Defaults::flush(); });
+  }
+  c.wake.notify_one();
 }
 
 std::optional<json> read(std::string_view key) {
@@ -82,7 +176,7 @@ void write(std::string_view key, json value) {
   auto found = c.values.find(key);
   if (found != c.values.end() && *found == value) return;  // nothing to write
   c.values[std::string(key)] = std::move(value);
-  storeLocked(c);
+  markDirtyLocked(c);
 }
 
 }  // namespace
@@ -170,15 +264,24 @@ void Defaults::remove(std::string_view key) {
   auto found = c.values.find(key);
   if (found == c.values.end()) return;
   c.values.erase(found);
-  storeLocked(c);
+  markDirtyLocked(c);
 }
 
 std::filesystem::path Defaults::file() {
   return xdgFolder("XDG_CONFIG_HOME", g_get_user_config_dir) / "tavrin" / "defaults.json";
 }
 
+void Defaults::setWriteDelay(std::chrono::milliseconds delay) {
+  writeDelay = delay.count();
+}
+
+void Defaults::flush() {
+  flushPending(cache());
+}
+
 void Defaults::resetCache() {
   auto& c = cache();
+  flushPending(c);  // what was set belongs in the file it was read from
   std::lock_guard guard(c.lock);
   c.loaded = false;
   c.values = json::object();

@@ -4,6 +4,7 @@
 // Not for drafts or notes (the store holds those) nor for secrets (the keyring does).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -29,8 +30,9 @@ class Defaults {
   static std::optional<std::vector<std::string>> getStrings(std::string_view key);
   static bool contains(std::string_view key);
 
-  // Every change is written to the file at once, atomically. A failed write is reported on
-  // the diagnostic log; the value stays in memory for the rest of the process.
+  // A change is kept at once and written to the file shortly after, atomically, together
+  // with the others made meanwhile. A failed write is reported on the diagnostic log; the
+  // value stays in memory for the rest of the process.
   static void setString(std::string_view key, std::string_view value);
   static void setBool(std::string_view key, bool value);
   static void setInt(std::string_view key, int64_t value);
@@ -39,11 +41,19 @@ class Defaults {
   static void setStrings(std::string_view key, const std::vector<std::string>& value);
   static void remove(std::string_view key);
 
-  // The defaults file: $XDG_CONFIG_HOME/tavrin/defaults.json.
+  // Writes pending changes now (quitting, replacing the process, tests reading the file).
+  static void flush();
+  // How long a burst of changes may gather before it is written (300 ms); tests lengthen it
+  // to see that changes wait for flush().
+  static void setWriteDelay(std::chrono::milliseconds delay);
+
+  // The defaults file: $XDG_CONFIG_HOME/tavrin/defaults.json. An unreadable one (not a JSON
+  // object, over 1 MB, nested over 64 deep) is kept as defaults.json.broken.
   static std::filesystem::path file();
 
-  // Forgets what was read, so the next access reads the file again from the configuration
-  // folder the environment names then. Tests use it after pointing XDG_CONFIG_HOME elsewhere.
+  // Writes what is pending, then forgets what was read, so the next access reads the file again
+  // from the configuration folder the environment names then. Tests use it after pointing
+  // XDG_CONFIG_HOME elsewhere.
   static void resetCache();
 
   // The data folder: TVN_DATA_DIR when set and not empty, else $XDG_DATA_HOME/tavrin.

@@ -8,7 +8,7 @@
 #include <cairomm/pattern.h>
 #include <gtkmm/settings.h>
 
-#include "model/tokens.h"
+#include "views/tokens.h"
 
 namespace tvn {
 namespace {

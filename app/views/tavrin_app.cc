@@ -17,11 +17,12 @@
 #include "model/language_change.h"
 #include "model/spotlight.h"
 #include "model/system_log.h"
-#include "model/tokens.h"
+#include "platform/defaults.h"
 #include "platform/gtk/appearance.h"
 #include "platform/gtk/hot_key.h"
 #include "platform/login_item.h"
 #include "platform/network_path.h"
+#include "platform/process_restart.h"
 #include "platform/search_provider.h"
 #include "platform/updater.h"
 #include "store/store.h"
@@ -30,6 +31,7 @@
 #include "views/main_window.h"
 #include "views/pencil_mark.h"
 #include "views/settings_window.h"
+#include "views/tokens.h"
 
 namespace tvn {
 namespace {
@@ -138,6 +140,7 @@ void TavrinApp::on_startup() {
   signal_shutdown().connect(
       [this] {
         model_->library.dragFiles.removeAll();
+        Defaults::flush();
         if (relaunchAfterQuit) relaunchIfAsked(*this);
       },
       true);

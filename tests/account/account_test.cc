@@ -126,6 +126,7 @@ TEST_F(AccountStorage, SaveKeepsTheTokenInTheKeyringOnlyAndClearForgetsIt) {
   EXPECT_EQ(Defaults::getJson("account.profile"), profileOf(kAda));
   EXPECT_EQ(Account::token(), "tok-ada");
   EXPECT_EQ(keyring->reads(), 0);
+  Defaults::flush();
   std::ifstream file(Defaults::file());
   std::string written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   EXPECT_NE(written.find("ada@example.com"), std::string::npos);

@@ -12,6 +12,7 @@
 #include "model/launch_snapshot.h"
 #include "model_with_page.h"
 #include "platform/defaults.h"
+#include "platform/process_restart.h"
 
 namespace tvn {
 namespace {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -94,6 +96,7 @@ TEST_F(DefaultsTest, RemovingAKeyIsWrittenAtOnce) {
 TEST_F(DefaultsTest, TheFileIsPrivateAndNoTemporaryFileIsLeft) {
   Defaults::setString("a", "1");
   Defaults::setString("a", "2");
+  Defaults::flush();
   struct stat info {};
   ASSERT_EQ(stat(Defaults::file().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -121,12 +124,49 @@ TEST_F(DefaultsTest, AnUnreadableFileCountsAsEmptyAndIsReplacedOnTheNextWrite) {
   EXPECT_EQ(Defaults::getBool("keepRunning"), false);
 }
 
+TEST_F(DefaultsTest, ABurstOfChangesWaitsAndIsWrittenOnce) {
+  Defaults::setWriteDelay(std::chrono::hours(1));
+  Defaults::setString("lastUid", "a");
+  Defaults::setString("lastUid", "b");
+  Defaults::setBool("keepRunning", false);
+  // Nothing touched the disk yet: a draft switch costs no file write on the main loop.
+  EXPECT_FALSE(std::filesystem::exists(Defaults::file()));
+  EXPECT_EQ(Defaults::getString("lastUid"), "b");
+  Defaults::flush();
+  Defaults::setWriteDelay(std::chrono::milliseconds(300));
+  auto written = json::parse(readFile(Defaults::file()));
+  EXPECT_EQ(written, (json{{"lastUid", "b"}, {"keepRunning", false}}));
+  // Written compact, on one line.
+  EXPECT_EQ(readFile(Defaults::file()), written.dump() + "\n");
+}
+
+TEST_F(DefaultsTest, AFileWeCannotReadIsKeptAsideWithEverySetting) {
+  const std::string deep = std::string(65, '[') + std::string(65, ']');
+  const std::string wide = "{\"a\": \"" + std::string(1 << 20, 'x') + "\"}";
+  for (const std::string& content :
+       {std::string("{\"closedGroups\": [\"pinned\"],"), "{\"x\": " + deep + "}", wide}) {
+    Defaults::resetCache();
+    std::filesystem::create_directories(Defaults::file().parent_path());
+    std::ofstream(Defaults::file(), std::ios::binary) << content;
+    auto previous = setDiagSink([](std::string_view) {});
+    EXPECT_FALSE(Defaults::contains("closedGroups"));
+    Defaults::setBool("keepRunning", true);
+    Defaults::flush();
+    setDiagSink(previous);
+    auto broken = Defaults::file();
+    broken += ".broken";
+    EXPECT_EQ(readFile(broken), content) << content.substr(0, 40);
+    EXPECT_EQ(json::parse(readFile(Defaults::file())), (json{{"keepRunning", true}}));
+  }
+}
+
 TEST_F(DefaultsTest, AFailedWriteIsReportedAndTheValueKeptForTheProcess) {
   // A plain file where the configuration folder should be makes every write fail.
   std::ofstream(root() / "config") << "";
   std::vector<std::string> lines;
   auto previous = setDiagSink([&](std::string_view line) { lines.emplace_back(line); });
   Defaults::setString("lastUid", "abc");
+  Defaults::flush();
   setDiagSink(previous);
 
   EXPECT_FALSE(lines.empty());

@@ -1,4 +1,4 @@
-#include "model/tokens.h"
+#include "views/tokens.h"
 
 #include <cstdio>
 
