@@ -2,7 +2,7 @@
 // it at sign-in and sign-out while a pause or a batch is pending, so the indexer reads and
 // empties the queue through connections of its own to the same file: a store that goes
 // away never leaves the indexer holding it.
-#include "model/spotlight.h"
+#include "model/desktop_search.h"
 
 #include <sqlite3.h>
 
@@ -61,44 +61,44 @@ sqlite3* openQueue(const std::filesystem::path& file) {
 
 // The store's queries for the queue and the items, and a connection for the three queue
 // statements the indexer runs itself.
-struct Spotlight::Source {
+struct DesktopSearch::Source {
   explicit Source(const std::filesystem::path& file) : store(file), queue(openQueue(file)) {}
   Store store;
   Connection queue;
 };
 
-Spotlight& Spotlight::shared() {
-  static auto* indexer = new std::shared_ptr<Spotlight>(std::make_shared<Spotlight>(
+DesktopSearch& DesktopSearch::shared() {
+  static auto* indexer = new std::shared_ptr<DesktopSearch>(std::make_shared<DesktopSearch>(
       makeFileSearchIndex(Defaults::dataDir() / "search-index.sqlite"), sleepTask, allowed()));
   return **indexer;  // lives for the process
 }
 
-bool Spotlight::allowedFor(std::string_view appId, const char* spotlightVariable) {
+bool DesktopSearch::allowedFor(std::string_view appId, const char* spotlightVariable) {
   return appId == "com.tavrin.mac" ||
          (spotlightVariable && std::string_view(spotlightVariable) == "1");
 }
 
-bool Spotlight::allowed() {
+bool DesktopSearch::allowed() {
   static const bool value = allowedFor(AppInfo::shared().id, std::getenv("TVN_SPOTLIGHT"));
   return value;
 }
 
-Spotlight::Spotlight(std::shared_ptr<SearchIndex> index, Wait wait, bool allowed)
+DesktopSearch::DesktopSearch(std::shared_ptr<SearchIndex> index, Wait wait, bool allowed)
     : index_(std::move(index)), wait_(std::move(wait)), allowed_(allowed) {}
 
-Spotlight::~Spotlight() = default;
+DesktopSearch::~DesktopSearch() = default;
 
-bool Spotlight::enabled() const {
+bool DesktopSearch::enabled() const {
   return Defaults::getBool(kKey).value_or(true);
 }
 
-void Spotlight::setEnabled(bool on) {
+void DesktopSearch::setEnabled(bool on) {
   if (on == enabled()) return;
   Defaults::setBool(kKey, on);
   rebuild().detach();
 }
 
-void Spotlight::use(Store& store, std::optional<std::string> account) {
+void DesktopSearch::use(Store& store, std::optional<std::string> account) {
   if (!allowed_) return;
   try {
     source_ = std::make_shared<Source>(store.url());
@@ -110,7 +110,8 @@ void Spotlight::use(Store& store, std::optional<std::string> account) {
   if (source_) lookAtIndex(shared_from_this(), source_).detach();
 }
 
-Task<void> Spotlight::lookAtIndex(std::shared_ptr<Spotlight> self, std::shared_ptr<Source> source) {
+Task<void> DesktopSearch::lookAtIndex(std::shared_ptr<DesktopSearch> self,
+                                      std::shared_ptr<Source> source) {
   co_await self->wait_(kFirstLook);
   if (self->source_ != source) co_return;
   auto state = co_await self->index_->clientState(self->domain_);
@@ -121,19 +122,20 @@ Task<void> Spotlight::lookAtIndex(std::shared_ptr<Spotlight> self, std::shared_p
   }
 }
 
-void Spotlight::changed() {
+void DesktopSearch::changed() {
   if (!allowed_ || !enabled() || !source_) return;
   debounce(weak_from_this(), ++timer_, wait_).detach();
 }
 
-Task<void> Spotlight::debounce(std::weak_ptr<Spotlight> weak, std::uint64_t ticket, Wait wait) {
+Task<void> DesktopSearch::debounce(std::weak_ptr<DesktopSearch> weak, std::uint64_t ticket,
+                                   Wait wait) {
   co_await wait(kPause);
   auto self = weak.lock();
   if (!self || self->timer_ != ticket) co_return;
   co_await self->drain();
 }
 
-Task<void> Spotlight::drain() {
+Task<void> DesktopSearch::drain() {
   if (!allowed_ || !enabled() || !source_) co_return;
   auto self = shared_from_this();
   auto source = source_;
@@ -176,7 +178,7 @@ Task<void> Spotlight::drain() {
   working_ = false;
 }
 
-Task<void> Spotlight::rebuild() {
+Task<void> DesktopSearch::rebuild() {
   if (!allowed_ || !source_) co_return;
   auto self = shared_from_this();
   auto source = source_;
@@ -194,16 +196,16 @@ Task<void> Spotlight::rebuild() {
   if (enabled()) co_await drain();
 }
 
-bool Spotlight::failed(const SearchIndex::Failure& failure) {
+bool DesktopSearch::failed(const SearchIndex::Failure& failure) {
   if (failure) diag("spotlight: " + *failure);
   return failure.has_value();
 }
 
-std::string Spotlight::expected() const {
+std::string DesktopSearch::expected() const {
   return "v2|" + domain_ + "|" + (enabled() ? "on" : "off");
 }
 
-SearchItem Spotlight::item(const Store::SpotDoc& doc) const {
+SearchItem DesktopSearch::item(const Store::SpotDoc& doc) const {
   return SearchItem{doc.row.uid,      domain_,         doc.row.displayTitle(t("editor.new")),
                     doc.plain,        doc.row.excerpt, doc.row.createdAt,
                     doc.row.updatedAt};

@@ -1,6 +1,6 @@
 // The indexer against the real file index, in virtual time: its pauses run on a clock the
 // test advances, and the main loop is turned between steps so the drain's batches run.
-#include "model/spotlight.h"
+#include "model/desktop_search.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,7 @@ void settle() {
 
 class VirtualClock {
  public:
-  Spotlight::Wait wait() {
+  DesktopSearch::Wait wait() {
     return [this](milliseconds delay) { return sleep(this, delay); };
   }
 
@@ -151,7 +151,7 @@ class WatchedIndex : public SearchIndex {
   std::function<void(bool)> held_;
 };
 
-class SpotlightTest : public TempHome {
+class DesktopSearchTest : public TempHome {
  protected:
   void SetUp() override {
     TempHome::SetUp();
@@ -161,7 +161,7 @@ class SpotlightTest : public TempHome {
     store = std::make_unique<Store>(dir_ / "drafts.sqlite");
     files = makeFileSearchIndex(dir_ / "search-index.sqlite");
     index = std::make_shared<WatchedIndex>(files);
-    spot = std::make_shared<Spotlight>(index, clock.wait(), true);
+    spot = std::make_shared<DesktopSearch>(index, clock.wait(), true);
   }
 
   // Points the indexer at the store and lets its first look at the index happen.
@@ -212,7 +212,7 @@ class SpotlightTest : public TempHome {
   std::unique_ptr<Store> store;
   std::shared_ptr<SearchIndex> files;
   std::shared_ptr<WatchedIndex> index;
-  std::shared_ptr<Spotlight> spot;
+  std::shared_ptr<DesktopSearch> spot;
 };
 
 std::string uidAt(int n) {
@@ -221,7 +221,7 @@ std::string uidAt(int n) {
   return text;
 }
 
-TEST_F(SpotlightTest, FirstLookRebuildsAndDrainsEveryDraftInBatchesOfFortyYieldingBetween) {
+TEST_F(DesktopSearchTest, FirstLookRebuildsAndDrainsEveryDraftInBatchesOfFortyYieldingBetween) {
   for (int n = 0; n < 100; ++n) add(uidAt(n), "Draft " + std::to_string(n), "text of draft");
   add("trashed", "Gone", "old text");
   store->setMeta("trashed", "deleted", true, 1);
@@ -270,7 +270,7 @@ TEST_F(SpotlightTest, FirstLookRebuildsAndDrainsEveryDraftInBatchesOfFortyYieldi
   EXPECT_EQ(files->search({"Draft 42"}, 10), Uids{uidAt(42)});
 }
 
-TEST_F(SpotlightTest, ItemCarriesTheDisplayTitleTextExcerptAndDates) {
+TEST_F(DesktopSearchTest, ItemCarriesTheDisplayTitleTextExcerptAndDates) {
   add("a", "  Spaced title ", "body");
   add("b", "", "First sentence here. Second one.");
   ready();
@@ -288,7 +288,7 @@ TEST_F(SpotlightTest, ItemCarriesTheDisplayTitleTextExcerptAndDates) {
   EXPECT_EQ(item[0].modified, row->updatedAt);
 }
 
-TEST_F(SpotlightTest, TrashedAndBlankDraftsLeaveTheIndexAndComeBackWhenRestored) {
+TEST_F(DesktopSearchTest, TrashedAndBlankDraftsLeaveTheIndexAndComeBackWhenRestored) {
   add("t", "To trash", "text");
   add("k", "Archived", "text");
   add("e", "Will be emptied", "text");
@@ -310,7 +310,7 @@ TEST_F(SpotlightTest, TrashedAndBlankDraftsLeaveTheIndexAndComeBackWhenRestored)
   EXPECT_TRUE(isIndexed("t"));
 }
 
-TEST_F(SpotlightTest, ChangesWithinThePauseGiveOneDrainAfterTheLast) {
+TEST_F(DesktopSearchTest, ChangesWithinThePauseGiveOneDrainAfterTheLast) {
   ready();
   const int before = index->batches;
   add("x", "First", "text");
@@ -327,7 +327,7 @@ TEST_F(SpotlightTest, ChangesWithinThePauseGiveOneDrainAfterTheLast) {
   EXPECT_TRUE(isIndexed("y"));
 }
 
-TEST_F(SpotlightTest, ADrainAskedForWhileOneRunsMakesItGoRoundAgain) {
+TEST_F(DesktopSearchTest, ADrainAskedForWhileOneRunsMakesItGoRoundAgain) {
   ready();
   add("x", "First", "text");
   ASSERT_TRUE(startHeldDrain());
@@ -340,7 +340,7 @@ TEST_F(SpotlightTest, ADrainAskedForWhileOneRunsMakesItGoRoundAgain) {
   EXPECT_TRUE(queued().empty());
 }
 
-TEST_F(SpotlightTest, ADraftEditedWhileItsBatchIsIndexedIsIndexedAgain) {
+TEST_F(DesktopSearchTest, ADraftEditedWhileItsBatchIsIndexedIsIndexedAgain) {
   ready();
   add("x", "Old title", "text");
   ASSERT_TRUE(startHeldDrain());
@@ -352,7 +352,7 @@ TEST_F(SpotlightTest, ADraftEditedWhileItsBatchIsIndexedIsIndexedAgain) {
   EXPECT_TRUE(queued().empty());
 }
 
-TEST_F(SpotlightTest, AFailingIndexLogsAndKeepsTheRowsForTheNextChange) {
+TEST_F(DesktopSearchTest, AFailingIndexLogsAndKeepsTheRowsForTheNextChange) {
   ready();
   add("x", "Kept", "text");
   std::vector<std::string> lines;
@@ -375,7 +375,7 @@ TEST_F(SpotlightTest, AFailingIndexLogsAndKeepsTheRowsForTheNextChange) {
 }
 
 // What the first look finds decides between a plain drain and a rebuild.
-TEST_F(SpotlightTest, FirstLookRebuildsOnlyWhenTheRecordedStateDiffers) {
+TEST_F(DesktopSearchTest, FirstLookRebuildsOnlyWhenTheRecordedStateDiffers) {
   struct Case {
     const char* name;
     std::optional<std::string> recorded;  // under the domain "local"
@@ -410,7 +410,7 @@ TEST_F(SpotlightTest, FirstLookRebuildsOnlyWhenTheRecordedStateDiffers) {
   }
 }
 
-TEST_F(SpotlightTest, SwitchingAccountsRebuildsUnderTheNewDomain) {
+TEST_F(DesktopSearchTest, SwitchingAccountsRebuildsUnderTheNewDomain) {
   add("mine", "Signed out draft", "text");
   ready();
   ASSERT_TRUE(isIndexed("mine"));
@@ -426,7 +426,7 @@ TEST_F(SpotlightTest, SwitchingAccountsRebuildsUnderTheNewDomain) {
   EXPECT_EQ(stateOf("local"), std::nullopt) << "emptying the index forgets every state";
 }
 
-TEST_F(SpotlightTest, ADrainWhoseStoreIsReplacedStopsAfterTheBatchInFlight) {
+TEST_F(DesktopSearchTest, ADrainWhoseStoreIsReplacedStopsAfterTheBatchInFlight) {
   for (int n = 0; n < 45; ++n) add(uidAt(n), "Draft", "text");
   ready();
   for (int n = 0; n < 45; ++n)
@@ -440,7 +440,7 @@ TEST_F(SpotlightTest, ADrainWhoseStoreIsReplacedStopsAfterTheBatchInFlight) {
   EXPECT_EQ(queued().size(), 5u) << "the batch in flight left the old queue; nothing more did";
 }
 
-TEST_F(SpotlightTest, SwitchedOffItIndexesNothingAndSwitchingOnRebuilds) {
+TEST_F(DesktopSearchTest, SwitchedOffItIndexesNothingAndSwitchingOnRebuilds) {
   add("x", "Draft", "text");
   ready();
   ASSERT_TRUE(isIndexed("x"));
@@ -472,16 +472,16 @@ TEST_F(SpotlightTest, SwitchedOffItIndexesNothingAndSwitchingOnRebuilds) {
   EXPECT_EQ(stateOf("local"), "v2|local|on");
 }
 
-TEST_F(SpotlightTest, SettingTheValueItAlreadyHasWritesNothing) {
+TEST_F(DesktopSearchTest, SettingTheValueItAlreadyHasWritesNothing) {
   spot->setEnabled(true);  // absent reads as on
   settle();
   EXPECT_FALSE(Defaults::contains("spotlight"));
   EXPECT_EQ(index->removeAlls, 0);
 }
 
-TEST_F(SpotlightTest, ABuildNotAllowedToIndexDoesNothing) {
+TEST_F(DesktopSearchTest, ABuildNotAllowedToIndexDoesNothing) {
   add("x", "Draft", "text");
-  auto quiet = std::make_shared<Spotlight>(index, clock.wait(), false);
+  auto quiet = std::make_shared<DesktopSearch>(index, clock.wait(), false);
   quiet->use(*store, std::nullopt);
   quiet->changed();
   clock.advance(10s);
@@ -490,7 +490,7 @@ TEST_F(SpotlightTest, ABuildNotAllowedToIndexDoesNothing) {
   EXPECT_EQ(queued(), Uids{"x"});
 }
 
-TEST(SpotlightAllowed, ReleaseIdOrTheVariableSetToExactlyOne) {
+TEST(DesktopSearchAllowed, ReleaseIdOrTheVariableSetToExactlyOne) {
   struct Case {
     const char* id;
     const char* variable;
@@ -508,7 +508,7 @@ TEST(SpotlightAllowed, ReleaseIdOrTheVariableSetToExactlyOne) {
       {"", "01", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Spotlight::allowedFor(c.id, c.variable), c.allowed)
+    EXPECT_EQ(DesktopSearch::allowedFor(c.id, c.variable), c.allowed)
         << c.id << " / " << (c.variable ? c.variable : "(unset)");
   }
 }

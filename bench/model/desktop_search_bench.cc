@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "model/desktop_search.h"
 #include "model/l10n.h"
-#include "model/spotlight.h"
 #include "platform/defaults.h"
 #include "platform/search_provider.h"
 #include "store/connection.h"
@@ -62,7 +62,7 @@ struct Library {
   std::filesystem::path dir;
   std::unique_ptr<Store> store;
   std::shared_ptr<SearchIndex> index;
-  std::shared_ptr<Spotlight> spot;
+  std::shared_ptr<DesktopSearch> spot;
 };
 
 // Nothing here waits for a pause: the benchmark drives the drain itself.
@@ -88,7 +88,7 @@ Library& library() {
                          300, std::nullopt);
     }
     l.index = makeFileSearchIndex(l.dir / "search-index.sqlite");
-    l.spot = std::make_shared<Spotlight>(l.index, never, true);
+    l.spot = std::make_shared<DesktopSearch>(l.index, never, true);
     l.spot->use(*l.store, std::nullopt);
   }
   return l;
