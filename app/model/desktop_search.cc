@@ -1,10 +1,6 @@
-// The indexer's queue drain, rebuild and pauses. The model owns its store and may replace
-// it at sign-in and sign-out while a pause or a batch is pending, so the indexer reads and
-// empties the queue through connections of its own to the same file: a store that goes
-// away never leaves the indexer holding it.
+// The indexer's queue drain, rebuild and pauses. The queue is read and emptied through the
+// store's queue operations on the indexer's own connection; the index's writes are awaited.
 #include "model/desktop_search.h"
-
-#include <sqlite3.h>
 
 #include <cstdlib>
 #include <string_view>
@@ -16,7 +12,6 @@
 #include "base/diag.h"
 #include "model/l10n.h"
 #include "platform/defaults.h"
-#include "store/connection.h"
 
 namespace tvn {
 namespace {
@@ -41,31 +36,7 @@ struct NextTurn {
   void await_resume() const noexcept {}
 };
 
-sqlite3* openQueue(const std::filesystem::path& file) {
-  sqlite3* db = nullptr;
-  int rc =
-      sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
-  if (rc != SQLITE_OK) {
-    diag(std::string("spotlight: cannot open the queue: ") +
-         (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
-    sqlite3_close_v2(db);
-    return nullptr;
-  }
-  // Each removed queue row commits on its own; the database is in WAL mode, where this
-  // still survives a crash of the application.
-  execSql(db, "PRAGMA synchronous = NORMAL");
-  return db;
-}
-
 }  // namespace
-
-// The store's queries for the queue and the items, and a connection for the three queue
-// statements the indexer runs itself.
-struct DesktopSearch::Source {
-  explicit Source(const std::filesystem::path& file) : store(file), queue(openQueue(file)) {}
-  Store store;
-  Connection queue;
-};
 
 DesktopSearch& DesktopSearch::shared() {
   static auto* indexer = new std::shared_ptr<DesktopSearch>(std::make_shared<DesktopSearch>(
@@ -101,7 +72,7 @@ void DesktopSearch::setEnabled(bool on) {
 void DesktopSearch::use(Store& store, std::optional<std::string> account) {
   if (!allowed_) return;
   try {
-    source_ = std::make_shared<Source>(store.url());
+    source_ = std::make_shared<Store>(store.url());
   } catch (const std::exception& e) {
     diag(std::string("spotlight: ") + e.what());
     source_.reset();
@@ -111,7 +82,7 @@ void DesktopSearch::use(Store& store, std::optional<std::string> account) {
 }
 
 Task<void> DesktopSearch::lookAtIndex(std::shared_ptr<DesktopSearch> self,
-                                      std::shared_ptr<Source> source) {
+                                      std::shared_ptr<Store> source) {
   co_await self->wait_(kFirstLook);
   if (self->source_ != source) co_return;
   auto state = co_await self->index_->clientState(self->domain_);
@@ -146,12 +117,12 @@ Task<void> DesktopSearch::drain() {
   working_ = true;
   do {
     again_ = false;
-    auto rows = source->store.spotQueue(kBatch);
+    auto rows = source->spotQueue(kBatch);
     while (!rows.empty() && source_ == source) {
       std::vector<SearchItem> items;
       std::vector<std::string> gone;
       for (const auto& row : rows) {
-        if (auto doc = source->store.spotItem(row.uid)) {
+        if (auto doc = source->spotItem(row.uid)) {
           items.push_back(item(*doc));
         } else {
           gone.push_back(row.uid);
@@ -166,13 +137,10 @@ Task<void> DesktopSearch::drain() {
         working_ = false;
         co_return;
       }
-      // By the exact pair: a draft queued again meanwhile has a new number and stays.
-      for (const auto& row : rows) {
-        source->queue.query("DELETE FROM spot_queue WHERE seq = ? AND uid = ?", {row.seq, row.uid});
-      }
+      source->spotTake(rows);
       co_await NextTurn{};
       rows.clear();
-      if (source_ == source) rows = source->store.spotQueue(kBatch);
+      if (source_ == source) rows = source->spotQueue(kBatch);
     }
   } while (again_);
   working_ = false;
@@ -184,11 +152,7 @@ Task<void> DesktopSearch::rebuild() {
   auto source = source_;
   auto cleared = co_await index_->removeAll();
   if (failed(cleared)) co_return;
-  if (enabled()) {
-    // Every draft, trashed ones included: the drain removes what must not be found.
-    source->queue.query("DELETE FROM spot_queue");
-    source->queue.query("INSERT INTO spot_queue (uid) SELECT uid FROM docs");
-  }
+  if (enabled()) source->spotRequeueAll();
   // An empty batch records the new state, "on" or "off".
   index_->beginBatch();
   auto recorded = co_await index_->endBatch(domain_, expected());

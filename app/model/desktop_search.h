@@ -5,8 +5,8 @@
 // queue in batches of 40 after local changes and when it is pointed at a database.
 // One indexer for the process (shared()); main thread only. It stays with the model because
 // it follows the model's store, the user's switch and the interface language (the title of
-// an untitled draft). What the shell is shown comes from the index through
-// platform/search_provider.h, not from here.
+// an untitled draft). The queue is the store's (store/store.h); what the shell is shown
+// comes from the index through platform/search_provider.h, not from here.
 #pragma once
 
 #include <chrono>
@@ -62,10 +62,7 @@ class DesktopSearch : public std::enable_shared_from_this<DesktopSearch> {
   const std::shared_ptr<SearchIndex>& index() const { return index_; }
 
  private:
-  struct Source;
-
-  static Task<void> lookAtIndex(std::shared_ptr<DesktopSearch> self,
-                                std::shared_ptr<Source> source);
+  static Task<void> lookAtIndex(std::shared_ptr<DesktopSearch> self, std::shared_ptr<Store> source);
   static Task<void> debounce(std::weak_ptr<DesktopSearch> self, std::uint64_t ticket, Wait wait);
   Task<void> rebuild();
   // Logs a failed index operation; false when there was none.
@@ -78,8 +75,10 @@ class DesktopSearch : public std::enable_shared_from_this<DesktopSearch> {
   std::shared_ptr<SearchIndex> index_;
   Wait wait_;
   bool allowed_;
-  // The database being indexed, on connections of the indexer's own.
-  std::shared_ptr<Source> source_;
+  // The database being indexed, on a connection of the indexer's own: the model may replace
+  // its store at sign-in and sign-out while a pause or a batch is pending, and a store that
+  // goes away must never leave the indexer holding it.
+  std::shared_ptr<Store> source_;
   std::string domain_ = "local";
   bool working_ = false;
   bool again_ = false;

@@ -18,7 +18,6 @@
 #include "model/l10n.h"
 #include "platform/defaults.h"
 #include "platform/search_provider.h"
-#include "store/connection.h"
 #include "store/store.h"
 
 namespace tvn {
@@ -94,13 +93,6 @@ Library& library() {
   return l;
 }
 
-void requeueAll(const std::filesystem::path& file) {
-  sqlite3* handle = nullptr;
-  sqlite3_open(file.c_str(), &handle);
-  Connection db(handle);
-  db.exec("DELETE FROM spot_queue; INSERT INTO spot_queue (uid) SELECT uid FROM docs;");
-}
-
 void BM_DrainTenThousandChanged(benchmark::State& state) {
   auto& lib = library();
   auto context = Glib::MainContext::get_default();
@@ -108,7 +100,7 @@ void BM_DrainTenThousandChanged(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     lib.index->removeAll().detach();
-    requeueAll(lib.dir / "drafts.sqlite");
+    lib.store->spotRequeueAll();
     state.ResumeTiming();
 
     // A ticker at the drain's own priority sees every turn the drain leaves to the loop.
@@ -132,7 +124,7 @@ BENCHMARK(BM_DrainTenThousandChanged)->Unit(benchmark::kMillisecond)->Iterations
 void BM_ProviderQuery(benchmark::State& state, std::vector<std::string> terms) {
   auto& lib = library();
   if (lib.index->search({"Draft"}, 1).empty()) {
-    requeueAll(lib.dir / "drafts.sqlite");
+    lib.store->spotRequeueAll();
     auto drain = lib.spot->drain();
     auto context = Glib::MainContext::get_default();
     while (!drain.done()) context->iteration(true);
