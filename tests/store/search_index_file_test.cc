@@ -1,6 +1,6 @@
-// The file index: batches that keep all or nothing, client states per domain, the search
-// the desktop shell runs, and the file itself.
-#include "platform/search_index.h"
+// The desktop-search index file: batches that keep all or nothing, client states per domain,
+// the search the desktop shell runs, and the file itself.
+#include "store/search_index_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,90 +10,81 @@
 #include <string>
 #include <vector>
 
-#include "../common/temp_home.h"
+#include "store_fixture.h"
 
 namespace tvn {
 namespace {
 
 using Uids = std::vector<std::string>;
 
-// The file index answers at once; this takes the answer of one of its operations.
-template <class T>
-T now(Task<T> task) {
-  std::optional<T> out;
-  [](Task<T> t, std::optional<T>& result)
-      -> Task<void> { result = co_await t; }(std::move(task), out).detach();
-  EXPECT_TRUE(out.has_value()) << "the file index answered later";
-  return out.value_or(T{});
-}
-
 SearchItem item(std::string uid, std::string title, std::string text,
                 std::string domain = "local") {
   return {uid, domain, title, text, "about " + uid, 1, 2};
 }
 
-class SearchIndexTest : public ::testing::Test {
+class SearchIndexFileTest : public ::testing::Test {
  protected:
-  std::filesystem::path file() const { return home_.dataDir() / "search-index.sqlite"; }
+  std::filesystem::path dataDir() const { return dir_.path() / "data"; }
+  std::filesystem::path file() const { return dataDir() / "search-index.sqlite"; }
   void SetUp() override {
-    std::filesystem::create_directories(home_.dataDir());
-    index = makeFileSearchIndex(file());
+    std::filesystem::create_directories(dataDir());
+    index = std::make_unique<SearchIndexFile>(file());
   }
   void write(std::vector<SearchItem> items, std::string state = "v2|local|on") {
     index->beginBatch();
-    ASSERT_EQ(now(index->index(std::move(items))), std::nullopt);
-    ASSERT_EQ(now(index->endBatch("local", state)), std::nullopt);
+    ASSERT_EQ(index->index(items), std::nullopt);
+    ASSERT_EQ(index->endBatch("local", state), std::nullopt);
   }
 
-  testing::TempHome home_;
-  std::shared_ptr<SearchIndex> index;
+  testing::TempDir dir_;
+  std::unique_ptr<SearchIndexFile> index;
 };
 
-TEST_F(SearchIndexTest, FileIsPrivateAndItsFolderMustExist) {
-  std::filesystem::remove_all(home_.dataDir());
-  auto failure = now(index->removeAll());
+TEST_F(SearchIndexFileTest, FileIsPrivateAndItsFolderMustExist) {
+  std::filesystem::remove_all(dataDir());
+  auto failure = index->removeAll();
   ASSERT_TRUE(failure.has_value());
   EXPECT_NE(failure->find("search-index.sqlite"), std::string::npos) << *failure;
-  EXPECT_FALSE(std::filesystem::exists(home_.dataDir())) << "the index makes no folders";
+  EXPECT_FALSE(std::filesystem::exists(dataDir())) << "the index makes no folders";
 
-  std::filesystem::create_directories(home_.dataDir());
+  std::filesystem::create_directories(dataDir());
   write({item("a", "Alpha", "text")});  // opening is tried again
   struct stat st;
   ASSERT_EQ(stat(file().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-TEST_F(SearchIndexTest, ClientStatesAreKeptPerDomainAndForgottenWithEverything) {
-  EXPECT_EQ(now(index->clientState("local")), std::nullopt);
+TEST_F(SearchIndexFileTest, ClientStatesAreKeptPerDomainAndForgottenWithEverything) {
+  EXPECT_EQ(index->clientState("local"), std::nullopt);
   write({item("a", "Alpha", "text")}, "v2|local|on");
   index->beginBatch();
-  ASSERT_EQ(now(index->endBatch("u1-host", "v2|u1-host|off")), std::nullopt);
-  EXPECT_EQ(now(index->clientState("local")), "v2|local|on");
-  EXPECT_EQ(now(index->clientState("u1-host")), "v2|u1-host|off");
+  ASSERT_EQ(index->endBatch("u1-host", "v2|u1-host|off"), std::nullopt);
+  EXPECT_EQ(index->clientState("local"), "v2|local|on");
+  EXPECT_EQ(index->clientState("u1-host"), "v2|u1-host|off");
 
-  ASSERT_EQ(now(index->removeAll()), std::nullopt);
-  EXPECT_EQ(now(index->clientState("local")), std::nullopt);
-  EXPECT_EQ(now(index->clientState("u1-host")), std::nullopt);
+  ASSERT_EQ(index->removeAll(), std::nullopt);
+  EXPECT_EQ(index->clientState("local"), std::nullopt);
+  EXPECT_EQ(index->clientState("u1-host"), std::nullopt);
   EXPECT_TRUE(index->items({"a"}).empty());
   EXPECT_TRUE(index->search({"Alpha"}, 10).empty());
   write({item("a", "Alpha", "text")});
   EXPECT_EQ(index->search({"Alpha"}, 10), Uids{"a"}) << "the emptied index takes items again";
 }
 
-TEST_F(SearchIndexTest, ABatchNotEndedKeepsNothing) {
+TEST_F(SearchIndexFileTest, ABatchNotEndedKeepsNothing) {
   write({item("a", "Alpha", "text")});
   index->beginBatch();
-  ASSERT_EQ(now(index->index({item("b", "Beta", "text")})), std::nullopt);
-  ASSERT_EQ(now(index->remove({"a"})), std::nullopt);
+  ASSERT_EQ(index->index({item("b", "Beta", "text")}), std::nullopt);
+  ASSERT_EQ(index->remove({"a"}), std::nullopt);
   index->beginBatch();  // the indexer gave up on the last one and starts again
-  ASSERT_EQ(now(index->endBatch("local", "v2|local|off")), std::nullopt);
+  ASSERT_EQ(index->endBatch("local", "v2|local|off"), std::nullopt);
 
   EXPECT_EQ(index->items({"a"}).size(), 1u);
   EXPECT_TRUE(index->items({"b"}).empty());
-  EXPECT_EQ(now(index->clientState("local")), "v2|local|off");
+  EXPECT_EQ(index->clientState("local"), "v2|local|off");
 }
 
-TEST_F(SearchIndexTest, IndexingAgainReplacesAndRemovingByIdOrDomainForgets) {
+TEST_F(SearchIndexFileTest, IndexingAgainReplacesAndRemovingByIdOrDomainForgets) {
   write({item("a", "Alpha", "first words"), item("b", "Beta", "text"),
          item("c", "Gamma", "text", "u1-host")});
   write({item("a", "Alpha again", "second words")});
@@ -101,14 +92,14 @@ TEST_F(SearchIndexTest, IndexingAgainReplacesAndRemovingByIdOrDomainForgets) {
   EXPECT_TRUE(index->search({"first"}, 10).empty()) << "the old text left the full-text index";
   EXPECT_EQ(index->search({"second"}, 10), Uids{"a"});
 
-  ASSERT_EQ(now(index->remove({"b", "unknown"})), std::nullopt);
-  ASSERT_EQ(now(index->removeDomain("u1-host")), std::nullopt);
+  ASSERT_EQ(index->remove({"b", "unknown"}), std::nullopt);
+  ASSERT_EQ(index->removeDomain("u1-host"), std::nullopt);
   EXPECT_EQ(index->items({"a", "b", "c"}).size(), 1u);
   EXPECT_TRUE(index->search({"Gamma"}, 10).empty());
   EXPECT_TRUE(index->search({"text"}, 10).empty());
 }
 
-TEST_F(SearchIndexTest, ItemsComeInTheOrderAskedWithoutUnknownOnes) {
+TEST_F(SearchIndexFileTest, ItemsComeInTheOrderAskedWithoutUnknownOnes) {
   write({item("a", "Alpha", "text"), item("b", "Beta", "text")});
   auto found = index->items({"b", "zzz", "a"});
   ASSERT_EQ(found.size(), 2u);
@@ -119,7 +110,7 @@ TEST_F(SearchIndexTest, ItemsComeInTheOrderAskedWithoutUnknownOnes) {
   EXPECT_TRUE(index->items({}).empty());
 }
 
-TEST_F(SearchIndexTest, SearchMatchesEveryTermIgnoringCaseTitlesFirst) {
+TEST_F(SearchIndexFileTest, SearchMatchesEveryTermIgnoringCaseTitlesFirst) {
   write({
       item("trip", "Trip to the coast", "We took the early train to the sea."),
       item("recipe", "Train bread", "Flour, water, salt."),
@@ -155,14 +146,14 @@ TEST_F(SearchIndexTest, SearchMatchesEveryTermIgnoringCaseTitlesFirst) {
   for (const auto& c : cases) EXPECT_EQ(index->search(c.terms, 10), c.found) << c.name;
 }
 
-TEST_F(SearchIndexTest, ADraftIndexedAgainComesFirst) {
+TEST_F(SearchIndexFileTest, ADraftIndexedAgainComesFirst) {
   write({item("a", "One", "shared words"), item("b", "Two", "shared words")});
   EXPECT_EQ(index->search({"shared"}, 10), (Uids{"b", "a"}));
   write({item("a", "One", "shared words, edited")});
   EXPECT_EQ(index->search({"shared"}, 10), (Uids{"a", "b"}));
 }
 
-TEST_F(SearchIndexTest, SearchStopsAtTheLimit) {
+TEST_F(SearchIndexFileTest, SearchStopsAtTheLimit) {
   std::vector<SearchItem> items;
   for (int n = 0; n < 30; ++n) items.push_back(item("d" + std::to_string(n), "Note", "same"));
   write(items);
