@@ -1,5 +1,6 @@
 // The indexer's queue drain, rebuild and pauses. The queue is read and emptied through the
-// store's queue operations on the indexer's own connection; the index's writes are awaited.
+// store's queue operations on the indexer's own connection; the index's writes are awaited,
+// and run on the index's worker thread.
 #include "model/desktop_search.h"
 
 #include <cstdlib>

@@ -5,8 +5,9 @@
 // queue in batches of 40 after local changes and when it is pointed at a database.
 // One indexer for the process (shared()); main thread only. It stays with the model because
 // it follows the model's store, the user's switch and the interface language (the title of
-// an untitled draft). The queue is the store's (store/store.h); what the shell is shown
-// comes from the index through platform/search_provider.h, not from here.
+// an untitled draft). The queue is the store's (store/store.h), the index a file of its own
+// worked on off the main thread (platform/search_index.h), and what the shell is shown comes
+// from the index through platform/search_provider.h, not from here.
 #pragma once
 
 #include <chrono>

@@ -1,7 +1,8 @@
 // The desktop search index at the size of a large library of 10,000 drafts of about 2,000
 // characters: draining all of them into the index after they changed, with the longest
 // stretch the main loop waited for one batch; and the provider's query as the shell asks it
-// on each key press, with the descriptions of the first five results.
+// on each key press, with the descriptions of the first five results. The index's work runs
+// on its worker thread; the longest turn is what the main loop itself waited.
 #include <benchmark/benchmark.h>
 
 #include <glibmm/main.h>
@@ -93,13 +94,29 @@ Library& library() {
   return l;
 }
 
+// Turns the main loop until the task has its answer.
+template <class T>
+T finish(Task<T> task) {
+  std::optional<T> out;
+  auto keep = [](Task<T> t, std::optional<T>& o) -> Task<void> { o = co_await t; }(std::move(task),
+                                                                                   out);
+  auto context = Glib::MainContext::get_default();
+  while (!keep.done()) context->iteration(true);
+  return std::move(*out);
+}
+
+void finish(const Task<void>& task) {
+  auto context = Glib::MainContext::get_default();
+  while (!task.done()) context->iteration(true);
+}
+
 void BM_DrainTenThousandChanged(benchmark::State& state) {
   auto& lib = library();
   auto context = Glib::MainContext::get_default();
   double longest = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    lib.index->removeAll().detach();
+    finish(lib.index->removeAll());
     lib.store->spotRequeueAll();
     state.ResumeTiming();
 
@@ -111,31 +128,28 @@ void BM_DrainTenThousandChanged(benchmark::State& state) {
       last = now;
       return true;
     });
-    auto drain = lib.spot->drain();
-    while (!drain.done()) context->iteration(true);
+    finish(lib.spot->drain());
     ticker.disconnect();
   }
   state.counters["longest_turn_ms"] = longest;
-  state.counters["indexed"] = double(lib.index->search({"Draft"}, kDrafts + 1).size());
+  state.counters["indexed"] = double(finish(lib.index->search({"Draft"}, kDrafts + 1)).size());
 }
 BENCHMARK(BM_DrainTenThousandChanged)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // What the shell asks on each key press: the result set, then the first five descriptions.
 void BM_ProviderQuery(benchmark::State& state, std::vector<std::string> terms) {
   auto& lib = library();
-  if (lib.index->search({"Draft"}, 1).empty()) {
+  if (finish(lib.index->search({"Draft"}, 1)).empty()) {
     lib.store->spotRequeueAll();
-    auto drain = lib.spot->drain();
-    auto context = Glib::MainContext::get_default();
-    while (!drain.done()) context->iteration(true);
+    finish(lib.spot->drain());
   }
   SearchProvider provider(lib.index, {});
   size_t found = 0;
   for (auto _ : state) {
-    auto results = provider.resultSet(terms);
+    auto results = finish(provider.resultSet(terms));
     found = results.size();
     results.resize(std::min<size_t>(results.size(), 5));
-    g_variant_unref(g_variant_ref_sink(provider.metas(results)));
+    g_variant_unref(g_variant_ref_sink(finish(provider.metas(results))));
   }
   state.counters["results"] = double(found);
 }
