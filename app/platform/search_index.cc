@@ -13,6 +13,8 @@
 #include <mutex>
 #include <thread>
 
+#include "base/diag.h"
+
 namespace tvn {
 namespace {
 
@@ -127,7 +129,13 @@ class WorkerSearchIndex : public SearchIndex {
         job = std::move(jobs_.front());
         jobs_.pop_front();
       }
-      job(index);
+      // The index file reports its failures as values; anything thrown past it would end the
+      // process from this thread, so it is logged instead, and that one answer never comes.
+      try {
+        job(index);
+      } catch (const std::exception& e) {
+        diag(std::string("search index: ") + e.what());
+      }
     }
   }
 
