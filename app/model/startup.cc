@@ -12,10 +12,10 @@
 #include "account/safari_bridge.h"
 #include "base/timing.h"
 #include "model/app_model.h"
+#include "model/desktop_search.h"
 #include "model/l10n.h"
 #include "model/launch_snapshot.h"
 #include "model/record_json.h"
-#include "model/spotlight.h"
 #include "platform/defaults.h"
 
 namespace tvn {
@@ -145,8 +145,8 @@ void AppModel::init() {
       return Account::token();
     };
   }
-  Spotlight::shared().use(*store, loaded ? std::optional(loaded->key()) : std::nullopt);
-  library.draftsChanged().connect([] { Spotlight::shared().changed(); });
+  DesktopSearch::shared().use(*store, loaded ? std::optional(loaded->key()) : std::nullopt);
+  library.draftsChanged().connect([] { DesktopSearch::shared().changed(); });
   sync.pendingDrafts.init(store->pendingCount());
   wireObservers();
   if (services().watchNetwork)

@@ -1,308 +1,157 @@
-// The search index as a SQLite file: the items in a table with a trigram full-text index
-// over title and text, and the client state of each domain in a table of its own. A batch
-// is one transaction, so a batch that fails half-way leaves the items and the client state
-// as they were before it.
+// The index file on a worker thread. Jobs run one at a time in the order they were asked
+// for, against the one SearchIndexFile the thread owns, so its connection is only ever used
+// there. Each answer goes to the default main context as an idle callback: the waiting task
+// resumes on the main loop's thread, after pending input and redraws.
 #include "platform/search_index.h"
 
-#include <fcntl.h>
-#include <sqlite3.h>
-#include <unistd.h>
+#include <glib.h>
+#include <pthread.h>
 
-#include <algorithm>
-#include <map>
-#include <optional>
-#include <string_view>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
 
-#include <nlohmann/json.hpp>
-
-#include "store/connection.h"
+#include "base/diag.h"
 
 namespace tvn {
 namespace {
 
-// The texts live apart from the items, so scanning titles and ordering results reads only
-// short rows. The full-text index keeps no copy of them (contentless): taking an item out of
-// it needs the texts it was given, which the trigger reads back before they go.
-constexpr const char* kSchema =
-    "PRAGMA journal_mode = WAL;\n"
-    "PRAGMA synchronous = NORMAL;\n"
-    "CREATE TABLE IF NOT EXISTS items (\n"
-    "  uid TEXT PRIMARY KEY,\n"
-    "  domain TEXT NOT NULL,\n"
-    "  created REAL NOT NULL,\n"
-    "  modified REAL NOT NULL,\n"
-    "  title TEXT NOT NULL,\n"
-    "  description TEXT NOT NULL\n"
-    ");\n"
-    "CREATE INDEX IF NOT EXISTS items_domain ON items(domain);\n"
-    "CREATE TABLE IF NOT EXISTS bodies (id INTEGER PRIMARY KEY, body TEXT NOT NULL);\n"
-    "CREATE VIRTUAL TABLE IF NOT EXISTS items_fts USING fts5(title, body, content='', "
-    "tokenize='trigram');\n"
-    "CREATE TRIGGER IF NOT EXISTS bodies_ai AFTER INSERT ON bodies BEGIN\n"
-    "  INSERT INTO items_fts(rowid, title, body) SELECT new.id, title, new.body FROM items\n"
-    "    WHERE rowid = new.id;\n"
-    "END;\n"
-    "CREATE TRIGGER IF NOT EXISTS items_ad AFTER DELETE ON items BEGIN\n"
-    "  INSERT INTO items_fts(items_fts, rowid, title, body)\n"
-    "    SELECT 'delete', old.rowid, old.title, body FROM bodies WHERE id = old.rowid;\n"
-    "  DELETE FROM bodies WHERE id = old.rowid;\n"
-    "END;\n"
-    "CREATE TABLE IF NOT EXISTS client_states (domain TEXT PRIMARY KEY, state BLOB NOT NULL);";
-
-// An item indexed again is made anew, so the newest rowids are the latest indexed drafts.
-constexpr const char* kInsertItemSql =
-    "INSERT INTO items (uid, domain, created, modified, title, description)\n"
-    "VALUES (?, ?, ?, ?, ?, ?)";
-constexpr const char* kInsertBodySql =
-    "INSERT INTO bodies (id, body) VALUES (last_insert_rowid(), ?)";
-
-// Ranking every match costs in proportion to their number, which for a common word is the
-// whole library; the shell asks on each key press. So matches are taken newest first from
-// the full-text index, at most kWindow of them, and among those the ones holding every
-// term in their title come first. Terms too short for the index must occur as well.
-constexpr int kWindow = 300;
-constexpr const char* kSearchFullTextSql =
-    "SELECT i.uid FROM (SELECT rowid AS id FROM items_fts WHERE items_fts MATCH ?1\n"
-    "    ORDER BY rowid DESC LIMIT ?2) c\n"
-    "  JOIN items i ON i.rowid = c.id\n"
-    "WHERE NOT EXISTS (SELECT 1 FROM json_each(?3) t WHERE instr(lower(i.title) || char(10) ||\n"
-    "    lower((SELECT body FROM bodies WHERE id = i.rowid)), lower(t.value)) = 0)\n"
-    "ORDER BY NOT EXISTS (SELECT 1 FROM json_each(?4) t\n"
-    "    WHERE instr(lower(i.title), lower(t.value)) = 0) DESC, i.rowid DESC\n"
-    "LIMIT ?5";
-
-// Without a term of three characters, every draft's text would have to be read, and one or
-// two letters occur in nearly all of them: only titles are looked at.
-constexpr const char* kSearchTitlesSql =
-    "SELECT uid FROM items i WHERE title LIKE ?1 ESCAPE '\\' AND NOT EXISTS (\n"
-    "    SELECT 1 FROM json_each(?2) t WHERE instr(lower(i.title), lower(t.value)) = 0)\n"
-    "ORDER BY rowid DESC LIMIT ?3";
-
-constexpr const char* kItemsSql =
-    "SELECT uid, domain, title, description, created, modified FROM items\n"
-    "WHERE uid IN (SELECT value FROM json_each(?))";
-
-// The trigram tokenizer finds nothing for a phrase of fewer than three characters.
-constexpr size_t kTrigram = 3;
-
-size_t codePoints(std::string_view s) {
-  size_t n = 0;
-  for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return n;
+void onMainLoop(std::function<void()> done) {
+  using Done = std::function<void()>;
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT_IDLE,
+      [](gpointer data) -> gboolean {
+        (*static_cast<Done*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      new Done(std::move(done)), [](gpointer data) { delete static_cast<Done*>(data); });
 }
 
-std::string_view trimmed(std::string_view s) {
-  const char* blank = " \t\n\r\f\v";
-  auto start = s.find_first_not_of(blank);
-  if (start == std::string_view::npos) return {};
-  return s.substr(start, s.find_last_not_of(blank) - start + 1);
-}
-
-// "%term%" for LIKE, with its wildcards taken literally.
-std::string likePattern(std::string_view term) {
-  std::string out = "%";
-  for (char c : term) {
-    if (c == '%' || c == '_' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "%";
-}
-
-std::string quoted(std::string_view term) {
-  std::string out = "\"";
-  for (char c : term) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
-}
-
-// Terms and uids come from other programs; text that is not UTF-8 must not throw.
-std::string jsonText(const nlohmann::json& value) {
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-Task<SearchIndex::Failure> settled(SearchIndex::Failure failure) {
-  co_return failure;
-}
-
-class FileSearchIndex : public SearchIndex {
+class WorkerSearchIndex : public SearchIndex {
  public:
-  explicit FileSearchIndex(std::filesystem::path file) : file_(std::move(file)) {}
+  explicit WorkerSearchIndex(std::filesystem::path file)
+      : thread_([this, file = std::move(file)] { work(file); }) {}
+
+  // Waits for the job in hand, if any; the ones still queued are dropped, and a batch left
+  // open is rolled back with the connection.
+  ~WorkerSearchIndex() override {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
 
   void beginBatch() override {
-    batch_.reset();
-    inBatch_ = true;
-    if (open()) batch_.emplace(db_->get());
+    post([](SearchIndexFile& file) { file.beginBatch(); });
   }
-
   Task<Failure> endBatch(std::string domain, std::string clientState) override {
-    Failure failure = write([&] {
-      return db_->query("INSERT OR REPLACE INTO client_states (domain, state) VALUES (?, ?)",
-                        {domain, ByteView(reinterpret_cast<const std::uint8_t*>(clientState.data()),
-                                          clientState.size())});
-    });
-    if (!failure && batch_ && !batch_->commit()) failure = lastError();
-    batch_.reset();
-    inBatch_ = false;
-    return settled(failure);
+    return ask<Failure>([domain = std::move(domain), clientState = std::move(clientState)](
+                            SearchIndexFile& file) { return file.endBatch(domain, clientState); });
   }
-
   Task<Failure> index(std::vector<SearchItem> items) override {
-    return settled(write([&] {
-      for (const auto& item : items) {
-        if (!db_->query("DELETE FROM items WHERE uid = ?", {item.uid}) ||
-            !db_->query(kInsertItemSql, {item.uid, item.domain, item.created, item.modified,
-                                         item.title, item.description}) ||
-            !db_->query(kInsertBodySql, {item.text}))
-          return false;
-      }
-      return true;
-    }));
+    return ask<Failure>(
+        [items = std::move(items)](SearchIndexFile& file) { return file.index(items); });
   }
-
   Task<Failure> remove(std::vector<std::string> uids) override {
-    return settled(write([&] {
-      for (const auto& uid : uids) {
-        if (!db_->query("DELETE FROM items WHERE uid = ?", {uid})) return false;
-      }
-      return true;
-    }));
+    return ask<Failure>(
+        [uids = std::move(uids)](SearchIndexFile& file) { return file.remove(uids); });
   }
-
   Task<Failure> removeDomain(std::string domain) override {
-    return settled(
-        write([&] { return db_->query("DELETE FROM items WHERE domain = ?", {domain}); }));
+    return ask<Failure>(
+        [domain = std::move(domain)](SearchIndexFile& file) { return file.removeDomain(domain); });
   }
-
   Task<Failure> removeAll() override {
-    return settled(write([&] {
-      // Emptied in one go, not one trigger per item.
-      return db_->query("INSERT INTO items_fts(items_fts) VALUES ('delete-all')") &&
-             db_->query("DELETE FROM bodies") && db_->query("DELETE FROM items") &&
-             db_->query("DELETE FROM client_states");
-    }));
+    return ask<Failure>([](SearchIndexFile& file) { return file.removeAll(); });
   }
-
   Task<std::optional<std::string>> clientState(std::string domain) override {
-    std::optional<std::string> state;
-    if (open()) {
-      db_->query("SELECT state FROM client_states WHERE domain = ?", {domain}, [&](const Row& row) {
-        auto bytes = row.bytes(0);
-        state = std::string(bytes.begin(), bytes.end());
-      });
-    }
-    co_return state;
+    return ask<std::optional<std::string>>(
+        [domain = std::move(domain)](SearchIndexFile& file) { return file.clientState(domain); });
   }
-
-  std::vector<std::string> search(const std::vector<std::string>& terms, int limit) override {
-    std::string match;
-    nlohmann::json shortTerms = nlohmann::json::array(), all = nlohmann::json::array();
-    for (const auto& term : terms) {
-      auto word = trimmed(term);
-      if (word.empty()) continue;
-      all.push_back(std::string(word));
-      if (codePoints(word) >= kTrigram) {
-        if (!match.empty()) match += " AND ";
-        match += quoted(word);
-      } else {
-        shortTerms.push_back(std::string(word));
-      }
-    }
-    std::vector<std::string> found;
-    if (all.empty() || limit <= 0 || !open()) return found;
-    auto collect = [&](const Row& row) { found.push_back(row.text(0)); };
-    if (!match.empty()) {
-      db_->query(kSearchFullTextSql,
-                 {match, std::max(kWindow, limit), jsonText(shortTerms), jsonText(all), limit},
-                 collect);
-    } else {
-      auto first = likePattern(shortTerms[0].get<std::string>());
-      shortTerms.erase(shortTerms.begin());
-      db_->query(kSearchTitlesSql, {first, jsonText(shortTerms), limit}, collect);
-    }
-    return found;
-  }
-
-  std::vector<SearchItem> items(const std::vector<std::string>& uids) override {
-    std::vector<SearchItem> out;
-    if (uids.empty() || !open()) return out;
-    std::map<std::string, SearchItem, std::less<>> byUid;
-    db_->query(kItemsSql, {jsonText(nlohmann::json(uids))}, [&](const Row& row) {
-      SearchItem item{row.text(0), row.text(1), row.text(2), {},
-                      row.text(3), row.real(4), row.real(5)};
-      byUid.emplace(item.uid, std::move(item));
+  Task<std::vector<std::string>> search(std::vector<std::string> terms, int limit) override {
+    return ask<std::vector<std::string>>([terms = std::move(terms), limit](SearchIndexFile& file) {
+      return file.search(terms, limit);
     });
-    for (const auto& uid : uids) {
-      if (auto it = byUid.find(uid); it != byUid.end()) out.push_back(it->second);
-    }
-    return out;
+  }
+  Task<std::vector<SearchItem>> items(std::vector<std::string> uids) override {
+    return ask<std::vector<SearchItem>>(
+        [uids = std::move(uids)](SearchIndexFile& file) { return file.items(uids); });
   }
 
  private:
-  // Runs `statements`; outside a batch they form one transaction of their own. Any failure
-  // inside a batch abandons the batch.
-  template <class F>
-  Failure write(F&& statements) {
-    if (!open()) {
-      inBatch_ = false;
-      return openError_;
+  using Job = std::function<void(SearchIndexFile&)>;
+
+  void post(Job job) {
+    {
+      std::lock_guard lock(mutex_);
+      jobs_.push_back(std::move(job));
     }
-    if (inBatch_ && !batch_) {
-      inBatch_ = false;
-      return "the batch could not begin";
-    }
-    std::optional<Transaction> own;
-    if (!inBatch_) own.emplace(db_->get());
-    if (statements() && (!own || own->commit())) return std::nullopt;
-    Failure failure = lastError();
-    if (inBatch_) {
-      batch_.reset();
-      inBatch_ = false;
-    }
-    return failure;
+    wake_.notify_one();
   }
 
-  std::string lastError() const {
-    const char* message = db_ ? sqlite3_errmsg(db_->get()) : nullptr;
-    return message ? message : "unknown error";
+  // Runs `work` on the thread and gives its answer on the main loop, unless this index is
+  // gone by then: the answer would reach a task that outlived its index.
+  template <class T, class F>
+  Task<T> ask(F work) {
+    std::weak_ptr<bool> alive = alive_;
+    typename AwaitCallback<T>::Start start =
+        [this, alive, work = std::move(work)](std::function<void(T)> resume) {
+          post([alive, work, resume = std::move(resume)](SearchIndexFile& file) {
+            auto answer = std::make_shared<T>(work(file));
+            onMainLoop([alive, answer, resume] {
+              if (!alive.expired()) resume(std::move(*answer));
+            });
+          });
+        };
+    return answerOf<T>(std::move(start));
   }
 
-  bool open() {
-    if (db_) return true;
-    // Made here with mode 0600 before SQLite opens it; its -wal and -shm files copy that.
-    int fd = ::open(file_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) ::close(fd);
-    sqlite3* handle = nullptr;
-    int rc = sqlite3_open_v2(file_.c_str(), &handle,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                             nullptr);
-    auto db = std::make_unique<Connection>(handle);  // closes the handle on every path
-    if (rc != SQLITE_OK) {
-      openError_ = "cannot open " + file_.string() + ": " +
-                   (handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc));
-      return false;
-    }
-    if (!db->exec(kSchema)) {
-      openError_ = "cannot set up " + file_.string() + ": " + sqlite3_errmsg(handle);
-      return false;
-    }
-    db_ = std::move(db);
-    return true;
+  // The awaiter is a named local: GCC 12 destroys the captures of a temporary one twice.
+  template <class T>
+  static Task<T> answerOf(typename AwaitCallback<T>::Start start) {
+    auto answer = awaitCallback<T>(std::move(start));
+    T value = co_await answer;
+    co_return value;
   }
 
-  std::filesystem::path file_;
-  std::unique_ptr<Connection> db_;
-  Failure openError_;
-  bool inBatch_ = false;
-  // Declared after db_, so rolled back before the connection closes.
-  std::optional<Transaction> batch_;
+  void work(const std::filesystem::path& file) {
+    pthread_setname_np(pthread_self(), "tvn-search");
+    SearchIndexFile index(file);
+    for (;;) {
+      Job job;
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+        if (stopping_) return;
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+      }
+      // The index file reports its failures as values; anything thrown past it would end the
+      // process from this thread, so it is logged instead, and that one answer never comes.
+      try {
+        job(index);
+      } catch (const std::exception& e) {
+        diag(std::string("search index: ") + e.what());
+      }
+    }
+  }
+
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Job> jobs_;
+  bool stopping_ = false;
+  // Last, so that everything the thread uses exists before it starts.
+  std::thread thread_;
 };
 
 }  // namespace
 
 std::shared_ptr<SearchIndex> makeFileSearchIndex(std::filesystem::path file) {
-  return std::make_shared<FileSearchIndex>(std::move(file));
+  return std::make_shared<WorkerSearchIndex>(std::move(file));
 }
 
 }  // namespace tvn

@@ -1,5 +1,6 @@
 // The bus side of the desktop search: decoding the shell's calls, asking the index and
-// encoding its answers. Calls arrive on the main loop, where the index lives.
+// encoding its answers. Calls arrive on the main loop; a search or a description is
+// answered later, from the main loop, once the index has it.
 #include "platform/search_provider.h"
 
 #include <string_view>
@@ -73,6 +74,30 @@ GVariant* text(const std::string& s) {
   return value;
 }
 
+Task<GVariant*> describe(std::shared_ptr<SearchIndex> index, std::vector<std::string> uids) {
+  auto items = co_await index->items(std::move(uids));
+  GVariantBuilder builder;
+  g_variant_builder_init(&builder, G_VARIANT_TYPE("aa{sv}"));
+  for (const auto& item : items) {
+    g_variant_builder_open(&builder, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&builder, "{sv}", "id", text(item.uid));
+    g_variant_builder_add(&builder, "{sv}", "name", text(item.title));
+    g_variant_builder_add(&builder, "{sv}", "description", text(item.description));
+    g_variant_builder_close(&builder);
+  }
+  co_return g_variant_builder_end(&builder);
+}
+
+// The invocation is kept until the answer comes; it holds its own reference to the bus.
+Task<void> answer(GDBusMethodInvocation* invocation, Task<GVariant*> body) {
+  GVariant* value = co_await body;
+  g_dbus_method_invocation_return_value(invocation, g_variant_new_tuple(&value, 1));
+}
+
+Task<GVariant*> asStrings(Task<std::vector<std::string>> found) {
+  co_return stringArray(co_await found);
+}
+
 }  // namespace
 
 SearchProvider::SearchProvider(std::shared_ptr<SearchIndex> index, Handlers handlers)
@@ -100,21 +125,12 @@ bool SearchProvider::exportOn(GDBusConnection* connection, const char* path) {
   return true;
 }
 
-std::vector<std::string> SearchProvider::resultSet(const std::vector<std::string>& terms) const {
-  return index_->search(terms, kLimit);
+Task<std::vector<std::string>> SearchProvider::resultSet(std::vector<std::string> terms) const {
+  return index_->search(std::move(terms), kLimit);
 }
 
-GVariant* SearchProvider::metas(const std::vector<std::string>& uids) const {
-  GVariantBuilder builder;
-  g_variant_builder_init(&builder, G_VARIANT_TYPE("aa{sv}"));
-  for (const auto& item : index_->items(uids)) {
-    g_variant_builder_open(&builder, G_VARIANT_TYPE("a{sv}"));
-    g_variant_builder_add(&builder, "{sv}", "id", text(item.uid));
-    g_variant_builder_add(&builder, "{sv}", "name", text(item.title));
-    g_variant_builder_add(&builder, "{sv}", "description", text(item.description));
-    g_variant_builder_close(&builder);
-  }
-  return g_variant_builder_end(&builder);
+Task<GVariant*> SearchProvider::metas(std::vector<std::string> uids) const {
+  return describe(index_, std::move(uids));
 }
 
 void SearchProvider::methodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*,
@@ -126,11 +142,9 @@ void SearchProvider::methodCall(GDBusConnection*, const gchar*, const gchar*, co
   // matches of the longer terms.
   if (name == "GetInitialResultSet" || name == "GetSubsearchResultSet") {
     auto terms = strings(parameters, name == "GetInitialResultSet" ? 0 : 1);
-    GVariant* results = stringArray(self->resultSet(terms));
-    g_dbus_method_invocation_return_value(invocation, g_variant_new_tuple(&results, 1));
+    answer(invocation, asStrings(self->resultSet(std::move(terms)))).detach();
   } else if (name == "GetResultMetas") {
-    GVariant* metas = self->metas(strings(parameters, 0));
-    g_dbus_method_invocation_return_value(invocation, g_variant_new_tuple(&metas, 1));
+    answer(invocation, self->metas(strings(parameters, 0))).detach();
   } else if (name == "ActivateResult") {
     const gchar* uid = nullptr;
     g_variant_get_child(parameters, 0, "&s", &uid);

@@ -2,7 +2,8 @@
 // answered from the search index by the running application on its own session-bus
 // connection. The shell finds it through the provider file installed beside the desktop
 // entry (resources/tavrin-search-provider.ini). Choosing a result hands its uid to the
-// application; the provider itself opens nothing.
+// application; the provider itself opens nothing. A search is answered when the index,
+// working off the main loop, has found it: the main loop never waits for the index.
 #pragma once
 
 #include <gio/gio.h>
@@ -37,10 +38,12 @@ class SearchProvider {
   // logged, when the object cannot be registered.
   bool exportOn(GDBusConnection* connection, const char* path = kObjectPath);
 
-  // The answers, as the bus calls give them.
-  std::vector<std::string> resultSet(const std::vector<std::string>& terms) const;
-  // GetResultMetas' reply body: one a{sv} per known uid, with "id", "name", "description".
-  GVariant* metas(const std::vector<std::string>& uids) const;
+  // The answers, as the bus calls give them. Both hold the index, not the provider, so they
+  // may finish after it is gone.
+  Task<std::vector<std::string>> resultSet(std::vector<std::string> terms) const;
+  // GetResultMetas' reply body, floating: one a{sv} per known uid, with "id", "name",
+  // "description".
+  Task<GVariant*> metas(std::vector<std::string> uids) const;
 
  private:
   static void methodCall(GDBusConnection* connection, const gchar* sender, const gchar* path,

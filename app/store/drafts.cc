@@ -1,6 +1,6 @@
 // Draft rows apart from their mergeable metadata: the lists, one draft's record for the
 // editor, the editor's document state (saves, unsent updates, bases), creating, deleting
-// and purging drafts, the key-value table, usage figures and the search index's queue.
+// and purging drafts, the key-value table and usage figures.
 #include <system_error>
 
 #include "store/base64.h"
@@ -12,9 +12,6 @@ namespace tvn {
 namespace {
 
 constexpr const char* kRowSql = "SELECT " TVN_DOC_COLUMNS " FROM docs WHERE uid = ?";
-
-constexpr const char* kSpotItemSql =
-    "SELECT " TVN_DOC_COLUMNS ", plain FROM docs WHERE uid = ? AND deleted_at IS NULL";
 
 constexpr const char* kCreateSql =
     "INSERT INTO docs (uid, title, content_json, plain, excerpt, words, lang, created_at, "
@@ -198,23 +195,6 @@ Store::Usage Store::usage() {
   std::string path = url_.string();
   u.bytes = fileSize(path) + fileSize(path + "-wal") + fileSize(path + "-shm");
   return u;
-}
-
-std::vector<Store::SpotQueued> Store::spotQueue(std::int64_t limit) {
-  std::vector<SpotQueued> out;
-  query("SELECT seq, uid FROM spot_queue ORDER BY seq LIMIT ?", {limit}, [&](const Row& row) {
-    out.push_back({row.integer(0), row.text(1)});
-  });
-  return out;
-}
-
-std::optional<Store::SpotDoc> Store::spotItem(std::string_view uid) {
-  std::optional<SpotDoc> found;
-  query(kSpotItemSql, {uid}, [&](const Row& row) { found = SpotDoc{readRow(row), row.text(13)}; });
-  if (found && found->row.title.empty() && text::trimWhiteSpace(found->plain).empty()) {
-    return std::nullopt;
-  }
-  return found;
 }
 
 }  // namespace tvn

@@ -147,8 +147,7 @@ std::optional<std::string> Store::recoverAsNew(std::string_view uid, std::string
   ok = setKv("recovered:" + fresh, title) && ok;
   // The system search index must drop the old uid's entry; the new one is queued by the
   // update's trigger.
-  ok = query("DELETE FROM spot_queue WHERE uid = ?", {uid}) && ok;
-  ok = query("INSERT INTO spot_queue (uid) VALUES (?)", {uid}) && ok;
+  ok = spotRequeue(uid) && ok;
   for (const char* requeue : kRequeue) ok = query(requeue, {fresh}) && ok;
   if (!ok) diag("sqlite: a recovered draft's bookkeeping is incomplete");
   return fresh;

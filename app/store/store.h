@@ -170,10 +170,21 @@ class Store {
   // number of drafts this database held, or none when nothing moved.
   std::optional<std::int64_t> moveDrafts(Store& target);
 
-  // --- Figures and the system search index's queue ---
+  // --- Figures ---
   Usage usage();
+
+  // --- The desktop-search queue (spot_queue.cc), which the indexer drains ---
+  // The oldest queued changes, at most `limit`, oldest first.
   std::vector<SpotQueued> spotQueue(std::int64_t limit);
+  // A live draft with a title or a text that is not blank; none for any other uid.
   std::optional<SpotDoc> spotItem(std::string_view uid);
+  // Takes these rows out of the queue by their exact pair: a draft queued again meanwhile has
+  // a new number and stays.
+  bool spotTake(const std::vector<SpotQueued>& rows);
+  // Queues `uid` anew, behind every other.
+  bool spotRequeue(std::string_view uid);
+  // Empties the queue and queues every draft once, trashed ones included.
+  bool spotRequeueAll();
 
  private:
   static DocRow readRow(const Row& row);

@@ -14,8 +14,8 @@
 #include "editor/editor_snapshot.h"
 #include "editor/web_view_host.h"
 #include "model/app_model.h"
+#include "model/desktop_search.h"
 #include "model/language_change.h"
-#include "model/spotlight.h"
 #include "model/system_log.h"
 #include "platform/defaults.h"
 #include "platform/gtk/appearance.h"
@@ -175,7 +175,7 @@ void TavrinApp::exportSearchProvider() {
   auto bus = get_dbus_connection();
   if (!bus) return;  // no session bus: nothing can search
   searchProvider_ = std::make_unique<SearchProvider>(
-      Spotlight::shared().index(),
+      DesktopSearch::shared().index(),
       SearchProvider::Handlers{
           [this](const std::string& uid) { model_->navigation.openFromSearch(uid); },
           [this] { openMainWindow(); }});

@@ -1,15 +1,20 @@
-// The file index: batches that keep all or nothing, client states per domain, the search
-// the desktop shell runs, and the file itself.
+// The index file behind its worker thread: answers come back on the main loop in the order
+// they were asked for, the file's SQLite work never runs on the main loop's thread, and an
+// index that goes away leaves no answer behind.
 #include "platform/search_index.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <glibmm/main.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "../common/file_threads.h"
 #include "../common/temp_home.h"
 
 namespace tvn {
@@ -17,158 +22,73 @@ namespace {
 
 using Uids = std::vector<std::string>;
 
-// The file index answers at once; this takes the answer of one of its operations.
+// Turns the main loop until the task has finished.
 template <class T>
-T now(Task<T> task) {
-  std::optional<T> out;
-  [](Task<T> t, std::optional<T>& result)
-      -> Task<void> { result = co_await t; }(std::move(task), out).detach();
-  EXPECT_TRUE(out.has_value()) << "the file index answered later";
-  return out.value_or(T{});
+void turnUntilDone(const Task<T>& task) {
+  auto context = Glib::MainContext::get_default();
+  while (!task.done()) context->iteration(true);
 }
 
-SearchItem item(std::string uid, std::string title, std::string text,
-                std::string domain = "local") {
-  return {uid, domain, title, text, "about " + uid, 1, 2};
-}
-
-class SearchIndexTest : public ::testing::Test {
+class WorkerSearchIndexTest : public ::testing::Test {
  protected:
+  void SetUp() override { std::filesystem::create_directories(home_.dataDir()); }
   std::filesystem::path file() const { return home_.dataDir() / "search-index.sqlite"; }
-  void SetUp() override {
-    std::filesystem::create_directories(home_.dataDir());
-    index = makeFileSearchIndex(file());
-  }
-  void write(std::vector<SearchItem> items, std::string state = "v2|local|on") {
-    index->beginBatch();
-    ASSERT_EQ(now(index->index(std::move(items))), std::nullopt);
-    ASSERT_EQ(now(index->endBatch("local", state)), std::nullopt);
-  }
 
   testing::TempHome home_;
-  std::shared_ptr<SearchIndex> index;
 };
 
-TEST_F(SearchIndexTest, FileIsPrivateAndItsFolderMustExist) {
-  std::filesystem::remove_all(home_.dataDir());
-  auto failure = now(index->removeAll());
-  ASSERT_TRUE(failure.has_value());
-  EXPECT_NE(failure->find("search-index.sqlite"), std::string::npos) << *failure;
-  EXPECT_FALSE(std::filesystem::exists(home_.dataDir())) << "the index makes no folders";
+TEST_F(WorkerSearchIndexTest, AnswersOnTheMainLoopInOrderWhileTheFileIsWorkedOnElsewhere) {
+  testing::FileThreads touched(file());
+  auto index = makeFileSearchIndex(file());
+  const auto mainThread = std::this_thread::get_id();
+  std::vector<std::string> steps;
+  bool allOnMain = true;
 
-  std::filesystem::create_directories(home_.dataDir());
-  write({item("a", "Alpha", "text")});  // opening is tried again
-  struct stat st;
-  ASSERT_EQ(stat(file().c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
-}
+  // Built out here: GCC's coroutines mishandle braced lists inside the body.
+  const std::vector<SearchItem> written = {
+      {"a", "local", "Harbour notes", "boats at dawn", "Boats", 1, 2},
+      {"b", "local", "Walk", "the harbour path", "Path", 1, 3}};
+  const Uids harbour = {"harbour"}, both = {"a", "b"}, described = {"b", "zzz"}, removed = {"a"};
 
-TEST_F(SearchIndexTest, ClientStatesAreKeptPerDomainAndForgottenWithEverything) {
-  EXPECT_EQ(now(index->clientState("local")), std::nullopt);
-  write({item("a", "Alpha", "text")}, "v2|local|on");
-  index->beginBatch();
-  ASSERT_EQ(now(index->endBatch("u1-host", "v2|u1-host|off")), std::nullopt);
-  EXPECT_EQ(now(index->clientState("local")), "v2|local|on");
-  EXPECT_EQ(now(index->clientState("u1-host")), "v2|u1-host|off");
-
-  ASSERT_EQ(now(index->removeAll()), std::nullopt);
-  EXPECT_EQ(now(index->clientState("local")), std::nullopt);
-  EXPECT_EQ(now(index->clientState("u1-host")), std::nullopt);
-  EXPECT_TRUE(index->items({"a"}).empty());
-  EXPECT_TRUE(index->search({"Alpha"}, 10).empty());
-  write({item("a", "Alpha", "text")});
-  EXPECT_EQ(index->search({"Alpha"}, 10), Uids{"a"}) << "the emptied index takes items again";
-}
-
-TEST_F(SearchIndexTest, ABatchNotEndedKeepsNothing) {
-  write({item("a", "Alpha", "text")});
-  index->beginBatch();
-  ASSERT_EQ(now(index->index({item("b", "Beta", "text")})), std::nullopt);
-  ASSERT_EQ(now(index->remove({"a"})), std::nullopt);
-  index->beginBatch();  // the indexer gave up on the last one and starts again
-  ASSERT_EQ(now(index->endBatch("local", "v2|local|off")), std::nullopt);
-
-  EXPECT_EQ(index->items({"a"}).size(), 1u);
-  EXPECT_TRUE(index->items({"b"}).empty());
-  EXPECT_EQ(now(index->clientState("local")), "v2|local|off");
-}
-
-TEST_F(SearchIndexTest, IndexingAgainReplacesAndRemovingByIdOrDomainForgets) {
-  write({item("a", "Alpha", "first words"), item("b", "Beta", "text"),
-         item("c", "Gamma", "text", "u1-host")});
-  write({item("a", "Alpha again", "second words")});
-  EXPECT_EQ(index->items({"a"})[0].title, "Alpha again");
-  EXPECT_TRUE(index->search({"first"}, 10).empty()) << "the old text left the full-text index";
-  EXPECT_EQ(index->search({"second"}, 10), Uids{"a"});
-
-  ASSERT_EQ(now(index->remove({"b", "unknown"})), std::nullopt);
-  ASSERT_EQ(now(index->removeDomain("u1-host")), std::nullopt);
-  EXPECT_EQ(index->items({"a", "b", "c"}).size(), 1u);
-  EXPECT_TRUE(index->search({"Gamma"}, 10).empty());
-  EXPECT_TRUE(index->search({"text"}, 10).empty());
-}
-
-TEST_F(SearchIndexTest, ItemsComeInTheOrderAskedWithoutUnknownOnes) {
-  write({item("a", "Alpha", "text"), item("b", "Beta", "text")});
-  auto found = index->items({"b", "zzz", "a"});
-  ASSERT_EQ(found.size(), 2u);
-  auto b = item("b", "Beta", "text");
-  b.text.clear();  // the text is searched, never given back
-  EXPECT_EQ(found[0], b);
-  EXPECT_EQ(found[1].uid, "a");
-  EXPECT_TRUE(index->items({}).empty());
-}
-
-TEST_F(SearchIndexTest, SearchMatchesEveryTermIgnoringCaseTitlesFirst) {
-  write({
-      item("trip", "Trip to the coast", "We took the early train to the sea."),
-      item("recipe", "Train bread", "Flour, water, salt."),
-      item("quote", "A \"quoted\" title", "x"),
-      item("kanji", "日本の旅", "東京から京都へ"),
-      item("old", "Ab", "ab ab"),
-      item("letters", "Abacus", "counting beads"),
-  });
-  struct Case {
-    const char* name;
-    Uids terms;
-    Uids found;
+  auto run = [&]() -> Task<void> {
+    auto note = [&](std::string step) {
+      steps.push_back(std::move(step));
+      allOnMain = allOnMain && std::this_thread::get_id() == mainThread;
+    };
+    index->beginBatch();
+    auto indexing = index->index(written);
+    auto ending = index->endBatch("local", "v2|local|on");
+    // Asked back to back: the second is taken after the first, whoever awaits first.
+    note((co_await indexing).value_or("indexed"));
+    note((co_await ending).value_or("ended"));
+    note((co_await index->clientState("local")).value_or("(no state)"));
+    auto found = co_await index->search(harbour, 10);
+    note(found == both ? "found" : "found " + std::to_string(found.size()));
+    auto items = co_await index->items(described);
+    note(items.size() == 1 && items[0].title == "Walk" ? "described" : "described wrongly");
+    note((co_await index->remove(removed)).value_or("removed"));
+    note(std::to_string((co_await index->search(harbour, 10)).size()) + " left");
   };
-  const std::vector<Case> cases = {
-      {"a title match ranks first", {"train"}, {"recipe", "trip"}},
-      {"ignores case", {"TRAIN"}, {"recipe", "trip"}},
-      {"every term must match", {"train", "coast"}, {"trip"}},
-      {"a part of a word", {"rai"}, {"recipe", "trip"}},
-      {"a short term narrows a long one", {"train", "co"}, {"trip"}},
-      {"short terms alone look at titles, latest first", {"ab"}, {"letters", "old"}},
-      {"every short term", {"ab", "cu"}, {"letters"}},
-      {"short terms alone ignore the text", {"sa"}, {}},
-      {"wildcards are letters", {"%"}, {}},
-      {"a quote in a term is text", {"\"quoted\""}, {"quote"}},
-      {"a full-text operator is text", {"train OR salt"}, {}},
-      {"not in any draft", {"zeppelin"}, {}},
-      {"other scripts", {"京から"}, {"kanji"}},
-      {"other scripts, short", {"日本"}, {"kanji"}},
-      {"blank terms are ignored", {"  ", "coast"}, {"trip"}},
-      {"no terms", {}, {}},
-      {"only blank terms", {" ", ""}, {}},
-  };
-  for (const auto& c : cases) EXPECT_EQ(index->search(c.terms, 10), c.found) << c.name;
+  auto task = run();
+  EXPECT_FALSE(task.done()) << "the main loop never waits for the index";
+  turnUntilDone(task);
+
+  EXPECT_EQ(steps, (std::vector<std::string>{"indexed", "ended", "v2|local|on", "found",
+                                             "described", "removed", "1 left"}));
+  EXPECT_TRUE(allOnMain) << "every answer resumes its task on the main loop's thread";
+  auto threads = touched.threads();
+  ASSERT_FALSE(threads.empty());
+  EXPECT_EQ(std::count(threads.begin(), threads.end(), mainThread), 0)
+      << "of " << threads.size() << " calls on the index file";
 }
 
-TEST_F(SearchIndexTest, ADraftIndexedAgainComesFirst) {
-  write({item("a", "One", "shared words"), item("b", "Two", "shared words")});
-  EXPECT_EQ(index->search({"shared"}, 10), (Uids{"b", "a"}));
-  write({item("a", "One", "shared words, edited")});
-  EXPECT_EQ(index->search({"shared"}, 10), (Uids{"a", "b"}));
-}
-
-TEST_F(SearchIndexTest, SearchStopsAtTheLimit) {
-  std::vector<SearchItem> items;
-  for (int n = 0; n < 30; ++n) items.push_back(item("d" + std::to_string(n), "Note", "same"));
-  write(items);
-  EXPECT_EQ(index->search({"same"}, 7).size(), 7u);
-  EXPECT_EQ(index->search({"no"}, 5).size(), 5u) << "titles";
-  EXPECT_TRUE(index->search({"same"}, 0).empty());
+TEST_F(WorkerSearchIndexTest, AnIndexThatGoesAwayLeavesNoAnswerBehind) {
+  auto index = makeFileSearchIndex(file());
+  auto asked = index->search({"anything"}, 10);
+  index.reset();  // waits for the job in hand, if any
+  auto context = Glib::MainContext::get_default();
+  while (context->pending()) context->iteration(false);
+  EXPECT_FALSE(asked.done()) << "the answer was dropped, not delivered to a task that outlived it";
 }
 
 }  // namespace

@@ -249,24 +249,5 @@ TEST_F(DraftsTest, UsageCountsLiveDraftsAndExistingFiles) {
   EXPECT_GT(usage.bytes, 0);
 }
 
-TEST_F(DraftsTest, SpotItemSkipsTrashedAndBlankDrafts) {
-  save("blank", "", " \n\t\n ");
-  save("titled", "x", " \n ");
-  save("gone", "G", "text");
-  raw().exec("UPDATE docs SET deleted_at = 1 WHERE uid = 'gone'");
-  EXPECT_EQ(store().spotItem("blank"), std::nullopt);
-  EXPECT_EQ(store().spotItem("gone"), std::nullopt);
-  EXPECT_EQ(store().spotItem("missing"), std::nullopt);
-  auto item = store().spotItem("titled");
-  ASSERT_TRUE(item);
-  EXPECT_EQ(item->plain, " \n ");
-  EXPECT_EQ(item->row.title, "x");
-
-  auto queue = store().spotQueue(2);
-  ASSERT_EQ(queue.size(), 2u);
-  EXPECT_EQ(queue[0].uid, "blank");
-  EXPECT_LT(queue[0].seq, queue[1].seq);
-}
-
 }  // namespace
 }  // namespace tvn::testing

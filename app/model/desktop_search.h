@@ -1,10 +1,13 @@
-// Spotlight: keeps the desktop's search index of drafts in step with the current store, so
-// a draft can be found from the desktop search and opened from the result. It never reads
-// the drafts list: the database's triggers queue the uid of every draft that appears,
-// changes its title, text or trash state, or goes, and the indexer empties that queue in
-// batches of 40 after local changes and when it is pointed at a database.
-// One indexer for the process (shared()); main thread only. What the desktop shows comes
-// from the index (platform/search_index.h), not from here.
+// DesktopSearch: keeps the desktop's search index of drafts in step with the current store,
+// so a draft can be found from the desktop shell's search and opened from the result. It
+// never reads the drafts list: the database's triggers queue the uid of every draft that
+// appears, changes its title, text or trash state, or goes, and the indexer empties that
+// queue in batches of 40 after local changes and when it is pointed at a database.
+// One indexer for the process (shared()); main thread only. It stays with the model because
+// it follows the model's store, the user's switch and the interface language (the title of
+// an untitled draft). The queue is the store's (store/store.h), the index a file of its own
+// worked on off the main thread (platform/search_index.h), and what the shell is shown comes
+// from the index through platform/search_provider.h, not from here.
 #pragma once
 
 #include <chrono>
@@ -21,24 +24,24 @@
 
 namespace tvn {
 
-class Spotlight : public std::enable_shared_from_this<Spotlight> {
+class DesktopSearch : public std::enable_shared_from_this<DesktopSearch> {
  public:
   // How the indexer waits for its pauses; tests pass a virtual clock.
   using Wait = std::function<Task<void>(std::chrono::milliseconds)>;
 
   // The indexer of the process, over "search-index.sqlite" in the data folder, made on
   // first use.
-  static Spotlight& shared();
+  static DesktopSearch& shared();
   // Whether this build indexes at all: the release id "com.tavrin.mac", or TVN_SPOTLIGHT set
   // to exactly "1". Worked out once per process.
   static bool allowed();
   static bool allowedFor(std::string_view appId, const char* spotlightVariable);
 
   // Tests make their own, always through std::make_shared (the pauses hold it weakly).
-  Spotlight(std::shared_ptr<SearchIndex> index, Wait wait, bool allowed);
-  Spotlight(const Spotlight&) = delete;
-  Spotlight& operator=(const Spotlight&) = delete;
-  ~Spotlight();
+  DesktopSearch(std::shared_ptr<SearchIndex> index, Wait wait, bool allowed);
+  DesktopSearch(const DesktopSearch&) = delete;
+  DesktopSearch& operator=(const DesktopSearch&) = delete;
+  ~DesktopSearch();
 
   // Points the indexer at a database: its drafts go into the domain `account`, or "local"
   // when signed out. Three seconds later it looks at the index: when the index's client
@@ -60,10 +63,8 @@ class Spotlight : public std::enable_shared_from_this<Spotlight> {
   const std::shared_ptr<SearchIndex>& index() const { return index_; }
 
  private:
-  struct Source;
-
-  static Task<void> lookAtIndex(std::shared_ptr<Spotlight> self, std::shared_ptr<Source> source);
-  static Task<void> debounce(std::weak_ptr<Spotlight> self, std::uint64_t ticket, Wait wait);
+  static Task<void> lookAtIndex(std::shared_ptr<DesktopSearch> self, std::shared_ptr<Store> source);
+  static Task<void> debounce(std::weak_ptr<DesktopSearch> self, std::uint64_t ticket, Wait wait);
   Task<void> rebuild();
   // Logs a failed index operation; false when there was none.
   static bool failed(const SearchIndex::Failure& failure);
@@ -75,8 +76,10 @@ class Spotlight : public std::enable_shared_from_this<Spotlight> {
   std::shared_ptr<SearchIndex> index_;
   Wait wait_;
   bool allowed_;
-  // The database being indexed, on connections of the indexer's own.
-  std::shared_ptr<Source> source_;
+  // The database being indexed, on a connection of the indexer's own: the model may replace
+  // its store at sign-in and sign-out while a pause or a batch is pending, and a store that
+  // goes away must never leave the indexer holding it.
+  std::shared_ptr<Store> source_;
   std::string domain_ = "local";
   bool working_ = false;
   bool again_ = false;

@@ -1,6 +1,8 @@
 // The indexer against the real file index, in virtual time: its pauses run on a clock the
-// test advances, and the main loop is turned between steps so the drain's batches run.
-#include "model/spotlight.h"
+// test advances, and the main loop is turned between steps, until the index's worker thread
+// has answered, so the drain's batches run. The test reads the index file through a
+// connection of its own.
+#include "model/desktop_search.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +14,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "../common/file_threads.h"
 #include "../common/temp_home_fixture.h"
 #include "base/diag.h"
 #include "model/l10n.h"
@@ -26,22 +30,33 @@ using namespace std::chrono_literals;
 using std::chrono::milliseconds;
 using Uids = std::vector<std::string>;
 
-// Turns the main loop until nothing is ready to run (the drain yields on idle turns).
-void settle() {
+// Turns the main loop until nothing is ready to run (the drain yields on idle turns) and
+// `busy` says no answer of the index is still to come.
+void settle(const std::function<bool()>& busy) {
   auto context = Glib::MainContext::get_default();
-  while (context->pending()) context->iteration(false);
+  for (;;) {
+    if (context->pending()) {
+      context->iteration(false);
+    } else if (busy && busy()) {
+      context->iteration(true);  // the answer wakes the loop
+    } else {
+      return;
+    }
+  }
 }
 
 class VirtualClock {
  public:
-  Spotlight::Wait wait() {
+  std::function<bool()> busy;
+
+  DesktopSearch::Wait wait() {
     return [this](milliseconds delay) { return sleep(this, delay); };
   }
 
   // Moves time forward, waking each pause when its moment comes, in order.
   void advance(milliseconds by) {
     const auto end = now_ + by;
-    settle();
+    settle(busy);
     for (;;) {
       auto next = std::min_element(waiters_.begin(), waiters_.end(), [](auto& a, auto& b) {
         return a.due != b.due ? a.due < b.due : a.order < b.order;
@@ -51,7 +66,7 @@ class VirtualClock {
       auto handle = next->handle;
       waiters_.erase(next);
       handle.resume();
-      settle();
+      settle(busy);
     }
     now_ = end;
   }
@@ -82,7 +97,7 @@ class VirtualClock {
 };
 
 // The file index seen through a window: what the indexer asked of it, with index() able to
-// fail or to hang until the test lets it answer.
+// fail or to hang until the test lets it answer, and how many answers are still to come.
 class WatchedIndex : public SearchIndex {
  public:
   explicit WatchedIndex(std::shared_ptr<SearchIndex> real) : real_(std::move(real)) {}
@@ -94,6 +109,7 @@ class WatchedIndex : public SearchIndex {
   std::vector<std::string> states;  // recorded client states
   int batches = 0;
   int removeAlls = 0;
+  int inFlight = 0;
   // The idle turns counted by a ticker when each batch began.
   std::vector<int> turnsAtBatch;
   int* turns = nullptr;
@@ -114,7 +130,7 @@ class WatchedIndex : public SearchIndex {
   Task<Failure> endBatch(std::string domain, std::string state) override {
     if (failure) co_return failure;
     states.push_back(state);
-    co_return co_await real_->endBatch(std::move(domain), std::move(state));
+    co_return co_await track(real_->endBatch(std::move(domain), std::move(state)));
   }
   Task<Failure> index(std::vector<SearchItem> items) override {
     Uids uids;
@@ -122,36 +138,44 @@ class WatchedIndex : public SearchIndex {
     indexed.push_back(uids);
     if (hold) co_await awaitCallback<bool>([this](auto resume) { held_ = std::move(resume); });
     if (failure) co_return failure;
-    co_return co_await real_->index(std::move(items));
+    co_return co_await track(real_->index(std::move(items)));
   }
   Task<Failure> remove(std::vector<std::string> uids) override {
     removed.push_back(uids);
     if (failure) co_return failure;
-    co_return co_await real_->remove(std::move(uids));
+    co_return co_await track(real_->remove(std::move(uids)));
   }
   Task<Failure> removeDomain(std::string domain) override {
-    return real_->removeDomain(std::move(domain));
+    return track(real_->removeDomain(std::move(domain)));
   }
   Task<Failure> removeAll() override {
     ++removeAlls;
-    return real_->removeAll();
+    return track(real_->removeAll());
   }
   Task<std::optional<std::string>> clientState(std::string domain) override {
-    return real_->clientState(std::move(domain));
+    return track(real_->clientState(std::move(domain)));
   }
-  std::vector<std::string> search(const std::vector<std::string>& terms, int limit) override {
-    return real_->search(terms, limit);
+  Task<std::vector<std::string>> search(std::vector<std::string> terms, int limit) override {
+    return track(real_->search(std::move(terms), limit));
   }
-  std::vector<SearchItem> items(const std::vector<std::string>& uids) override {
-    return real_->items(uids);
+  Task<std::vector<SearchItem>> items(std::vector<std::string> uids) override {
+    return track(real_->items(std::move(uids)));
   }
 
  private:
+  template <class T>
+  Task<T> track(Task<T> answer) {
+    ++inFlight;
+    auto value = co_await answer;
+    --inFlight;
+    co_return value;
+  }
+
   std::shared_ptr<SearchIndex> real_;
   std::function<void(bool)> held_;
 };
 
-class SpotlightTest : public TempHome {
+class DesktopSearchTest : public TempHome {
  protected:
   void SetUp() override {
     TempHome::SetUp();
@@ -159,10 +183,13 @@ class SpotlightTest : public TempHome {
     dir_ = Defaults::dataDir();
     std::filesystem::create_directories(dir_);
     store = std::make_unique<Store>(dir_ / "drafts.sqlite");
-    files = makeFileSearchIndex(dir_ / "search-index.sqlite");
-    index = std::make_shared<WatchedIndex>(files);
-    spot = std::make_shared<Spotlight>(index, clock.wait(), true);
+    files = std::make_unique<SearchIndexFile>(dir_ / "search-index.sqlite");
+    index = std::make_shared<WatchedIndex>(makeFileSearchIndex(dir_ / "search-index.sqlite"));
+    clock.busy = [this] { return index->inFlight > 0; };
+    spot = std::make_shared<DesktopSearch>(index, clock.wait(), true);
   }
+
+  void settle() { tvn::settle(clock.busy); }
 
   // Points the indexer at the store and lets its first look at the index happen.
   void ready(std::optional<std::string> account = std::nullopt) {
@@ -200,19 +227,15 @@ class SpotlightTest : public TempHome {
   }
   Uids queued() { return queued(*store); }
   std::optional<std::string> stateOf(const std::string& domain) {
-    auto task = files->clientState(domain);
-    std::optional<std::string> state;
-    [](Task<std::optional<std::string>> t, std::optional<std::string>& out)
-        -> Task<void> { out = co_await t; }(std::move(task), state).detach();
-    return state;  // the file index answers at once
+    return files->clientState(domain);
   }
 
   std::filesystem::path dir_;
   VirtualClock clock;
   std::unique_ptr<Store> store;
-  std::shared_ptr<SearchIndex> files;
+  std::unique_ptr<SearchIndexFile> files;
   std::shared_ptr<WatchedIndex> index;
-  std::shared_ptr<Spotlight> spot;
+  std::shared_ptr<DesktopSearch> spot;
 };
 
 std::string uidAt(int n) {
@@ -221,7 +244,7 @@ std::string uidAt(int n) {
   return text;
 }
 
-TEST_F(SpotlightTest, FirstLookRebuildsAndDrainsEveryDraftInBatchesOfFortyYieldingBetween) {
+TEST_F(DesktopSearchTest, FirstLookRebuildsAndDrainsEveryDraftInBatchesOfFortyYieldingBetween) {
   for (int n = 0; n < 100; ++n) add(uidAt(n), "Draft " + std::to_string(n), "text of draft");
   add("trashed", "Gone", "old text");
   store->setMeta("trashed", "deleted", true, 1);
@@ -270,7 +293,24 @@ TEST_F(SpotlightTest, FirstLookRebuildsAndDrainsEveryDraftInBatchesOfFortyYieldi
   EXPECT_EQ(files->search({"Draft 42"}, 10), Uids{uidAt(42)});
 }
 
-TEST_F(SpotlightTest, ItemCarriesTheDisplayTitleTextExcerptAndDates) {
+// A rebuild writes batches of full-text rows that take far longer than a frame: none of the
+// index file's SQLite work may happen on the main loop's thread.
+TEST_F(DesktopSearchTest, ARebuildOfALargeLibraryLeavesTheIndexFileToAnotherThread) {
+  for (int n = 0; n < 300; ++n)
+    add(uidAt(n), "Draft " + std::to_string(n), "text of draft " + std::to_string(n));
+  testing::FileThreads touched(dir_ / "search-index.sqlite");
+  ready();
+
+  EXPECT_TRUE(queued().empty());
+  EXPECT_EQ(index->batches, 1 + 8) << "the empty batch, then 300 drafts by 40";
+  auto threads = touched.threads();
+  ASSERT_FALSE(threads.empty()) << "the index file was worked on";
+  EXPECT_EQ(std::count(threads.begin(), threads.end(), std::this_thread::get_id()), 0)
+      << "of " << threads.size() << " calls on the index file";
+  EXPECT_TRUE(isIndexed(uidAt(299)));
+}
+
+TEST_F(DesktopSearchTest, ItemCarriesTheDisplayTitleTextExcerptAndDates) {
   add("a", "  Spaced title ", "body");
   add("b", "", "First sentence here. Second one.");
   ready();
@@ -288,7 +328,7 @@ TEST_F(SpotlightTest, ItemCarriesTheDisplayTitleTextExcerptAndDates) {
   EXPECT_EQ(item[0].modified, row->updatedAt);
 }
 
-TEST_F(SpotlightTest, TrashedAndBlankDraftsLeaveTheIndexAndComeBackWhenRestored) {
+TEST_F(DesktopSearchTest, TrashedAndBlankDraftsLeaveTheIndexAndComeBackWhenRestored) {
   add("t", "To trash", "text");
   add("k", "Archived", "text");
   add("e", "Will be emptied", "text");
@@ -310,7 +350,7 @@ TEST_F(SpotlightTest, TrashedAndBlankDraftsLeaveTheIndexAndComeBackWhenRestored)
   EXPECT_TRUE(isIndexed("t"));
 }
 
-TEST_F(SpotlightTest, ChangesWithinThePauseGiveOneDrainAfterTheLast) {
+TEST_F(DesktopSearchTest, ChangesWithinThePauseGiveOneDrainAfterTheLast) {
   ready();
   const int before = index->batches;
   add("x", "First", "text");
@@ -327,7 +367,7 @@ TEST_F(SpotlightTest, ChangesWithinThePauseGiveOneDrainAfterTheLast) {
   EXPECT_TRUE(isIndexed("y"));
 }
 
-TEST_F(SpotlightTest, ADrainAskedForWhileOneRunsMakesItGoRoundAgain) {
+TEST_F(DesktopSearchTest, ADrainAskedForWhileOneRunsMakesItGoRoundAgain) {
   ready();
   add("x", "First", "text");
   ASSERT_TRUE(startHeldDrain());
@@ -340,7 +380,7 @@ TEST_F(SpotlightTest, ADrainAskedForWhileOneRunsMakesItGoRoundAgain) {
   EXPECT_TRUE(queued().empty());
 }
 
-TEST_F(SpotlightTest, ADraftEditedWhileItsBatchIsIndexedIsIndexedAgain) {
+TEST_F(DesktopSearchTest, ADraftEditedWhileItsBatchIsIndexedIsIndexedAgain) {
   ready();
   add("x", "Old title", "text");
   ASSERT_TRUE(startHeldDrain());
@@ -352,7 +392,7 @@ TEST_F(SpotlightTest, ADraftEditedWhileItsBatchIsIndexedIsIndexedAgain) {
   EXPECT_TRUE(queued().empty());
 }
 
-TEST_F(SpotlightTest, AFailingIndexLogsAndKeepsTheRowsForTheNextChange) {
+TEST_F(DesktopSearchTest, AFailingIndexLogsAndKeepsTheRowsForTheNextChange) {
   ready();
   add("x", "Kept", "text");
   std::vector<std::string> lines;
@@ -375,7 +415,7 @@ TEST_F(SpotlightTest, AFailingIndexLogsAndKeepsTheRowsForTheNextChange) {
 }
 
 // What the first look finds decides between a plain drain and a rebuild.
-TEST_F(SpotlightTest, FirstLookRebuildsOnlyWhenTheRecordedStateDiffers) {
+TEST_F(DesktopSearchTest, FirstLookRebuildsOnlyWhenTheRecordedStateDiffers) {
   struct Case {
     const char* name;
     std::optional<std::string> recorded;  // under the domain "local"
@@ -393,10 +433,10 @@ TEST_F(SpotlightTest, FirstLookRebuildsOnlyWhenTheRecordedStateDiffers) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    files->removeAll().detach();
+    files->removeAll();
     if (c.recorded) {
       files->beginBatch();
-      files->endBatch("local", *c.recorded).detach();
+      files->endBatch("local", *c.recorded);
     }
     Defaults::setBool("spotlight", c.enabled);
     const int before = index->removeAlls;
@@ -410,7 +450,7 @@ TEST_F(SpotlightTest, FirstLookRebuildsOnlyWhenTheRecordedStateDiffers) {
   }
 }
 
-TEST_F(SpotlightTest, SwitchingAccountsRebuildsUnderTheNewDomain) {
+TEST_F(DesktopSearchTest, SwitchingAccountsRebuildsUnderTheNewDomain) {
   add("mine", "Signed out draft", "text");
   ready();
   ASSERT_TRUE(isIndexed("mine"));
@@ -426,7 +466,7 @@ TEST_F(SpotlightTest, SwitchingAccountsRebuildsUnderTheNewDomain) {
   EXPECT_EQ(stateOf("local"), std::nullopt) << "emptying the index forgets every state";
 }
 
-TEST_F(SpotlightTest, ADrainWhoseStoreIsReplacedStopsAfterTheBatchInFlight) {
+TEST_F(DesktopSearchTest, ADrainWhoseStoreIsReplacedStopsAfterTheBatchInFlight) {
   for (int n = 0; n < 45; ++n) add(uidAt(n), "Draft", "text");
   ready();
   for (int n = 0; n < 45; ++n)
@@ -440,7 +480,7 @@ TEST_F(SpotlightTest, ADrainWhoseStoreIsReplacedStopsAfterTheBatchInFlight) {
   EXPECT_EQ(queued().size(), 5u) << "the batch in flight left the old queue; nothing more did";
 }
 
-TEST_F(SpotlightTest, SwitchedOffItIndexesNothingAndSwitchingOnRebuilds) {
+TEST_F(DesktopSearchTest, SwitchedOffItIndexesNothingAndSwitchingOnRebuilds) {
   add("x", "Draft", "text");
   ready();
   ASSERT_TRUE(isIndexed("x"));
@@ -472,16 +512,16 @@ TEST_F(SpotlightTest, SwitchedOffItIndexesNothingAndSwitchingOnRebuilds) {
   EXPECT_EQ(stateOf("local"), "v2|local|on");
 }
 
-TEST_F(SpotlightTest, SettingTheValueItAlreadyHasWritesNothing) {
+TEST_F(DesktopSearchTest, SettingTheValueItAlreadyHasWritesNothing) {
   spot->setEnabled(true);  // absent reads as on
   settle();
   EXPECT_FALSE(Defaults::contains("spotlight"));
   EXPECT_EQ(index->removeAlls, 0);
 }
 
-TEST_F(SpotlightTest, ABuildNotAllowedToIndexDoesNothing) {
+TEST_F(DesktopSearchTest, ABuildNotAllowedToIndexDoesNothing) {
   add("x", "Draft", "text");
-  auto quiet = std::make_shared<Spotlight>(index, clock.wait(), false);
+  auto quiet = std::make_shared<DesktopSearch>(index, clock.wait(), false);
   quiet->use(*store, std::nullopt);
   quiet->changed();
   clock.advance(10s);
@@ -490,7 +530,7 @@ TEST_F(SpotlightTest, ABuildNotAllowedToIndexDoesNothing) {
   EXPECT_EQ(queued(), Uids{"x"});
 }
 
-TEST(SpotlightAllowed, ReleaseIdOrTheVariableSetToExactlyOne) {
+TEST(DesktopSearchAllowed, ReleaseIdOrTheVariableSetToExactlyOne) {
   struct Case {
     const char* id;
     const char* variable;
@@ -508,7 +548,7 @@ TEST(SpotlightAllowed, ReleaseIdOrTheVariableSetToExactlyOne) {
       {"", "01", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Spotlight::allowedFor(c.id, c.variable), c.allowed)
+    EXPECT_EQ(DesktopSearch::allowedFor(c.id, c.variable), c.allowed)
         << c.id << " / " << (c.variable ? c.variable : "(unset)");
   }
 }

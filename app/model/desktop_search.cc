@@ -1,10 +1,7 @@
-// The indexer's queue drain, rebuild and pauses. The model owns its store and may replace
-// it at sign-in and sign-out while a pause or a batch is pending, so the indexer reads and
-// empties the queue through connections of its own to the same file: a store that goes
-// away never leaves the indexer holding it.
-#include "model/spotlight.h"
-
-#include <sqlite3.h>
+// The indexer's queue drain, rebuild and pauses. The queue is read and emptied through the
+// store's queue operations on the indexer's own connection; the index's writes are awaited,
+// and run on the index's worker thread.
+#include "model/desktop_search.h"
 
 #include <cstdlib>
 #include <string_view>
@@ -16,7 +13,6 @@
 #include "base/diag.h"
 #include "model/l10n.h"
 #include "platform/defaults.h"
-#include "store/connection.h"
 
 namespace tvn {
 namespace {
@@ -41,67 +37,43 @@ struct NextTurn {
   void await_resume() const noexcept {}
 };
 
-sqlite3* openQueue(const std::filesystem::path& file) {
-  sqlite3* db = nullptr;
-  int rc =
-      sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
-  if (rc != SQLITE_OK) {
-    diag(std::string("spotlight: cannot open the queue: ") +
-         (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
-    sqlite3_close_v2(db);
-    return nullptr;
-  }
-  // Each removed queue row commits on its own; the database is in WAL mode, where this
-  // still survives a crash of the application.
-  execSql(db, "PRAGMA synchronous = NORMAL");
-  return db;
-}
-
 }  // namespace
 
-// The store's queries for the queue and the items, and a connection for the three queue
-// statements the indexer runs itself.
-struct Spotlight::Source {
-  explicit Source(const std::filesystem::path& file) : store(file), queue(openQueue(file)) {}
-  Store store;
-  Connection queue;
-};
-
-Spotlight& Spotlight::shared() {
-  static auto* indexer = new std::shared_ptr<Spotlight>(std::make_shared<Spotlight>(
+DesktopSearch& DesktopSearch::shared() {
+  static auto* indexer = new std::shared_ptr<DesktopSearch>(std::make_shared<DesktopSearch>(
       makeFileSearchIndex(Defaults::dataDir() / "search-index.sqlite"), sleepTask, allowed()));
   return **indexer;  // lives for the process
 }
 
-bool Spotlight::allowedFor(std::string_view appId, const char* spotlightVariable) {
+bool DesktopSearch::allowedFor(std::string_view appId, const char* spotlightVariable) {
   return appId == "com.tavrin.mac" ||
          (spotlightVariable && std::string_view(spotlightVariable) == "1");
 }
 
-bool Spotlight::allowed() {
+bool DesktopSearch::allowed() {
   static const bool value = allowedFor(AppInfo::shared().id, std::getenv("TVN_SPOTLIGHT"));
   return value;
 }
 
-Spotlight::Spotlight(std::shared_ptr<SearchIndex> index, Wait wait, bool allowed)
+DesktopSearch::DesktopSearch(std::shared_ptr<SearchIndex> index, Wait wait, bool allowed)
     : index_(std::move(index)), wait_(std::move(wait)), allowed_(allowed) {}
 
-Spotlight::~Spotlight() = default;
+DesktopSearch::~DesktopSearch() = default;
 
-bool Spotlight::enabled() const {
+bool DesktopSearch::enabled() const {
   return Defaults::getBool(kKey).value_or(true);
 }
 
-void Spotlight::setEnabled(bool on) {
+void DesktopSearch::setEnabled(bool on) {
   if (on == enabled()) return;
   Defaults::setBool(kKey, on);
   rebuild().detach();
 }
 
-void Spotlight::use(Store& store, std::optional<std::string> account) {
+void DesktopSearch::use(Store& store, std::optional<std::string> account) {
   if (!allowed_) return;
   try {
-    source_ = std::make_shared<Source>(store.url());
+    source_ = std::make_shared<Store>(store.url());
   } catch (const std::exception& e) {
     diag(std::string("spotlight: ") + e.what());
     source_.reset();
@@ -110,7 +82,8 @@ void Spotlight::use(Store& store, std::optional<std::string> account) {
   if (source_) lookAtIndex(shared_from_this(), source_).detach();
 }
 
-Task<void> Spotlight::lookAtIndex(std::shared_ptr<Spotlight> self, std::shared_ptr<Source> source) {
+Task<void> DesktopSearch::lookAtIndex(std::shared_ptr<DesktopSearch> self,
+                                      std::shared_ptr<Store> source) {
   co_await self->wait_(kFirstLook);
   if (self->source_ != source) co_return;
   auto state = co_await self->index_->clientState(self->domain_);
@@ -121,19 +94,20 @@ Task<void> Spotlight::lookAtIndex(std::shared_ptr<Spotlight> self, std::shared_p
   }
 }
 
-void Spotlight::changed() {
+void DesktopSearch::changed() {
   if (!allowed_ || !enabled() || !source_) return;
   debounce(weak_from_this(), ++timer_, wait_).detach();
 }
 
-Task<void> Spotlight::debounce(std::weak_ptr<Spotlight> weak, std::uint64_t ticket, Wait wait) {
+Task<void> DesktopSearch::debounce(std::weak_ptr<DesktopSearch> weak, std::uint64_t ticket,
+                                   Wait wait) {
   co_await wait(kPause);
   auto self = weak.lock();
   if (!self || self->timer_ != ticket) co_return;
   co_await self->drain();
 }
 
-Task<void> Spotlight::drain() {
+Task<void> DesktopSearch::drain() {
   if (!allowed_ || !enabled() || !source_) co_return;
   auto self = shared_from_this();
   auto source = source_;
@@ -144,12 +118,12 @@ Task<void> Spotlight::drain() {
   working_ = true;
   do {
     again_ = false;
-    auto rows = source->store.spotQueue(kBatch);
+    auto rows = source->spotQueue(kBatch);
     while (!rows.empty() && source_ == source) {
       std::vector<SearchItem> items;
       std::vector<std::string> gone;
       for (const auto& row : rows) {
-        if (auto doc = source->store.spotItem(row.uid)) {
+        if (auto doc = source->spotItem(row.uid)) {
           items.push_back(item(*doc));
         } else {
           gone.push_back(row.uid);
@@ -164,29 +138,22 @@ Task<void> Spotlight::drain() {
         working_ = false;
         co_return;
       }
-      // By the exact pair: a draft queued again meanwhile has a new number and stays.
-      for (const auto& row : rows) {
-        source->queue.query("DELETE FROM spot_queue WHERE seq = ? AND uid = ?", {row.seq, row.uid});
-      }
+      source->spotTake(rows);
       co_await NextTurn{};
       rows.clear();
-      if (source_ == source) rows = source->store.spotQueue(kBatch);
+      if (source_ == source) rows = source->spotQueue(kBatch);
     }
   } while (again_);
   working_ = false;
 }
 
-Task<void> Spotlight::rebuild() {
+Task<void> DesktopSearch::rebuild() {
   if (!allowed_ || !source_) co_return;
   auto self = shared_from_this();
   auto source = source_;
   auto cleared = co_await index_->removeAll();
   if (failed(cleared)) co_return;
-  if (enabled()) {
-    // Every draft, trashed ones included: the drain removes what must not be found.
-    source->queue.query("DELETE FROM spot_queue");
-    source->queue.query("INSERT INTO spot_queue (uid) SELECT uid FROM docs");
-  }
+  if (enabled()) source->spotRequeueAll();
   // An empty batch records the new state, "on" or "off".
   index_->beginBatch();
   auto recorded = co_await index_->endBatch(domain_, expected());
@@ -194,16 +161,16 @@ Task<void> Spotlight::rebuild() {
   if (enabled()) co_await drain();
 }
 
-bool Spotlight::failed(const SearchIndex::Failure& failure) {
+bool DesktopSearch::failed(const SearchIndex::Failure& failure) {
   if (failure) diag("spotlight: " + *failure);
   return failure.has_value();
 }
 
-std::string Spotlight::expected() const {
+std::string DesktopSearch::expected() const {
   return "v2|" + domain_ + "|" + (enabled() ? "on" : "off");
 }
 
-SearchItem Spotlight::item(const Store::SpotDoc& doc) const {
+SearchItem DesktopSearch::item(const Store::SpotDoc& doc) const {
   return SearchItem{doc.row.uid,      domain_,         doc.row.displayTitle(t("editor.new")),
                     doc.plain,        doc.row.excerpt, doc.row.createdAt,
                     doc.row.updatedAt};

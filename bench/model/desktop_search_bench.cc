@@ -1,7 +1,8 @@
 // The desktop search index at the size of a large library of 10,000 drafts of about 2,000
 // characters: draining all of them into the index after they changed, with the longest
 // stretch the main loop waited for one batch; and the provider's query as the shell asks it
-// on each key press, with the descriptions of the first five results.
+// on each key press, with the descriptions of the first five results. The index's work runs
+// on its worker thread; the longest turn is what the main loop itself waited.
 #include <benchmark/benchmark.h>
 
 #include <glibmm/main.h>
@@ -14,11 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "model/desktop_search.h"
 #include "model/l10n.h"
-#include "model/spotlight.h"
 #include "platform/defaults.h"
 #include "platform/search_provider.h"
-#include "store/connection.h"
 #include "store/store.h"
 
 namespace tvn {
@@ -62,7 +62,7 @@ struct Library {
   std::filesystem::path dir;
   std::unique_ptr<Store> store;
   std::shared_ptr<SearchIndex> index;
-  std::shared_ptr<Spotlight> spot;
+  std::shared_ptr<DesktopSearch> spot;
 };
 
 // Nothing here waits for a pause: the benchmark drives the drain itself.
@@ -88,17 +88,26 @@ Library& library() {
                          300, std::nullopt);
     }
     l.index = makeFileSearchIndex(l.dir / "search-index.sqlite");
-    l.spot = std::make_shared<Spotlight>(l.index, never, true);
+    l.spot = std::make_shared<DesktopSearch>(l.index, never, true);
     l.spot->use(*l.store, std::nullopt);
   }
   return l;
 }
 
-void requeueAll(const std::filesystem::path& file) {
-  sqlite3* handle = nullptr;
-  sqlite3_open(file.c_str(), &handle);
-  Connection db(handle);
-  db.exec("DELETE FROM spot_queue; INSERT INTO spot_queue (uid) SELECT uid FROM docs;");
+// Turns the main loop until the task has its answer.
+template <class T>
+T finish(Task<T> task) {
+  std::optional<T> out;
+  auto keep = [](Task<T> t, std::optional<T>& o) -> Task<void> { o = co_await t; }(std::move(task),
+                                                                                   out);
+  auto context = Glib::MainContext::get_default();
+  while (!keep.done()) context->iteration(true);
+  return std::move(*out);
+}
+
+void finish(const Task<void>& task) {
+  auto context = Glib::MainContext::get_default();
+  while (!task.done()) context->iteration(true);
 }
 
 void BM_DrainTenThousandChanged(benchmark::State& state) {
@@ -107,8 +116,8 @@ void BM_DrainTenThousandChanged(benchmark::State& state) {
   double longest = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    lib.index->removeAll().detach();
-    requeueAll(lib.dir / "drafts.sqlite");
+    finish(lib.index->removeAll());
+    lib.store->spotRequeueAll();
     state.ResumeTiming();
 
     // A ticker at the drain's own priority sees every turn the drain leaves to the loop.
@@ -119,31 +128,28 @@ void BM_DrainTenThousandChanged(benchmark::State& state) {
       last = now;
       return true;
     });
-    auto drain = lib.spot->drain();
-    while (!drain.done()) context->iteration(true);
+    finish(lib.spot->drain());
     ticker.disconnect();
   }
   state.counters["longest_turn_ms"] = longest;
-  state.counters["indexed"] = double(lib.index->search({"Draft"}, kDrafts + 1).size());
+  state.counters["indexed"] = double(finish(lib.index->search({"Draft"}, kDrafts + 1)).size());
 }
 BENCHMARK(BM_DrainTenThousandChanged)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // What the shell asks on each key press: the result set, then the first five descriptions.
 void BM_ProviderQuery(benchmark::State& state, std::vector<std::string> terms) {
   auto& lib = library();
-  if (lib.index->search({"Draft"}, 1).empty()) {
-    requeueAll(lib.dir / "drafts.sqlite");
-    auto drain = lib.spot->drain();
-    auto context = Glib::MainContext::get_default();
-    while (!drain.done()) context->iteration(true);
+  if (finish(lib.index->search({"Draft"}, 1)).empty()) {
+    lib.store->spotRequeueAll();
+    finish(lib.spot->drain());
   }
   SearchProvider provider(lib.index, {});
   size_t found = 0;
   for (auto _ : state) {
-    auto results = provider.resultSet(terms);
+    auto results = finish(provider.resultSet(terms));
     found = results.size();
     results.resize(std::min<size_t>(results.size(), 5));
-    g_variant_unref(g_variant_ref_sink(provider.metas(results)));
+    g_variant_unref(g_variant_ref_sink(finish(provider.metas(results))));
   }
   state.counters["results"] = double(found);
 }
