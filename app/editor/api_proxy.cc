@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "base/diag.h"
-#include "editor/gobject_ptr.h"
+#include "base/gobject_ptr.h"
 #include "editor/scheme_reply.h"
 
 namespace tvn {

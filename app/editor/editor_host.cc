@@ -7,8 +7,8 @@
 #include <glibmm/error.h>
 
 #include "base/diag.h"
+#include "base/gobject_ptr.h"
 #include "base/timing.h"
-#include "editor/gobject_ptr.h"
 #include "editor/navigation_policy.h"
 #include "editor/scheme_reply.h"
 
