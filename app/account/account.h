@@ -73,7 +73,8 @@ class Account {
                             std::optional<Json> body = std::nullopt,
                             std::optional<std::string> token = std::nullopt);
 
-  // Percent-encodes text as one path segment ("a/b c" -> "a%2Fb%20c").
+  // Percent-encodes text as one path segment ("a/b c" -> "a%2Fb%20c"; "." and ".." are
+  // escaped twice, so that no segment walks).
   static std::string segment(std::string_view text);
 
   // The account's keyring, and (for tests) the service address. Unless replaced, the keyring

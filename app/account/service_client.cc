@@ -92,6 +92,11 @@ std::optional<std::string> ServiceClient::target(const std::string& server,
 }
 
 std::string ServiceClient::segment(std::string_view text) {
+  // An escaped dot still counts as a dot: URL parsers, libsoup's among them, decode "%2E"
+  // and then drop the step. The escape of the percent sign is read as a name. Such a segment
+  // is never a real uid, so all it must do is stay one segment.
+  if (text == ".") return "%252E";
+  if (text == "..") return "%252E%252E";
   std::string whole(text);
   gchar* raw = g_uri_escape_string(whole.c_str(), nullptr, FALSE);
   std::string result = raw;

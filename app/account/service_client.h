@@ -71,7 +71,8 @@ class ServiceClient {
                                            const std::string& encodedPath,
                                            const char* encodedQuery);
 
-  // Percent-encodes text as one path segment ("a/b c" -> "a%2Fb%20c").
+  // Percent-encodes text as one path segment ("a/b c" -> "a%2Fb%20c"). "." and ".." become
+  // "%252E" and "%252E%252E", so that no segment can walk up the service's path.
   static std::string segment(std::string_view text);
 
   // The process's one session: no cookie jar, no cache, nothing kept between requests.

@@ -1,5 +1,5 @@
 // The HTTP client's rules, apart from any request: where a token may go, the address a path
-// is sent to, and how failures read.
+// is sent to, the path segments it encodes, and how failures read.
 #include "account/service_client.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +27,17 @@ TEST(ServiceClient, TargetKeepsTheServerPathAndTheQueryAsEncoded) {
   EXPECT_EQ(ServiceClient::target("http://127.0.0.1:8080", "/api/v1/me", ""),
             "http://127.0.0.1:8080/api/v1/me");
   EXPECT_EQ(ServiceClient::target("no server", "/api/v1/me", nullptr), std::nullopt);
+}
+
+TEST(ServiceClient, SegmentsCannotWalk) {
+  struct Case {
+    const char* text;
+    const char* encoded;
+  };
+  for (auto c : {Case{".", "%252E"}, Case{"..", "%252E%252E"}, Case{"...", "..."}, Case{".a", ".a"},
+                 Case{"a..", "a.."}, Case{"../x", "..%2Fx"}, Case{"", ""}}) {
+    EXPECT_EQ(ServiceClient::segment(c.text), c.encoded) << c.text;
+  }
 }
 
 TEST(ServiceClient, RefusesATokenForAServiceItMayNotGoTo) {
