@@ -14,6 +14,7 @@ namespace tvn {
 namespace {
 
 constexpr std::string_view kSignIn = R"({"error":{"code":"unauthenticated","message":"Sign in"}})";
+constexpr std::string_view kEditorHost = "editor";
 
 struct UriUnref {
   void operator()(GUri* uri) const { g_uri_unref(uri); }
@@ -123,15 +124,21 @@ void APIProxy::start(WebKitURISchemeRequest* request, const std::string& encoded
     return;
   }
 
+  // Another host of the scheme, or a raw backslash that a server may take for a separator,
+  // is refused as the encoded forms are: only the editor's own paths carry the token.
   std::unique_ptr<GUri, UriUnref> page(
       g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED, nullptr));
+  const char* host = page ? g_uri_get_host(page.get()) : nullptr;
+  if (!host || host != kEditorHost || encodedPath.find('\\') != std::string::npos) {
+    return replyNotFound(request);
+  }
 
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   GObjectPtr<SoupMessage> message;
   try {
     // The query exactly as the page encoded it.
     message = client_.message(method && *method ? method : "GET", encodedPath,
-                              page ? g_uri_get_query(page.get()) : nullptr, bearer);
+                              g_uri_get_query(page.get()), bearer);
   } catch (const APIError&) {
     return replyNotFound(request);
   }

@@ -23,7 +23,8 @@ class APIProxy {
   // Asked at the time of each request; nothing means signed out.
   std::function<std::optional<std::string>()> token;
 
-  // `encodedPath`: the request's path exactly as the page encoded it.
+  // `encodedPath`: the request's path exactly as the page encoded it. Only requests of the
+  // editor's own host are forwarded.
   void start(WebKitURISchemeRequest* request, const std::string& encodedPath);
 
  private:

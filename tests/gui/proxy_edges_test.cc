@@ -1,6 +1,6 @@
 // The proxy's edges that the stand-in service cannot show: a request the page abandons
-// while the service is still thinking, and a redirect. A server inside the test holds the
-// first request and answers the second with a redirect.
+// while the service is still thinking, a redirect, and requests that must never leave. A server
+// inside the test holds the first request and answers the second with a redirect.
 #include <gtest/gtest.h>
 #include <libsoup/soup.h>
 
@@ -108,6 +108,18 @@ TEST_F(ProxyEdges, TheTokenNeverGoesToAPlainHttpServiceElsewhere) {
   ASSERT_TRUE(elsewhere.waitReady());
   auto seen = elsewhere.eval("fetch('/api/v1/me').then(r => r.status, e => 'failed')");
   EXPECT_EQ(seen, Json("failed"));
+}
+
+TEST_F(ProxyEdges, RequestsOfAnotherHostOrWithARawBackslashNeverLeave) {
+  for (const char* address :
+       {"tvn-app://other/api/v1/other", "/api/v1/other\\..\\x", "/api/v1/a\\b"}) {
+    SCOPED_TRACE(address);
+    auto seen = editor_->eval(
+        "fetch(a, {mode: 'no-cors'}).then(r => r.type + ' ' + r.status, e => 'failed')",
+        {{"a", address}});
+    EXPECT_EQ(seen, Json("failed"));
+  }
+  EXPECT_EQ(server_.targetHits(), 0);
 }
 
 }  // namespace
