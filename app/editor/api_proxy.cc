@@ -8,6 +8,7 @@
 
 #include "base/diag.h"
 #include "base/gobject_ptr.h"
+#include "editor/proxy_body_stream.h"
 #include "editor/scheme_reply.h"
 
 namespace tvn {
@@ -25,8 +26,9 @@ struct UriUnref {
 // frees it) cancels the forwarding at once.
 class Forward {
  public:
-  Forward(WebKitURISchemeRequest* request, GObjectPtr<SoupMessage> message)
-      : request_(request), message_(std::move(message)) {
+  Forward(WebKitURISchemeRequest* request, GObjectPtr<SoupMessage> message, std::uint64_t limit,
+          ProxyBodyStream::Pace pace)
+      : request_(request), message_(std::move(message)), limit_(limit), pace_(std::move(pace)) {
     g_object_weak_ref(G_OBJECT(request_), &Forward::dropped, this);
   }
 
@@ -85,7 +87,8 @@ class Forward {
     auto status = soup_message_get_status(message);
     const char* type =
         soup_message_headers_get_one(soup_message_get_response_headers(message), "Content-Type");
-    GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), -1));
+    auto body = ProxyBodyStream::over(std::move(stream), limit_, pace_);
+    GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(body.get(), -1));
     const char* phrase = soup_message_get_reason_phrase(message);
     if (!phrase || !*phrase) phrase = soup_status_get_phrase(status);
     webkit_uri_scheme_response_set_status(response.get(), status, phrase ? phrase : "");
@@ -107,13 +110,16 @@ class Forward {
 
   WebKitURISchemeRequest* request_;
   GObjectPtr<SoupMessage> message_;
+  std::uint64_t limit_;
+  ProxyBodyStream::Pace pace_;
   GObjectPtr<GCancellable> cancellable_{g_cancellable_new()};
   GObjectPtr<GOutputStream> body_;
 };
 
 }  // namespace
 
-APIProxy::APIProxy(std::string server) : client_(std::move(server), "proxy") {}
+APIProxy::APIProxy(std::string server, std::uint64_t bodyLimit)
+    : client_(std::move(server), "proxy"), bodyLimit_(bodyLimit) {}
 
 void APIProxy::start(WebKitURISchemeRequest* request, const std::string& encodedPath) {
   auto bearer = token ? token() : std::nullopt;
@@ -151,7 +157,7 @@ void APIProxy::start(WebKitURISchemeRequest* request, const std::string& encoded
     }
   }
 
-  auto* forward = new Forward(request, std::move(message));
+  auto* forward = new Forward(request, std::move(message), bodyLimit_, pace);
   GObjectPtr<GInputStream> body(webkit_uri_scheme_request_get_http_body(request));
   Forward::begin(forward, body.get());
 }
