@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
+#include "../common/stand_in_service.h"
+#include "wait.h"
+
 namespace tvn {
 namespace {
 
@@ -73,6 +78,22 @@ TEST(ServiceClient, MapsFailuresToOneSetOfCodes) {
   EXPECT_EQ(ServiceClient::failure(409, Json{{"error", "conflict"}}).code, "http_409");
   EXPECT_EQ(ServiceClient::failure(401, Json{{"error", {{"code", 123}}}}).code, "http_401");
   EXPECT_EQ(ServiceClient::failure(500, Json::object()).status, 500);
+}
+
+TEST(ServiceClient, AReplyLaterThanTheDeadlineFailsAsOffline) {
+  testing::StandInService service;
+  ServiceClient client(service.url(), "test");
+  auto slow = client.message("GET", "/api/v1/echo", "delay_ms=600000", std::nullopt);
+  auto late = testing::finish(ServiceClient::fetch(std::move(slow), std::chrono::seconds(1)));
+  ASSERT_TRUE(late.error);
+  EXPECT_EQ(late.error->status, 0);
+  EXPECT_EQ(late.error->code, "offline");
+
+  // The same session answers the next request at once: the deadline ended only its own.
+  auto quick = client.message("GET", "/api/v1/echo", nullptr, std::nullopt);
+  auto reply = testing::finish(ServiceClient::fetch(std::move(quick), std::chrono::seconds(30)));
+  ASSERT_TRUE(reply.value);
+  EXPECT_EQ(reply.value->status, 200);
 }
 
 }  // namespace
