@@ -10,8 +10,6 @@
 // (status 0, see APIError), so callers catch one type and judge by status or code.
 #pragma once
 
-#include <cstdint>
-#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "account/account_info.h"
+#include "account/api_error.h"
 #include "base/task.h"
 #include "platform/keyring.h"
 
@@ -31,21 +30,8 @@ class Account {
  public:
   Account() = delete;
 
-  // A failed request. status is the reply's HTTP status, or 0 when there was no reply; code
-  // is the service's own error code, "http_" + status when it gave none, or a local code:
-  //   "offline"   the request did not get through (no connection, time-out, refused...)
-  //   "cancelled" the request was cancelled before it finished
-  //   "insecure"  refused to send a token anywhere but over https or to this machine
-  //   "no_keyring" save() found no keyring to hold the account
-  // (sign-in adds "bad_callback" and "no_token"). It carries no text for the user: callers
-  // choose what to show. what() gives the code, for the log.
-  struct APIError : std::exception {
-    APIError(std::int64_t status_, std::string code_) : status(status_), code(std::move(code_)) {}
-    const char* what() const noexcept override { return code.c_str(); }
-
-    std::int64_t status;
-    std::string code;
-  };
+  // A failed request; see api_error.h for its codes.
+  using APIError = tvn::APIError;
 
   // The service's base address, chosen once per process: $TVN_SERVER when it parses as a
   // URL, else the user default "server" when it does, else the built-in endpoint.
@@ -87,7 +73,8 @@ class Account {
                             std::optional<Json> body = std::nullopt,
                             std::optional<std::string> token = std::nullopt);
 
-  // Percent-encodes text as one path segment ("a/b c" -> "a%2Fb%20c").
+  // Percent-encodes text as one path segment ("a/b c" -> "a%2Fb%20c"; "." and ".." are
+  // escaped twice, so that no segment walks).
   static std::string segment(std::string_view text);
 
   // The account's keyring, and (for tests) the service address. Unless replaced, the keyring

@@ -1,31 +1,40 @@
 #include "editor/api_proxy.h"
 
+#include <memory>
 #include <string_view>
 #include <utility>
 
+#include <libsoup/soup.h>
+
 #include "base/diag.h"
-#include "editor/gobject_ptr.h"
+#include "base/gobject_ptr.h"
+#include "editor/proxy_body_stream.h"
 #include "editor/scheme_reply.h"
 
 namespace tvn {
 namespace {
 
-constexpr unsigned kTimeoutSeconds = 310;
 constexpr std::string_view kSignIn = R"({"error":{"code":"unauthenticated","message":"Sign in"}})";
+constexpr std::string_view kEditorHost = "editor";
+
+struct UriUnref {
+  void operator()(GUri* uri) const { g_uri_unref(uri); }
+};
 
 // One forwarded request, from the page's request to the service's answer. WebKit owns the
 // scheme request; it is watched, not held, so that the page dropping the request (which
 // frees it) cancels the forwarding at once.
 class Forward {
  public:
-  Forward(WebKitURISchemeRequest* request, SoupSession* session, SoupMessage* message)
-      : request_(request), session_(retain(session)), message_(message) {
+  Forward(WebKitURISchemeRequest* request, GObjectPtr<SoupMessage> message, std::uint64_t limit,
+          ProxyBodyStream::Pace pace)
+      : request_(request), message_(std::move(message)), limit_(limit), pace_(std::move(pace)) {
     g_object_weak_ref(G_OBJECT(request_), &Forward::dropped, this);
   }
 
   ~Forward() { forget(); }
 
-  // Reads the body without blocking, then sends; the forward frees itself at the end.
+  // Reads the page's body without blocking, then sends; the forward frees itself at the end.
   static void begin(Forward* self, GInputStream* body) {
     if (!body) return self->send();
     GObjectPtr<GOutputStream> sink(g_memory_output_stream_new_resizable());
@@ -63,26 +72,23 @@ class Forward {
   }
 
   void send() {
-    soup_session_send_async(session_.get(), message_.get(), G_PRIORITY_DEFAULT, cancellable_.get(),
-                            &Forward::sent, this);
-  }
-
-  static void sent(GObject*, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<Forward> self(static_cast<Forward*>(data));
-    GError* error = nullptr;
-    GObjectPtr<GInputStream> stream(soup_session_send_finish(self->session_.get(), result, &error));
-    if (!stream) return self->fail(error);
-    if (!self->request_) return;  // the page no longer wants it; the stream closes here
-    self->pass(stream.get());
+    ServiceClient::open(message_.get(), cancellable_.get(),
+                        [self = this](GObjectPtr<GInputStream> stream, GError* error) {
+                          std::unique_ptr<Forward> owned(self);
+                          if (!stream) return owned->fail(error);
+                          if (!owned->request_) return;  // no longer wanted; the stream closes
+                          owned->pass(std::move(stream));
+                        });
   }
 
   // Hands the service's answer to WebKit, which reads it piece by piece as it arrives.
-  void pass(GInputStream* stream) {
+  void pass(GObjectPtr<GInputStream> stream) {
     auto* message = message_.get();
     auto status = soup_message_get_status(message);
     const char* type =
         soup_message_headers_get_one(soup_message_get_response_headers(message), "Content-Type");
-    GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream, -1));
+    auto body = ProxyBodyStream::over(std::move(stream), limit_, pace_);
+    GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(body.get(), -1));
     const char* phrase = soup_message_get_reason_phrase(message);
     if (!phrase || !*phrase) phrase = soup_status_get_phrase(status);
     webkit_uri_scheme_response_set_status(response.get(), status, phrase ? phrase : "");
@@ -103,62 +109,17 @@ class Forward {
   }
 
   WebKitURISchemeRequest* request_;
-  GObjectPtr<SoupSession> session_;
   GObjectPtr<SoupMessage> message_;
+  std::uint64_t limit_;
+  ProxyBodyStream::Pace pace_;
   GObjectPtr<GCancellable> cancellable_{g_cancellable_new()};
   GObjectPtr<GOutputStream> body_;
 };
 
-bool isLoopback(const char* host) {
-  if (!host) return false;
-  std::string_view name(host);
-  if (name == "localhost" || name == "::1" || name == "[::1]") return true;
-  GObjectPtr<GInetAddress> address(g_inet_address_new_from_string(host));
-  return address && g_inet_address_get_is_loopback(address.get());
-}
-
 }  // namespace
 
-APIProxy::APIProxy(std::string server) : server_(std::move(server)) {}
-
-APIProxy::~APIProxy() {
-  if (session_) g_object_unref(session_);
-}
-
-SoupSession* APIProxy::session() {
-  // No cookie jar and no cache: the session keeps nothing between requests.
-  if (!session_) session_ = soup_session_new_with_options("timeout", kTimeoutSeconds, nullptr);
-  return session_;
-}
-
-bool APIProxy::mayCarryToken(const std::string& server) {
-  GUri* uri = g_uri_parse(server.c_str(), G_URI_FLAGS_NONE, nullptr);
-  if (!uri) return false;
-  std::string_view scheme = g_uri_get_scheme(uri);
-  bool ok = scheme == "https" || (scheme == "http" && isLoopback(g_uri_get_host(uri)));
-  g_uri_unref(uri);
-  return ok;
-}
-
-std::optional<std::string> APIProxy::target(const std::string& server,
-                                            const std::string& encodedPath,
-                                            const char* encodedQuery) {
-  GUri* base = g_uri_parse(server.c_str(), G_URI_FLAGS_ENCODED, nullptr);
-  if (!base || !g_uri_get_host(base)) {
-    if (base) g_uri_unref(base);
-    return std::nullopt;
-  }
-  std::string path = g_uri_get_path(base);
-  while (!path.empty() && path.back() == '/') path.pop_back();
-  path += encodedPath;
-  char* joined = g_uri_join(G_URI_FLAGS_ENCODED, g_uri_get_scheme(base), nullptr,
-                            g_uri_get_host(base), g_uri_get_port(base), path.c_str(),
-                            encodedQuery && *encodedQuery ? encodedQuery : nullptr, nullptr);
-  g_uri_unref(base);
-  std::string result(joined);
-  g_free(joined);
-  return result;
-}
+APIProxy::APIProxy(std::string server, std::uint64_t bodyLimit)
+    : client_(std::move(server), "proxy"), bodyLimit_(bodyLimit) {}
 
 void APIProxy::start(WebKitURISchemeRequest* request, const std::string& encodedPath) {
   auto bearer = token ? token() : std::nullopt;
@@ -168,32 +129,35 @@ void APIProxy::start(WebKitURISchemeRequest* request, const std::string& encoded
     g_bytes_unref(body);
     return;
   }
-  if (!mayCarryToken(server_)) {
-    diag("proxy: refusing to send the token to " + server_);
+
+  // Another host of the scheme, or a raw backslash that a server may take for a separator,
+  // is refused as the encoded forms are: only the editor's own paths carry the token.
+  std::unique_ptr<GUri, UriUnref> page(
+      g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED, nullptr));
+  const char* host = page ? g_uri_get_host(page.get()) : nullptr;
+  if (!host || host != kEditorHost || encodedPath.find('\\') != std::string::npos) {
     return replyNotFound(request);
   }
 
-  // The query exactly as the page encoded it.
-  GUri* page =
-      g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED, nullptr);
-  auto address = target(server_, encodedPath, page ? g_uri_get_query(page) : nullptr);
-  if (page) g_uri_unref(page);
   const char* method = webkit_uri_scheme_request_get_http_method(request);
-  SoupMessage* message =
-      address ? soup_message_new(method && *method ? method : "GET", address->c_str()) : nullptr;
-  if (!message) return replyNotFound(request);
+  GObjectPtr<SoupMessage> message;
+  try {
+    // The query exactly as the page encoded it.
+    message = client_.message(method && *method ? method : "GET", encodedPath,
+                              g_uri_get_query(page.get()), bearer);
+  } catch (const APIError&) {
+    return replyNotFound(request);
+  }
 
-  soup_message_set_flags(message, SOUP_MESSAGE_NO_REDIRECT);
-  auto* out = soup_message_get_request_headers(message);
+  auto* out = soup_message_get_request_headers(message.get());
   auto* in = webkit_uri_scheme_request_get_http_headers(request);
   for (const char* name : {"Content-Type", "Accept"}) {
     if (const char* value = in ? soup_message_headers_get_one(in, name) : nullptr) {
       soup_message_headers_replace(out, name, value);
     }
   }
-  soup_message_headers_replace(out, "Authorization", ("Bearer " + *bearer).c_str());
 
-  auto* forward = new Forward(request, session(), message);
+  auto* forward = new Forward(request, std::move(message), bodyLimit_, pace);
   GObjectPtr<GInputStream> body(webkit_uri_scheme_request_get_http_body(request));
   Forward::begin(forward, body.get());
 }

@@ -1,44 +1,43 @@
 // Forwards the editor page's requests under "/api/v1/" to the service with the account's
-// bearer token, and streams the service's answer back. The page never holds the token; the
-// token only ever goes to the configured service, over https or to the loopback address.
+// bearer token, and streams the service's answer back at the pace the page takes it in. The page
+// never holds the token; where the token may go is the HTTP client's rule (ServiceClient).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 
-#include <libsoup/soup.h>
 #include <webkit/webkit.h>
+
+#include "account/service_client.h"
 
 namespace tvn {
 
 class APIProxy {
  public:
-  // `server`: the service's base address.
-  explicit APIProxy(std::string server);
-  ~APIProxy();
+  // The longest answer passed to the page; a longer one is cut off with an error.
+  static constexpr std::uint64_t kBodyLimit = std::uint64_t{256} << 20;
+
+  // `server`: the service's base address. `bodyLimit`: the longest answer, in bytes.
+  explicit APIProxy(std::string server, std::uint64_t bodyLimit = kBodyLimit);
   APIProxy(const APIProxy&) = delete;
   APIProxy& operator=(const APIProxy&) = delete;
 
   // Asked at the time of each request; nothing means signed out.
   std::function<std::optional<std::string>()> token;
 
-  // `encodedPath`: the request's path exactly as the page encoded it.
+  // Calls its argument once the page's process has taken in what WebKit was handed so far;
+  // answers are read from the service no faster than that. Unset, they are not held back.
+  std::function<void(std::function<void()> resume)> pace;
+
+  // `encodedPath`: the request's path exactly as the page encoded it. Only requests of the
+  // editor's own host are forwarded.
   void start(WebKitURISchemeRequest* request, const std::string& encodedPath);
 
-  // Whether `server` may receive the token: https, or http on the loopback address.
-  static bool mayCarryToken(const std::string& server);
-
-  // The forwarded address: the server's address with the path and query appended.
-  static std::optional<std::string> target(const std::string& server,
-                                           const std::string& encodedPath,
-                                           const char* encodedQuery);
-
  private:
-  SoupSession* session();
-
-  std::string server_;
-  SoupSession* session_ = nullptr;  // made on first use
+  ServiceClient client_;
+  std::uint64_t bodyLimit_;
 };
 
 }  // namespace tvn

@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "base/diag.h"
+#include "base/gobject_ptr.h"
 #include "editor/api_proxy.h"
-#include "editor/gobject_ptr.h"
 #include "editor/scheme_reply.h"
 
 namespace tvn {

@@ -1,14 +1,15 @@
 #include "editor/editor_host.h"
 
 #include <cctype>
+#include <memory>
 #include <utility>
 
 #include <giomm/appinfo.h>
 #include <glibmm/error.h>
 
 #include "base/diag.h"
+#include "base/gobject_ptr.h"
 #include "base/timing.h"
-#include "editor/gobject_ptr.h"
 #include "editor/navigation_policy.h"
 #include "editor/scheme_reply.h"
 
@@ -83,7 +84,7 @@ void openWithDesktop(const std::string& uri) {
 
 EditorHost::EditorHost(Setup setup)
     : built_(setup.boot),
-      proxy_(setup.boot.server),
+      proxy_(setup.boot.server, setup.proxyBodyLimit),
       files_(setup.editorRoot.empty() ? BundleSchemeHandler::defaultRoot() : setup.editorRoot,
              proxy_),
       slot_(new SchemeSlot{&files_}),
@@ -118,6 +119,28 @@ EditorHost::EditorHost(Setup setup)
   if (!setup.paper.empty() && gdk_rgba_parse(&paper, setup.paper.c_str())) {
     webkit_web_view_set_background_color(view, &paper);
   }
+  // A script round trip: its answer comes back after everything sent to the page's process
+  // before it, so the proxy knows that process has taken in the answer so far.
+  // Weakly: answers in flight may outlive the view.
+  std::shared_ptr<GWeakRef> weak(new GWeakRef, [](GWeakRef* ref) {
+    g_weak_ref_clear(ref);
+    delete ref;
+  });
+  g_weak_ref_init(weak.get(), view);
+  proxy_.pace = [weak](std::function<void()> resume) {
+    GObjectPtr<WebKitWebView> shown(static_cast<WebKitWebView*>(g_weak_ref_get(weak.get())));
+    if (!shown) return resume();
+    webkit_web_view_evaluate_javascript(
+        shown.get(), "0", -1, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<std::function<void()>> then(static_cast<std::function<void()>*>(data));
+          JSCValue* value =
+              webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+          if (value) g_object_unref(value);
+          (*then)();
+        },
+        new std::function<void()>(std::move(resume)));
+  };
   webkit_web_view_load_uri(view, kStartAddress);
 }
 

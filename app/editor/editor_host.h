@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,6 +29,7 @@ class EditorHost final : public EditorPage {
     BootInputs boot;         // the state the page boots with; its server is also the proxy's
     std::string editorRoot;  // the editor folder; empty for the resources' own
     std::string paper;       // colour under the page, as CSS text; empty for the default
+    std::uint64_t proxyBodyLimit = APIProxy::kBodyLimit;  // the longest answer to the page
   };
 
   explicit EditorHost(Setup setup);

@@ -4,7 +4,7 @@
 
 #include <libsoup/soup.h>
 
-#include "editor/gobject_ptr.h"
+#include "base/gobject_ptr.h"
 
 namespace tvn {
 

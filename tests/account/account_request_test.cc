@@ -230,9 +230,24 @@ TEST_F(AccountRequest, ABodyThatIsNotJsonTextFailsBeforeAnythingIsSent) {
   EXPECT_EQ(requestsSeen().size(), 0u);
 }
 
+TEST_F(AccountRequest, AWalkingUidStaysOneSegmentOfTheDraftsPath) {
+  // A uid that is not one must not turn DELETE /docs/<uid> into a request for another path.
+  for (const char* uid : {"..", "."}) {
+    SCOPED_TRACE(uid);
+    auto reply = finish(Account::request("DELETE", "/docs/" + Account::segment(uid) + "?forever=1",
+                                         std::nullopt, "t"));
+    ASSERT_TRUE(reply.error);
+    EXPECT_EQ(reply.error->status, 404);
+    Json last = requestsSeen().back();
+    EXPECT_EQ(last["method"], "DELETE");
+    EXPECT_TRUE(last["path"].get<std::string>().starts_with("/api/v1/docs/")) << last["path"];
+  }
+}
+
 TEST(AccountSegment, EncodesOneSegment) {
   EXPECT_EQ(Account::segment("aB3xYz9kLmNp"), "aB3xYz9kLmNp");
   EXPECT_EQ(Account::segment("a/b c?d%#é"), "a%2Fb%20c%3Fd%25%23%C3%A9");
+  EXPECT_EQ(Account::segment(".."), "%252E%252E");
 }
 
 }  // namespace

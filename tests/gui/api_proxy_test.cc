@@ -8,28 +8,6 @@
 namespace tvn {
 namespace {
 
-TEST(APIProxy, TheTokenOnlyTravelsOverHttpsOrToTheLoopback) {
-  for (const char* yes :
-       {"https://service.example", "https://service.example:8443/base/", "http://127.0.0.1:8080",
-        "http://127.8.9.1", "http://localhost:3000", "http://[::1]:8080"}) {
-    EXPECT_TRUE(APIProxy::mayCarryToken(yes)) << yes;
-  }
-  for (const char* no : {"http://service.example", "http://10.0.0.2", "ftp://127.0.0.1",
-                         "file:///tmp", "not an address", ""}) {
-    EXPECT_FALSE(APIProxy::mayCarryToken(no)) << no;
-  }
-}
-
-TEST(APIProxy, TargetKeepsTheServerPathAndTheQueryAsEncoded) {
-  EXPECT_EQ(APIProxy::target("https://s.example/base/", "/api/v1/docs/x", "y=1%20&z=%2F"),
-            "https://s.example/base/api/v1/docs/x?y=1%20&z=%2F");
-  EXPECT_EQ(APIProxy::target("http://127.0.0.1:8080", "/api/v1/me", nullptr),
-            "http://127.0.0.1:8080/api/v1/me");
-  EXPECT_EQ(APIProxy::target("http://127.0.0.1:8080", "/api/v1/me", ""),
-            "http://127.0.0.1:8080/api/v1/me");
-  EXPECT_EQ(APIProxy::target("no server", "/api/v1/me", nullptr), std::nullopt);
-}
-
 class ProxyToService : public ::testing::Test {
  protected:
   test::ShownEditor& editorWith(std::optional<std::string> token) {

@@ -1,4 +1,4 @@
-// One owner for a GObject reference held by the editor's C-level WebKit and libsoup code.
+// One owner for a GObject reference held by C-level GLib, libsoup and WebKit code.
 #pragma once
 
 #include <memory>
