@@ -295,6 +295,7 @@ TEST(SearchProviderProgram, OpensTheDraftChosenInTheDesktopSearchOrNamedWithOpen
     store.createDoc(walk, "Mountain walk", "{}", "The ridge path above the lake.", 6, {});
     store.createDoc(garden, "Garden plan", "{}", "Tomatoes by the wall.", 4, {});
     Defaults::setString("lastUid", harbour);
+    Defaults::flush();  // the program reads the file
   }
 
   gchar** env = g_get_environ();
