@@ -126,14 +126,20 @@ void Navigation::openFromSearch(const std::string& uid) {
 void Navigation::loadCurrent() {
   auto row = std::find_if(app_.library.docs().begin(), app_.library.docs().end(),
                           [&](const DocRow& d) { return d.uid == currentUid(); });
-  bool listed = row != app_.library.docs().end();
-  liveTitle = listed ? row->title : std::string();
-  liveHint = listed ? row->firstSentence() : std::string();
+  std::string title;
+  std::string hint;
+  if (row != app_.library.docs().end()) {
+    title = row->title;
+    hint = row->firstSentence();
+  }
+  liveTitle = std::move(title);
+  liveHint = std::move(hint);
   app_.session.here = std::vector<std::string>{};
   if (app_.sync.account()) app_.sync.syncStatus = SyncStatus::synced;
   auto record = app_.store->record(currentUid());
   if (app_.session.editor)
-    app_.session.editor->load(record ? recordJson(*record) : app_.session.blank(currentUid()));
+    app_.session.editor->load(record ? recordJson(*record) : app_.session.blank(currentUid()))
+        .detach();
   Defaults::setString("lastUid", currentUid());
 }
 

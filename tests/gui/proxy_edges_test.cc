@@ -71,7 +71,7 @@ class ProxyEdges : public ::testing::Test {
     auto setup = test::fixtureSetup();
     setup.boot.server = server_.url();
     editor_ = std::make_unique<test::ShownEditor>(setup);
-    editor_->host->token = [] { return std::optional<std::string>("t"); };
+    editor_->token = [] { return std::optional<std::string>("t"); };
     ASSERT_TRUE(editor_->waitReady());
   }
 
@@ -104,7 +104,7 @@ TEST_F(ProxyEdges, TheTokenNeverGoesToAPlainHttpServiceElsewhere) {
   auto setup = test::fixtureSetup();
   setup.boot.server = "http://service.example";
   test::ShownEditor elsewhere(setup);
-  elsewhere.host->token = [] { return std::optional<std::string>("t"); };
+  elsewhere.token = [] { return std::optional<std::string>("t"); };
   ASSERT_TRUE(elsewhere.waitReady());
   auto seen = elsewhere.eval("fetch('/api/v1/me').then(r => r.status, e => 'failed')");
   EXPECT_EQ(seen, Json("failed"));
