@@ -2,7 +2,9 @@
 
 #include <cctype>
 #include <memory>
+#include <string_view>
 #include <utility>
+#include <variant>
 
 #include <giomm/appinfo.h>
 #include <glibmm/error.h>
@@ -12,6 +14,8 @@
 #include "base/timing.h"
 #include "editor/navigation_policy.h"
 #include "editor/scheme_reply.h"
+#include "model/page_wire.h"
+#include "model/prefs.h"
 
 namespace tvn {
 namespace {
@@ -61,15 +65,21 @@ std::optional<Json> toJson(JSCValue* value) {
   return parsed;
 }
 
-// The wrappers build their arguments outside any coroutine and await the call here.
-Task<std::optional<Json>> onlyObject(Task<std::optional<Json>> pending) {
+// The page's functions build their arguments outside any coroutine and await the call
+// here, reading its answer into the contract's value.
+template <typename Reply, typename Read>
+Task<Reply> answered(Task<std::optional<Json>> pending, Read read) {
   auto value = co_await pending;
-  if (value && value->is_object()) co_return value;
-  co_return std::nullopt;
+  co_return read(value);
 }
 
 Task<void> discard(Task<std::optional<Json>> pending) {
   co_await pending;
+}
+
+// The page's panel, tool and format functions take their word in the expression itself.
+std::string quoted(std::string_view word) {
+  return "'" + std::string(word) + "'";
 }
 
 void openWithDesktop(const std::string& uri) {
@@ -82,8 +92,9 @@ void openWithDesktop(const std::string& uri) {
 
 }  // namespace
 
-EditorHost::EditorHost(Setup setup)
-    : built_(setup.boot),
+EditorHost::EditorHost(Setup setup, PageLinks links)
+    : links_(std::move(links)),
+      built_(setup.boot),
       proxy_(setup.boot.server, setup.proxyBodyLimit),
       files_(setup.editorRoot.empty() ? BundleSchemeHandler::defaultRoot() : setup.editorRoot,
              proxy_),
@@ -92,7 +103,9 @@ EditorHost::EditorHost(Setup setup)
       session_(webkit_network_session_new_ephemeral()),
       content_(webkit_user_content_manager_new()) {
   openOutside = openWithDesktop;
-  proxy_.token = [this]() -> std::optional<std::string> { return token ? token() : std::nullopt; };
+  proxy_.token = [this]() -> std::optional<std::string> {
+    return links_.token ? links_.token() : std::nullopt;
+  };
 
   webkit_web_context_register_uri_scheme(
       context_, "tvn-app", &EditorHost::onScheme, slot_,
@@ -239,17 +252,11 @@ void EditorHost::onTvnMessage(WebKitUserContentManager*, JSCValue* value, gpoint
 }
 
 void EditorHost::handleMessage(const Json& body) {
-  auto type = body.find("type");
-  if (type == body.end() || !type->is_string()) return;
-  const auto& name = type->get_ref<const std::string&>();
-  if (name == "log") {
-    auto message = body.find("message");
-    diag("page: " + (message != body.end() && message->is_string() ? message->get<std::string>()
-                                                                   : std::string()));
-    return;
-  }
-  if (name == "ready") ready_ = true;
-  if (onMessage) onMessage(name, body);
+  auto message = wire::message(body);
+  if (!message) return;
+  if (auto* line = std::get_if<msg::Log>(&*message)) return diag("page: " + line->message);
+  if (std::holds_alternative<msg::Ready>(*message)) ready_ = true;
+  if (links_.onMessage) links_.onMessage(*message);
 }
 
 gboolean EditorHost::onStoreMessage(WebKitUserContentManager*, JSCValue* value,
@@ -272,10 +279,10 @@ gboolean EditorHost::onStoreMessage(WebKitUserContentManager*, JSCValue* value,
 }
 
 Json EditorHost::answerStore(const Json& body) {
-  auto op = body.find("op");
-  if (op == body.end() || !op->is_string() || !onStore) return nullptr;
-  auto answer = onStore(op->get<std::string>(), body);
-  return answer ? *answer : Json(nullptr);
+  auto request = wire::storeRequest(body);
+  if (!request || !links_.onStore) return nullptr;
+  auto answer = links_.onStore(*request);
+  return answer ? std::move(*answer) : Json(nullptr);
 }
 
 // ---- Page calls ----
@@ -332,8 +339,10 @@ void EditorHost::fire(std::string expression, Json args) {
   call(std::move(expression), std::move(args)).detach();
 }
 
-Task<std::optional<Json>> EditorHost::flush() {
-  return onlyObject(call("window.tvnMac.flush()", Json::object()));
+// ---- The page's functions: the only place their expressions are written ----
+
+Task<void> EditorHost::flush() {
+  return discard(call("window.tvnMac.flush()", Json::object()));
 }
 
 Task<void> EditorHost::setAccount(bool on) {
@@ -344,8 +353,36 @@ Task<void> EditorHost::syncDocs(std::vector<std::string> uids) {
   return discard(call("window.tvnMac.syncDocs(u)", Json{{"u", std::move(uids)}}));
 }
 
-Task<std::optional<Json>> EditorHost::exportAs(std::string format) {
-  return onlyObject(call("window.tvnMac.exportAs(f)", Json{{"f", std::move(format)}}));
+Task<std::optional<PageExport>> EditorHost::exportAs(std::string format) {
+  return answered<std::optional<PageExport>>(
+      call("window.tvnMac.exportAs(f)", Json{{"f", std::move(format)}}), wire::exportReply);
+}
+
+Task<void> EditorHost::load(Json record) {
+  return discard(call("window.tvnMac.load(d)", Json{{"d", std::move(record)}}));
+}
+
+Task<std::optional<Json>> EditorHost::place() {
+  return answered<std::optional<Json>>(call("window.tvnMac.place()", Json::object()),
+                                       wire::objectReply);
+}
+
+Task<std::optional<PageDuplicate>> EditorHost::duplicate() {
+  return answered<std::optional<PageDuplicate>>(call("window.tvnMac.duplicate()", Json::object()),
+                                                wire::duplicateReply);
+}
+
+Task<void> EditorHost::starter(Json definition) {
+  return discard(call("window.tvnMac.starter(def)", Json{{"def", std::move(definition)}}));
+}
+
+Task<std::optional<PageMarkdown>> EditorHost::markdownFor(Json record) {
+  return answered<std::optional<PageMarkdown>>(
+      call("window.tvnMac.markdownFor(d)", Json{{"d", std::move(record)}}), wire::markdownReply);
+}
+
+Task<bool> EditorHost::tidy() {
+  return answered<bool>(call("window.tvnMac.tidy()", Json::object()), wire::trueReply);
 }
 
 void EditorHost::focus() {
@@ -354,12 +391,8 @@ void EditorHost::focus() {
   fire("window.tvnMac.focus()", Json::object());
 }
 
-void EditorHost::load(const Json& record) {
-  fire("window.tvnMac.load(d)", {{"d", record}});
-}
-
-void EditorHost::setPrefs(const Json& prefsForWeb) {
-  fire("window.tvnMac.setPrefs(p)", {{"p", prefsForWeb}});
+void EditorHost::setPrefs(const Prefs& prefs) {
+  fire("window.tvnMac.setPrefs(p)", {{"p", prefs.forWeb()}});
 }
 
 void EditorHost::setQuota(const Json& quota) {
@@ -368,6 +401,30 @@ void EditorHost::setQuota(const Json& quota) {
 
 void EditorHost::setFocus(bool on, double width) {
   fire("window.tvnMac.setFocus(on, w)", {{"on", on}, {"w", width}});
+}
+
+void EditorHost::pencil() {
+  fire("window.tvnMac.pencil()", Json::object());
+}
+
+void EditorHost::panel(PagePanel name) {
+  fire("window.tvnMac.panel(" + quoted(wire::name(name)) + ")", Json::object());
+}
+
+void EditorHost::tool(PageTool name) {
+  fire("window.tvnMac." + std::string(wire::name(name)) + "()", Json::object());
+}
+
+void EditorHost::format(BlockKind kind) {
+  fire("window.tvnMac.format(" + quoted(wire::name(kind)) + ")", Json::object());
+}
+
+void EditorHost::rename() {
+  fire("window.tvnMac.rename()", Json::object());
+}
+
+void EditorHost::saveVersion() {
+  fire("window.tvnMac.saveVersion()", Json::object());
 }
 
 // ---- Held keys ----

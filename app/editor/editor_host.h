@@ -32,7 +32,7 @@ class EditorHost final : public EditorPage {
     std::uint64_t proxyBodyLimit = APIProxy::kBodyLimit;  // the longest answer to the page
   };
 
-  explicit EditorHost(Setup setup);
+  EditorHost(Setup setup, PageLinks links);
   ~EditorHost() override;
   EditorHost(const EditorHost&) = delete;
   EditorHost& operator=(const EditorHost&) = delete;
@@ -47,18 +47,33 @@ class EditorHost final : public EditorPage {
   std::size_t heldKeys() const { return web_->keys().heldCount(); }
   bool holdingKeys() const { return web_->keys().holding(); }
 
+  // Evaluates one expression in the page with named arguments, each a plain identifier the
+  // expression can use. Null, undefined and every failure yield nothing. The page's own
+  // functions are called only through the EditorPage methods below.
+  Task<std::optional<Json>> call(std::string expression, Json args);
+
   // EditorPage
   bool isReady() const override { return ready_; }
-  Task<std::optional<Json>> call(std::string expression, Json args) override;
-  Task<std::optional<Json>> flush() override;
+  Task<void> flush() override;
   Task<void> setAccount(bool on) override;
   Task<void> syncDocs(std::vector<std::string> uids) override;
-  Task<std::optional<Json>> exportAs(std::string format) override;
+  Task<std::optional<PageExport>> exportAs(std::string format) override;
+  Task<void> load(Json record) override;
+  Task<std::optional<Json>> place() override;
+  Task<std::optional<PageDuplicate>> duplicate() override;
+  Task<void> starter(Json definition) override;
+  Task<std::optional<PageMarkdown>> markdownFor(Json record) override;
+  Task<bool> tidy() override;
   void focus() override;
-  void load(const Json& record) override;
-  void setPrefs(const Json& prefsForWeb) override;
+  void setPrefs(const Prefs& prefs) override;
   void setQuota(const Json& quota) override;
   void setFocus(bool on, double width) override;
+  void pencil() override;
+  void panel(PagePanel name) override;
+  void tool(PageTool name) override;
+  void format(BlockKind kind) override;
+  void rename() override;
+  void saveVersion() override;
   void releaseKeys() override;
 
   // The current state, asked for when the page's process has ended and the page boots
@@ -86,6 +101,7 @@ class EditorHost final : public EditorPage {
   Task<void> replayAfterFocus();
   void fire(std::string expression, Json args);
 
+  PageLinks links_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   bool ready_ = false;
   BootInputs built_;  // what the page first booted with

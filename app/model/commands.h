@@ -11,6 +11,7 @@
 
 #include "model/command_table.h"
 #include "model/commands_port.h"
+#include "model/editor_page.h"
 
 namespace tvn {
 
@@ -40,9 +41,9 @@ class Commands {
   // Editor commands: fire-and-forget page calls, only while a draft is shown. The pencil
   // and the panels need an account and otherwise say so.
   void pencil();
-  void panel(const std::string& name);
-  void page(const std::string& tool);
-  void format(const std::string& kind);
+  void panel(PagePanel name);
+  void page(PageTool tool);
+  void format(BlockKind kind);
   void rename();
   void saveVersion();
   void tidy();

@@ -14,19 +14,12 @@
 namespace tvn {
 namespace {
 
-std::optional<std::string> textOf(const std::optional<Json>& reply, const char* key) {
-  if (!reply || !reply->is_object()) return std::nullopt;
-  auto found = reply->find(key);
-  if (found == reply->end() || !found->is_string()) return std::nullopt;
-  return found->get<std::string>();
-}
-
 // The rendering's bytes: its text when there is one, else its Base64 decoded.
-std::optional<std::string> exportBytes(const std::optional<Json>& reply) {
-  if (auto text = textOf(reply, "text")) return text;
-  auto encoded = textOf(reply, "base64");
-  if (!encoded) return std::nullopt;
-  auto bytes = base64Decode(*encoded);
+std::optional<std::string> exportBytes(const std::optional<PageExport>& reply) {
+  if (!reply) return std::nullopt;
+  if (reply->text) return reply->text;
+  if (!reply->base64) return std::nullopt;
+  auto bytes = base64Decode(*reply->base64);
   if (!bytes) return std::nullopt;
   return std::string(bytes->begin(), bytes->end());
 }
@@ -90,7 +83,8 @@ void Commands::save(std::string bytes, const std::string& suggestedName) {
 void Commands::copyMarkdown() {
   if (!app_.session.editor) return;
   [](AppModel& m) -> Task<void> {
-    auto text = textOf(co_await m.session.editor->exportAs("md"), "text");
+    auto reply = co_await m.session.editor->exportAs("md");
+    auto text = reply ? reply->text : std::nullopt;
     if (!text) co_return;  // the clipboard keeps what it had
     if (m.commands.commandsPort) m.commands.commandsPort->setClipboard({.text = *text});
     m.say(t("editor.export.copied_md"));
@@ -102,14 +96,14 @@ void Commands::copyFormatted(const std::string& kind) {
   if (app_.navigation.route() != Route::doc || !app_.session.editor) return;
   [](AppModel& m, std::string form) -> Task<void> {
     auto reply = co_await m.session.editor->exportAs(form);
-    auto html = textOf(reply, "html");
+    auto html = reply ? reply->html : std::nullopt;
     if (!html) co_return;
     ClipboardContent content;
     // Word processors that read no HTML from the clipboard take RTF; the "wechat" form is
     // meant for an editor that reads the HTML.
     if (form == "rich") content.rtf = htmlToRtf(*html);
     content.html = std::move(html);
-    content.text = textOf(reply, "text").value_or("");
+    content.text = reply->text.value_or("");
     if (m.commands.commandsPort) m.commands.commandsPort->setClipboard(content);
     m.say(form == "rich" ? t("editor.export.copied_rich") : t("editor.export.copied_wechat"));
   }(app_, kind)

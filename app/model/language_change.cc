@@ -22,8 +22,7 @@ void Preferences::chooseLanguage(std::optional<std::string> code) {
 
 Task<void> Preferences::reopen(std::optional<std::string> code) {
   if (app_.navigation.route() == Route::doc && app_.session.editor) {
-    auto place = co_await app_.session.editor->call("window.tvnMac.place()", Json::object());
-    if (place && place->is_object()) Defaults::setJson("resume", *place);
+    if (auto place = co_await app_.session.editor->place()) Defaults::setJson("resume", *place);
   }
   if (app_.session.editor) co_await app_.session.editor->flush();
   co_await app_.session.takeSnapshot();

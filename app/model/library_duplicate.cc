@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-#include "base/json_read.h"
 #include "model/app_model.h"
 #include "model/l10n.h"
 #include "model/record_json.h"
@@ -14,12 +13,6 @@
 
 namespace tvn {
 namespace {
-
-bool hasText(const std::optional<Json>& reply, const char* key) {
-  if (!reply || !reply->is_object()) return false;
-  auto it = reply->find(key);
-  return it != reply->end() && it->is_string();
-}
 
 // The window shows the current draft as a new, empty one, and the next launch opens it.
 // (Outside the coroutine: GCC 12 misjudges these assignments inside one.)
@@ -47,19 +40,15 @@ void Library::duplicate() {
 
 Task<void> Library::duplicateOpen() {
   co_await app_.session.editor->flush();
-  auto reply = co_await app_.session.editor->call("window.tvnMac.duplicate()", Json::object());
-  if (!hasText(reply, "json")) co_return;
-  const std::string title = json::text(*reply, "title").value_or("");
-  std::optional<std::string> lang;
-  if (auto it = reply->find("lang"); it != reply->end() && it->is_string()) lang = *it;
+  auto reply = co_await app_.session.editor->duplicate();
+  if (!reply) co_return;
+  const std::string& title = reply->title;
 
   // The copy takes the content only: it starts unpinned, unarchived and in no folder.
   const std::string uid = Store::newUid();
   app_.store->createDoc(uid, title.empty() ? "" : t("library.copy_of", {{"title", title}}),
-                        json::text(*reply, "json").value_or(""),
-                        json::text(*reply, "plain").value_or(""),
-                        json::integer(*reply, "words").value_or(0),
-                        lang ? std::optional<std::string_view>(*lang) : std::nullopt);
+                        reply->json, reply->plain, reply->words,
+                        reply->lang ? std::optional<std::string_view>(*reply->lang) : std::nullopt);
   reloadList();
   app_.navigation.open(uid);
   app_.say(t("library.toast.duplicated"));
@@ -79,11 +68,9 @@ Task<void> Library::startFrom(Json definition) {
   // A new draft that was never saved has no row yet; the template may fill it in place.
   if (holdsDraft(app_.navigation.currentUid())) app_.navigation.currentUid = Store::newUid();
   showEmptyDraft(app_);
-  Json load{{"d", app_.session.blank(app_.navigation.currentUid())}};
-  co_await app_.session.editor->call("window.tvnMac.load(d)", std::move(load));
+  co_await app_.session.editor->load(app_.session.blank(app_.navigation.currentUid()));
   app_.session.editor->focus();
-  Json starter{{"def", std::move(definition)}};
-  co_await app_.session.editor->call("window.tvnMac.starter(def)", std::move(starter));
+  co_await app_.session.editor->starter(std::move(definition));
 }
 
 void Library::dragStarted(const SideGroup& from) {
@@ -99,16 +86,13 @@ const std::string& Library::markdownType() {
 Task<std::optional<std::filesystem::path>> Library::markdownFile(std::string uid) {
   auto record = app_.store->record(uid);
   if (!record || !app_.session.editor) co_return std::nullopt;
-  Json args{{"d", recordJson(*record)}};
-  auto reply = co_await app_.session.editor->call("window.tvnMac.markdownFor(d)", std::move(args));
-  if (!hasText(reply, "text")) co_return std::nullopt;
+  auto reply = co_await app_.session.editor->markdownFor(recordJson(*record));
+  if (!reply) co_return std::nullopt;
   std::string fallback;
   for (const auto& d : docs()) {
     if (d.uid == uid) fallback = d.firstSentence();
   }
-  co_return dragFiles.write(
-      app_.commands.fileBase(json::text(*reply, "title").value_or(""), fallback),
-      (*reply)["text"].get<std::string>());
+  co_return dragFiles.write(app_.commands.fileBase(reply->title, fallback), reply->text);
 }
 
 }  // namespace tvn

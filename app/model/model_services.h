@@ -14,10 +14,11 @@
 namespace tvn {
 
 struct ModelServices {
-  // Makes the editor page, booting with `boot`. Called once, during start-up. `current`
-  // gives the state to boot with again after the page's process ended.
+  // Makes the editor page, booting with `boot` and talking back through `links`. Called
+  // once, during start-up. `current` gives the state to boot with again after the page's
+  // process ended.
   std::function<std::unique_ptr<EditorPage>(const BootInputs& boot,
-                                            std::function<BootInputs()> current)>
+                                            std::function<BootInputs()> current, PageLinks links)>
       makeEditor;
   // Starts watching the network; the callback gets whether the path is usable, on the main
   // loop, at start and on every change.

@@ -130,7 +130,8 @@ void Navigation::loadCurrent() {
   if (app_.sync.account()) app_.sync.syncStatus = SyncStatus::synced;
   auto record = app_.store->record(currentUid());
   if (app_.session.editor)
-    app_.session.editor->load(record ? recordJson(*record) : app_.session.blank(currentUid()));
+    app_.session.editor->load(record ? recordJson(*record) : app_.session.blank(currentUid()))
+        .detach();
   Defaults::setString("lastUid", currentUid());
 }
 

@@ -1,8 +1,9 @@
 // The page session: the one editor page and the traffic with it. What the page boots with,
 // its fire-and-forget messages ("tvn"), its storage operations ("store") that read and write
 // drafts' document state, and what the page reports of the open draft (who else has it open,
-// which panel shows, reading aloud). The implementation is editor_messages.cc and
-// storage_ops.cc. Main thread only.
+// which panel shows, reading aloud). The implementation is page_messages.cc and
+// page_storage.cc; the messages and requests arrive as values (editor_page.h). Main thread
+// only.
 #pragma once
 
 #include <memory>
@@ -47,9 +48,11 @@ class PageSession {
   const std::optional<Json>& startPlace() const { return startPlace_; }
 
   // The page's fire-and-forget messages on "tvn".
-  void handle(const std::string& type, const Json& body);
+  void handle(const PageMessage& message);
   // The page's storage channel: performs one operation and returns its reply (none = null).
-  std::optional<Json> handleStore(const std::string& op, const Json& body);
+  std::optional<Json> handleStore(const StoreRequest& request);
+  // The ways the page reaches this session, for the page when it is made.
+  PageLinks links();
 
   // Pictures the editor for the next launch, when the draft is shown and not in focus mode.
   Task<void> takeSnapshot();
@@ -57,7 +60,7 @@ class PageSession {
  private:
   friend class AppModel;  // start-up takes the resume state
 
-  Json saveFromPage(const std::string& uid, const Json& body);
+  bool saveFromPage(const op::Save& save);
   void pageLoaded();
   Task<void> keepGoneDraft(std::string uid);
 

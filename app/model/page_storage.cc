@@ -3,102 +3,81 @@
 // request of the page sees the writes of an earlier one. Writes answer whether they were
 // stored: the page drops unsent edits only on a true.
 #include <algorithm>
+#include <variant>
 
-#include "base/json_read.h"
+#include "base/overloaded.h"
 #include "model/app_model.h"
 #include "model/record_json.h"
-#include "store/base64.h"
 #include "store/text.h"
 
 namespace tvn {
-namespace {
 
-// Bytes travel as strict standard Base64. Absent (or not text) and undecodable are told
-// apart: a bad value must never count as "no bytes" where that would delete something.
-struct PageBytes {
-  bool present = false;
-  std::optional<tvn::Bytes> value;
-};
-
-PageBytes bytes(const Json& body, const char* key) {
-  auto it = body.find(key);
-  if (it == body.end() || !it->is_string()) return {};
-  return {true, base64Decode(it->get<std::string>())};
+std::optional<Json> PageSession::handleStore(const StoreRequest& request) {
+  auto& store = *app_.store;
+  return std::visit(
+      Overloaded{
+          [&](const op::Get& o) -> std::optional<Json> {
+            auto record = store.record(o.uid);
+            if (!record) return std::nullopt;
+            return recordJson(*record);
+          },
+          [&](const op::Save& o) -> std::optional<Json> { return saveFromPage(o); },
+          [&](const op::OnServer& o) -> std::optional<Json> { return store.markOnServer(o.uid); },
+          [&](const op::PendingAdd& o) -> std::optional<Json> {
+            if (o.data.present && !o.data.value) return false;
+            if (!o.data.value || o.data.value->empty()) return true;  // nothing to keep
+            bool ok = store.addPending(o.uid, o.client, o.cs, *o.data.value);
+            app_.sync.recountPending();
+            return ok;
+          },
+          [&](const op::PendingAck& o) -> std::optional<Json> {
+            bool ok = store.pendingAck(o.uid, o.client, o.upTo);
+            app_.sync.recountPending();
+            return ok;
+          },
+          [&](const op::PendingClear& o) -> std::optional<Json> {
+            return store.pendingClear(o.uid, o.client, o.cs);
+          },
+          [&](const op::PendingList& o) -> std::optional<Json> {
+            Json list = Json::array();
+            for (const auto& p : store.pendingList(o.uid))
+              list.push_back({{"client", p.client}, {"cs", p.cs}, {"data", p.data}});
+            return list;
+          },
+          [&](const op::BaseSet& o) -> std::optional<Json> {
+            if (o.data.present && !o.data.value) return false;  // keep the stored base as it was
+            std::optional<ByteView> state;
+            if (o.data.value && !o.data.value->empty()) state = ByteView(*o.data.value);
+            return store.setBase(o.uid, o.client, state, o.seq, o.except);
+          },
+          [&](const op::BaseList& o) -> std::optional<Json> {
+            Json list = Json::array();
+            for (const auto& b : store.baseList(o.uid))
+              list.push_back({{"client", b.client},
+                              {"data", b.data},
+                              {"seq", b.seq},
+                              {"except", b.except},
+                              {"offline", true}});
+            return list;
+          },
+          [&](const op::RecoveredDone& o) -> std::optional<Json> {
+            return store.recoveredDone(o.uid);
+          },
+      },
+      request);
 }
 
-}  // namespace
-
-std::optional<Json> PageSession::handleStore(const std::string& op, const Json& body) {
-  if (!body.is_object()) return std::nullopt;
-  const std::string uid = json::text(body, "uid").value_or("");
-
-  if (op == "get") {
-    auto record = app_.store->record(uid);
-    if (!record) return std::nullopt;
-    return recordJson(*record);
-  }
-  if (op == "save") return saveFromPage(uid, body);
-  if (op == "onServer") return app_.store->markOnServer(uid);
-  if (op == "pending.add") {
-    auto data = bytes(body, "data");
-    if (data.present && !data.value) return false;
-    if (!data.value || data.value->empty()) return true;  // nothing to keep
-    bool ok = app_.store->addPending(uid, json::text(body, "client").value_or(""),
-                                     json::integer(body, "cs").value_or(0), *data.value);
-    app_.sync.recountPending();
-    return ok;
-  }
-  if (op == "pending.ack") {
-    bool ok = app_.store->pendingAck(uid, json::text(body, "client").value_or(""),
-                                     json::integer(body, "upTo").value_or(0));
-    app_.sync.recountPending();
-    return ok;
-  }
-  if (op == "pending.clear")
-    return app_.store->pendingClear(uid, json::text(body, "client").value_or(""),
-                                    json::integer(body, "cs").value_or(0));
-  if (op == "pending.list") {
-    Json list = Json::array();
-    for (const auto& p : app_.store->pendingList(uid))
-      list.push_back({{"client", p.client}, {"cs", p.cs}, {"data", p.data}});
-    return list;
-  }
-  if (op == "base.set") {
-    auto data = bytes(body, "data");
-    if (data.present && !data.value) return false;  // keep the stored base as it was
-    std::optional<ByteView> state;
-    if (data.value && !data.value->empty()) state = ByteView(*data.value);
-    return app_.store->setBase(uid, json::text(body, "client").value_or(""), state,
-                               json::integer(body, "seq").value_or(0),
-                               json::text(body, "except").value_or(""));
-  }
-  if (op == "base.list") {
-    Json list = Json::array();
-    for (const auto& b : app_.store->baseList(uid))
-      list.push_back({{"client", b.client},
-                      {"data", b.data},
-                      {"seq", b.seq},
-                      {"except", b.except},
-                      {"offline", true}});
-    return list;
-  }
-  if (op == "recovered.done") return app_.store->recoveredDone(uid);
-  return std::nullopt;
-}
-
-Json PageSession::saveFromPage(const std::string& uid, const Json& body) {
-  auto state = bytes(body, "state");
-  if (!state.value || uid.empty()) return false;
-  const std::string title = json::text(body, "title").value_or("");
-  const std::string plain = json::text(body, "plain").value_or("");
+bool PageSession::saveFromPage(const op::Save& save) {
+  const std::string& uid = save.uid;
+  const std::string& title = save.title;
+  const std::string& plain = save.plain;
+  if (!save.state.value || uid.empty()) return false;
   // An empty new draft is never created.
   if (!app_.store->rowFor(uid) && title.empty() && text::trimWhiteSpace(plain).empty())
     return false;
   const bool isCurrent = uid == app_.navigation.currentUid();
-  bool stored = app_.store->saveDoc(
-      uid, title, *state.value, json::integer(body, "y_seq").value_or(0),
-      json::integer(body, "snap_seq").value_or(0), plain, json::integer(body, "words").value_or(0),
-      json::text(body, "lang"), isCurrent);
+  bool stored = app_.store->saveDoc(uid, title, *save.state.value, save.ySeq, save.snapSeq, plain,
+                                    save.words, save.lang, isCurrent);
   auto row = app_.store->rowFor(uid);
   if (!stored || !row) return false;
 

@@ -26,7 +26,7 @@ void Preferences::wirePrefs() {
     Prefs previous = std::exchange(shownPrefs_, prefs());
     if (prefs() == previous) return;
     prefs().save();
-    if (app_.session.editor) app_.session.editor->setPrefs(prefs().forWeb());
+    if (app_.session.editor) app_.session.editor->setPrefs(prefs());
     applyAppearance();
     // The account's own preferences, being applied by the sync, are not sent back to it.
     if (!app_.sync.applyingAccountPrefs) prefsChanged(previous);

@@ -123,8 +123,9 @@ void AppModel::init() {
     first = session.blank(current);
   }
   if (services().makeEditor)
-    session.editor = services().makeEditor(session.bootInputs(first, session.startPlace_),
-                                           [this] { return session.currentBoot(); });
+    session.editor = services().makeEditor(
+        session.bootInputs(first, session.startPlace_), [this] { return session.currentBoot(); },
+        session.links());
   Timing::mark("model.webview");
 
   if (const DocRow* row = library.docRow(current)) {
@@ -133,18 +134,6 @@ void AppModel::init() {
   }
   navigation.launchSnapshot.init(LaunchSnapshot::load(current));
 
-  if (session.editor) {
-    session.editor->onMessage = [this](const std::string& type, const Json& body) {
-      session.handle(type, body);
-    };
-    session.editor->onStore = [this](const std::string& op, const Json& body) {
-      return session.handleStore(op, body);
-    };
-    session.editor->token = [this]() -> std::optional<std::string> {
-      if (!sync.account()) return std::nullopt;
-      return Account::token();
-    };
-  }
   DesktopSearch::shared().use(*store, loaded ? std::optional(loaded->key()) : std::nullopt);
   library.draftsChanged().connect([] { DesktopSearch::shared().changed(); });
   sync.pendingDrafts.init(store->pendingCount());

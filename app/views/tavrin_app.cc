@@ -93,8 +93,10 @@ void TavrinApp::on_startup() {
   useSystemLog();
 
   ModelServices services;
-  services.makeEditor = [this](const BootInputs& boot, std::function<BootInputs()> current) {
-    auto host = std::make_unique<EditorHost>(EditorHost::Setup{boot, {}, paperColour()});
+  services.makeEditor = [this](const BootInputs& boot, std::function<BootInputs()> current,
+                               PageLinks links) {
+    auto host =
+        std::make_unique<EditorHost>(EditorHost::Setup{boot, {}, paperColour()}, std::move(links));
     host->bootState = std::move(current);
     editor_ = host.get();
     followPaper(host->webView());
@@ -103,7 +105,7 @@ void TavrinApp::on_startup() {
   services.flushForQuit = [this](std::function<void()> done) {
     if (!editor_) return done();
     [](EditorHost* host, std::function<void()> finished) -> Task<void> {
-      co_await host->call("window.tvnMac.flush()", Json::object());
+      co_await host->flush();
       finished();
     }(editor_, std::move(done))
                                                                 .detach();

@@ -14,6 +14,7 @@
 #include "editor/editor_host.h"
 #include "editor/web_view_host.h"
 #include "model/app_model.h"
+#include "model/page_wire.h"
 #include "platform/defaults.h"
 #include "store/base64.h"
 #include "store/store.h"
@@ -46,8 +47,8 @@ struct Bridge {
     setenv("TVN_DATA_DIR", (root / "data").c_str(), 1);
     Defaults::resetCache();
     ModelServices services;
-    services.makeEditor = [this](const BootInputs& boot, auto current) {
-      auto made = std::make_unique<EditorHost>(EditorHost::Setup{boot, {}, {}});
+    services.makeEditor = [this](const BootInputs& boot, auto current, PageLinks links) {
+      auto made = std::make_unique<EditorHost>(EditorHost::Setup{boot, {}, {}}, std::move(links));
       made->bootState = std::move(current);
       host = made.get();
       return made;
@@ -68,7 +69,7 @@ struct Bridge {
     uid = model->navigation.currentUid();
     saveBody = Json{{"op", "save"},  {"uid", uid}, {"state", stateBase64}, {"title", "Long"},
                     {"plain", html}, {"y_seq", 1}, {"snap_seq", 1},        {"words", 8000}};
-    model->session.handleStore("save", saveBody);
+    model->session.handleStore(*wire::storeRequest(saveBody));
   }
   ~Bridge() {
     window.unset_child();
@@ -125,10 +126,11 @@ void BM_StoreSave100KB(benchmark::State& state) {
 }
 BENCHMARK(BM_StoreSave100KB)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 
-// The model's side of the same save, without the bridge: what the database costs.
+// The model's side of the same save, without the web view: reading the request and what
+// the database costs.
 void BM_ModelSave100KB(benchmark::State& state) {
   auto& b = bridge();
-  for (auto _ : state) b.model->session.handleStore("save", b.saveBody);
+  for (auto _ : state) b.model->session.handleStore(*wire::storeRequest(b.saveBody));
 }
 BENCHMARK(BM_ModelSave100KB)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 

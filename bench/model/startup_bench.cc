@@ -41,8 +41,8 @@ void BM_ModelStart(benchmark::State& state) {
   Defaults::resetCache();
   for (auto _ : state) {
     ModelServices services;
-    services.makeEditor = [](const BootInputs&, auto) {
-      return std::make_unique<testing::FakePage>();
+    services.makeEditor = [](const BootInputs&, auto, PageLinks links) {
+      return std::make_unique<testing::FakePage>(std::move(links));
     };
     auto model = std::make_unique<AppModel>(std::move(services));
     benchmark::DoNotOptimize(model->library.docs().size());

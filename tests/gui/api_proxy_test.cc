@@ -14,7 +14,7 @@ class ProxyToService : public ::testing::Test {
     auto setup = test::fixtureSetup();
     setup.boot.server = service_.url() + "/";
     editor_ = std::make_unique<test::ShownEditor>(setup);
-    editor_->host->token = [token] { return token; };
+    editor_->token = [token] { return token; };
     EXPECT_TRUE(editor_->waitReady());
     return *editor_;
   }

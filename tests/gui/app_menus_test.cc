@@ -88,7 +88,7 @@ class AppMenusTest : public testing::ModelWithPage {
               {"state", "AQID"}, {"title", title},
               {"plain", title},  {"y_seq", 1},
               {"snap_seq", 1},   {"words", 1}};
-    page_->onStore("save", body);
+    page_->store(body);
   }
 
   Glib::RefPtr<Gtk::Application> app_;
@@ -161,7 +161,7 @@ TEST_F(AppMenusTest, FileMenuCommandsReopenTheWindowFirst) {
   EXPECT_EQ(model_->navigation.route(), Route::drafts);
   // A disabled action does not run.
   app_->activate_action(AppMenus::actionName("fmt.h1"));
-  EXPECT_TRUE(page_->argsOf("window.tvnMac.format('h1')").empty());
+  EXPECT_TRUE(page_->argsOf("format(h1)").empty());
 }
 
 TEST_F(AppMenusTest, PopsASurfaceUnderAWidget) {

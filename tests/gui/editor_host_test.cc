@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "base/diag.h"
@@ -50,8 +51,7 @@ TEST(EditorHost, ReadyIsHandedOnAndMarksThePageReady) {
   ASSERT_TRUE(editor.waitReady());
   EXPECT_TRUE(editor.host->isReady());
   ASSERT_EQ(editor.messages.size(), 1u);
-  EXPECT_EQ(editor.messages[0].first, "ready");
-  EXPECT_EQ(editor.messages[0].second["type"], "ready");  // the whole body, type included
+  EXPECT_TRUE(std::holds_alternative<msg::Ready>(editor.messages[0]));
 }
 
 TEST(EditorHost, PageCallsPassArgumentsAndAwaitResults) {
@@ -82,8 +82,9 @@ TEST(EditorHost, WrappersCallTheirPageFunctions) {
   ShownEditor editor(test::fixtureSetup());
   ASSERT_TRUE(editor.waitReady());
   auto& host = *editor.host;
-  EXPECT_EQ(test::wait(host.flush()), (Json{{"flushed", true}}));
-  EXPECT_EQ(test::wait(host.exportAs("md")), (Json{{"text", "as md"}}));
+  test::wait(host.flush());
+  EXPECT_EQ(editor.eval("window.flushed"), Json(true));
+  EXPECT_EQ(test::wait(host.exportAs("md")), (PageExport{.text = "as md"}));
   EXPECT_EQ(test::wait(host.exportAs("list")), std::nullopt);  // not a dictionary
   test::wait(host.setAccount(true));
   EXPECT_EQ(editor.eval("window.account"), Json(true));
@@ -107,8 +108,7 @@ TEST(EditorHost, TvnChannelDispatch) {
   post("typing");
   post({{"type", "typing"}, {"words", 3}});
   ASSERT_TRUE(test::runUntil([&] { return editor.messages.size() == 2; }));
-  EXPECT_EQ(editor.messages[1].first, "typing");
-  EXPECT_EQ(editor.messages[1].second, (Json{{"type", "typing"}, {"words", 3}}));
+  EXPECT_EQ(editor.messages[1], PageMessage(msg::Typing{}));
   EXPECT_TRUE(log.has("[tvn] page: hello"));
   EXPECT_NE(std::find(log.lines.begin(), log.lines.end(), "[tvn] page: "), log.lines.end());
   EXPECT_EQ(log.lines.size(), 2u);  // malformed messages are dropped silently
@@ -116,20 +116,21 @@ TEST(EditorHost, TvnChannelDispatch) {
 
 TEST(EditorHost, StoreChannelAnswersSynchronouslyAndNullWhenNothing) {
   ShownEditor editor(test::fixtureSetup());
-  std::vector<Json> asked;
-  editor.host->onStore = [&](const std::string& op, const Json& body) -> std::optional<Json> {
-    asked.push_back(body);
-    if (op == "get") return Json{{"json", "state"}, {"seq", 4}};
+  std::vector<StoreRequest> asked;
+  editor.onStore = [&](const StoreRequest& request) -> std::optional<Json> {
+    asked.push_back(request);
+    if (std::holds_alternative<op::Get>(request)) return Json{{"json", "state"}, {"seq", 4}};
     return std::nullopt;
   };
   ASSERT_TRUE(editor.waitReady());
   auto ask = [&](Json request) { return editor.eval("window.store(r)", {{"r", request}}); };
-  EXPECT_EQ(ask({{"op", "get"}, {"uid", "u1"}}), (Json{{"json", "state"}, {"seq", 4}}));
+  EXPECT_EQ(ask({{"op", "get"}, {"uid", "abcdefghijkm"}}), (Json{{"json", "state"}, {"seq", 4}}));
   EXPECT_EQ(ask({{"op", "unknown"}}), std::nullopt);
   EXPECT_EQ(ask({{"uid", "no op"}}), std::nullopt);
   EXPECT_EQ(ask({{"op", 3}}), std::nullopt);
-  ASSERT_EQ(asked.size(), 2u);
-  EXPECT_EQ(asked[0], (Json{{"op", "get"}, {"uid", "u1"}}));
+  EXPECT_EQ(ask({{"op", "get"}, {"uid", "../../etc/x"}}), std::nullopt);  // not a uid
+  ASSERT_EQ(asked.size(), 1u);  // only the well-formed request reaches the model
+  EXPECT_EQ(asked[0], StoreRequest(op::Get{"abcdefghijkm"}));
 }
 
 TEST(EditorHost, NoStoreHandlerStillAnswersNull) {
@@ -153,7 +154,7 @@ TEST(EditorHost, AnEndedPageProcessBootsAgainFromTheCurrentState) {
   now.first = {{"uid", "nowOpenDraft"}};
   editor.host->bootState = [&] { return now; };
   ASSERT_TRUE(editor.waitReady());
-  EXPECT_EQ(editor.messages[0].second["boot"]["mac_place"], (Json{{"scroll", 10}}));
+  EXPECT_EQ(editor.eval("window.__tvnInline['tvn-boot']['mac_place']"), (Json{{"scroll", 10}}));
   editor.host->releaseKeys();
   EXPECT_FALSE(editor.host->holdingKeys());
 
@@ -162,7 +163,7 @@ TEST(EditorHost, AnEndedPageProcessBootsAgainFromTheCurrentState) {
   EXPECT_TRUE(editor.host->holdingKeys());
   ASSERT_TRUE(editor.waitReady(2));
   EXPECT_TRUE(editor.host->isReady());
-  auto boot = editor.messages.back().second["boot"];
+  auto boot = editor.eval("window.__tvnInline['tvn-boot']").value_or(Json());
   EXPECT_EQ(boot["mac_signed_in"], true);
   EXPECT_EQ(boot["mac_doc"], now.first);
   EXPECT_TRUE(boot["mac_place"].is_null());  // the resume state was for the first launch

@@ -2,6 +2,8 @@
 
 #include <glibmm/main.h>
 
+#include <variant>
+
 namespace tvn::test {
 
 bool runUntil(const std::function<bool()>& done, int milliseconds) {
@@ -25,12 +27,18 @@ EditorHost::Setup fixtureSetup() {
   return setup;
 }
 
-ShownEditor::ShownEditor(EditorHost::Setup setup)
-    : host(std::make_unique<EditorHost>(std::move(setup))) {
-  host->onMessage = [this](const std::string& type, const Json& body) {
-    messages.emplace_back(type, body);
-    if (type == "ready") ++readies;
+ShownEditor::ShownEditor(EditorHost::Setup setup) {
+  PageLinks links{
+      [this](const PageMessage& message) {
+        messages.push_back(message);
+        if (std::holds_alternative<msg::Ready>(message)) ++readies;
+      },
+      [this](const StoreRequest& request) -> std::optional<Json> {
+        return onStore ? onStore(request) : std::nullopt;
+      },
+      [this]() -> std::optional<std::string> { return token ? token() : std::nullopt; },
   };
+  host = std::make_unique<EditorHost>(std::move(setup), std::move(links));
   holder = std::make_unique<WebViewHost>(host->widget());
   window.set_default_size(800, 600);
   window.set_child(*holder);

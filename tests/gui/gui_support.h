@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtkmm/window.h>
 
@@ -27,7 +28,7 @@ T wait(Task<T> task) {
 // The fixture editor page of these tests.
 std::string fixtureRoot();
 
-// A host on a page folder, shown in a window, with the messages it received.
+// A host on a page folder, shown in a window, with the messages it handed on.
 struct ShownEditor {
   explicit ShownEditor(EditorHost::Setup setup);
   ~ShownEditor();
@@ -38,10 +39,15 @@ struct ShownEditor {
   // Awaits one page call.
   std::optional<Json> eval(const std::string& expression, Json args = Json::object());
 
+  // What the host's links reach: the storage channel and the token, each settable by a test
+  // at any time.
+  std::function<std::optional<Json>(const StoreRequest&)> onStore;
+  std::function<std::optional<std::string>()> token;
+
   std::unique_ptr<EditorHost> host;
   Gtk::Window window;
   std::unique_ptr<WebViewHost> holder;
-  std::vector<std::pair<std::string, Json>> messages;
+  std::vector<PageMessage> messages;
   int readies = 0;
 };
 

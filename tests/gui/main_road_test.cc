@@ -2,6 +2,8 @@
 // "loaded"; keys typed before the model releases them reach the text; a flush saves them.
 #include <gtest/gtest.h>
 
+#include <variant>
+
 #include "fake_keyboard.h"
 #include "gui_support.h"
 
@@ -14,21 +16,22 @@ TEST(MainRoad, TheRealPageBootsLoadsAndSavesWhatWasTypedWhileHeld) {
   auto setup = test::fixtureSetup();
   setup.editorRoot.clear();  // the application's own editor folder
   test::ShownEditor editor(setup);
-  std::vector<Json> saves;
-  std::vector<std::string> ops;
-  editor.host->onStore = [&](const std::string& op, const Json& body) -> std::optional<Json> {
-    ops.push_back(op);
-    if (op == "save") {
-      saves.push_back(body);
+  std::vector<op::Save> saves;
+  std::vector<StoreRequest> requests;
+  editor.onStore = [&](const StoreRequest& request) -> std::optional<Json> {
+    requests.push_back(request);
+    if (auto* save = std::get_if<op::Save>(&request)) {
+      saves.push_back(*save);
       return Json(true);
     }
     return std::nullopt;
   };
-  ASSERT_TRUE(test::runUntil(
-      [&] { return !editor.messages.empty() && editor.messages.back().first == "loaded"; }));
+  ASSERT_TRUE(test::runUntil([&] {
+    return !editor.messages.empty() && std::holds_alternative<msg::Loaded>(editor.messages.back());
+  }));
   EXPECT_TRUE(editor.host->isReady());
-  ASSERT_FALSE(ops.empty());
-  EXPECT_EQ(ops.front(), "get");
+  ASSERT_FALSE(requests.empty());
+  EXPECT_TRUE(std::holds_alternative<op::Get>(requests.front()));
 
   keyboard.focus(editor.window);
   gtk_widget_grab_focus(GTK_WIDGET(editor.host->webView()));
@@ -39,9 +42,9 @@ TEST(MainRoad, TheRealPageBootsLoadsAndSavesWhatWasTypedWhileHeld) {
   ASSERT_TRUE(test::runUntil([&] { return !editor.host->holdingKeys(); }));
   ASSERT_TRUE(test::runUntil([&] {
     test::wait(editor.host->flush());
-    return !saves.empty() && saves.back()["title"] == "hi";
-  })) << (saves.empty() ? std::string("no save") : saves.back().dump());
-  EXPECT_EQ(saves.back()["uid"], "abcdefghijkm");
+    return !saves.empty() && saves.back().title == "hi";
+  })) << (saves.empty() ? std::string("no save") : saves.back().title);
+  EXPECT_EQ(saves.back().uid, "abcdefghijkm");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "fake_keyboard.h"
 #include "gui_support.h"
 #include "model/app_model.h"
+#include "model/page_wire.h"
 
 namespace tvn {
 namespace {
@@ -16,8 +17,8 @@ namespace {
 struct ShownModel {
   ShownModel() {
     ModelServices services;
-    services.makeEditor = [this](const BootInputs& boot, auto current) {
-      auto made = std::make_unique<EditorHost>(EditorHost::Setup{boot, {}, {}});
+    services.makeEditor = [this](const BootInputs& boot, auto current, PageLinks links) {
+      auto made = std::make_unique<EditorHost>(EditorHost::Setup{boot, {}, {}}, std::move(links));
       made->bootState = std::move(current);
       host = made.get();
       return made;

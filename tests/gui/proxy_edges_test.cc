@@ -117,7 +117,7 @@ class ProxyEdges : public ::testing::Test {
     setup.boot.server = server_.url();
     setup.proxyBodyLimit = kLimit;
     editor_ = std::make_unique<test::ShownEditor>(setup);
-    editor_->host->token = [] { return std::optional<std::string>("t"); };
+    editor_->token = [] { return std::optional<std::string>("t"); };
     ASSERT_TRUE(editor_->waitReady());
   }
 
@@ -152,7 +152,7 @@ TEST_F(ProxyEdges, TheTokenNeverGoesToAPlainHttpServiceElsewhere) {
   auto setup = test::fixtureSetup();
   setup.boot.server = "http://service.example";
   test::ShownEditor elsewhere(setup);
-  elsewhere.host->token = [] { return std::optional<std::string>("t"); };
+  elsewhere.token = [] { return std::optional<std::string>("t"); };
   ASSERT_TRUE(elsewhere.waitReady());
   auto seen = elsewhere.eval("fetch('/api/v1/me').then(r => r.status, e => 'failed')");
   EXPECT_EQ(seen, Json("failed"));
@@ -190,7 +190,7 @@ TEST_F(ProxyEdges, TheServiceIsReadNoFasterThanThePageTakesTheAnswerIn) {
   auto setup = test::fixtureSetup();
   setup.boot.server = server_.url();
   test::ShownEditor reading(setup);  // the full limit
-  reading.host->token = [] { return std::optional<std::string>("t"); };
+  reading.token = [] { return std::optional<std::string>("t"); };
   ASSERT_TRUE(reading.waitReady());
   reading.eval(
       "(window.got = 0, window.abort = new AbortController(),"

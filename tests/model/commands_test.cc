@@ -12,12 +12,13 @@
 #include "base/diag.h"
 #include "model/app_model.h"
 #include "model/l10n.h"
+#include "model/page_wire.h"
 #include "model_with_page.h"
 
 namespace tvn {
 namespace {
 
-const std::string kExport = "window.tvnMac.exportAs(f)";
+const std::string kExport = "exportAs";
 const std::string kCurrent = "aaaaaaaaaaa2";
 const std::string kOther = "bbbbbbbbbbb2";
 
@@ -126,10 +127,10 @@ class Commands : public testing::ModelWithPage {
     return nullptr;
   }
 
-  // The expressions the page was called with, in order.
+  // The page functions called, in order.
   std::vector<std::string> calls() const {
     std::vector<std::string> out;
-    for (const auto& c : page_->calls) out.push_back(c.expression);
+    for (const auto& c : page_->calls) out.push_back(c.name);
     return out;
   }
 
@@ -238,31 +239,31 @@ TEST_F(Commands, RunsEveryCommand) {
     std::function<void()> check;
   };
   const std::vector<Case> cases = {
-      {"pencil.edit", noArrange, pageCalled({"window.tvnMac.pencil()"})},
-      {"pencil.ask", noArrange, pageCalled({"window.tvnMac.panel('ask')"})},
-      {"pencil.review", noArrange, pageCalled({"window.tvnMac.panel('review')"})},
-      {"read.reader", noArrange, pageCalled({"window.tvnMac.panel('read')"})},
-      {"read.outline", noArrange, pageCalled({"window.tvnMac.panel('outline')"})},
-      {"doc.history", noArrange, pageCalled({"window.tvnMac.panel('history')"})},
-      {"write.session", noArrange, pageCalledKeepingKeyboard({"window.tvnMac.session()"})},
-      {"write.rest", noArrange, pageCalledKeepingKeyboard({"window.tvnMac.rest()"})},
-      {"read.aloud", noArrange, pageCalledKeepingKeyboard({"window.tvnMac.aloud()"})},
-      {"write.grid", noArrange, pageCalledKeepingKeyboard({"window.tvnMac.grid()"})},
-      {"write.proof", noArrange, pageCalledKeepingKeyboard({"window.tvnMac.proof()"})},
-      {"doc.rename", noArrange, pageCalledKeepingKeyboard({"window.tvnMac.rename()"})},
-      {"fmt.text", noArrange, pageCalledKeepingKeyboard({"window.tvnMac.format('text')"})},
-      {"fmt.h1", noArrange, pageCalledKeepingKeyboard({"window.tvnMac.format('h1')"})},
-      {"fmt.h2", noArrange, pageCalledKeepingKeyboard({"window.tvnMac.format('h2')"})},
-      {"fmt.h3", noArrange, pageCalledKeepingKeyboard({"window.tvnMac.format('h3')"})},
-      {"fmt.bullet", noArrange, pageCalledKeepingKeyboard({"window.tvnMac.format('bullet')"})},
-      {"fmt.numbered", noArrange, pageCalledKeepingKeyboard({"window.tvnMac.format('numbered')"})},
-      {"fmt.todo", noArrange, pageCalledKeepingKeyboard({"window.tvnMac.format('todo')"})},
-      {"fmt.quote", noArrange, pageCalledKeepingKeyboard({"window.tvnMac.format('quote')"})},
-      {"fmt.code", noArrange, pageCalledKeepingKeyboard({"window.tvnMac.format('code')"})},
-      {"doc.save_version", noArrange, pageCalled({"window.tvnMac.saveVersion()"})},
-      {"doc.tidy", [this] { page_->answers["window.tvnMac.tidy()"] = true; },
+      {"pencil.edit", noArrange, pageCalled({"pencil"})},
+      {"pencil.ask", noArrange, pageCalled({"panel(ask)"})},
+      {"pencil.review", noArrange, pageCalled({"panel(review)"})},
+      {"read.reader", noArrange, pageCalled({"panel(read)"})},
+      {"read.outline", noArrange, pageCalled({"panel(outline)"})},
+      {"doc.history", noArrange, pageCalled({"panel(history)"})},
+      {"write.session", noArrange, pageCalledKeepingKeyboard({"tool(session)"})},
+      {"write.rest", noArrange, pageCalledKeepingKeyboard({"tool(rest)"})},
+      {"read.aloud", noArrange, pageCalledKeepingKeyboard({"tool(aloud)"})},
+      {"write.grid", noArrange, pageCalledKeepingKeyboard({"tool(grid)"})},
+      {"write.proof", noArrange, pageCalledKeepingKeyboard({"tool(proof)"})},
+      {"doc.rename", noArrange, pageCalledKeepingKeyboard({"rename"})},
+      {"fmt.text", noArrange, pageCalledKeepingKeyboard({"format(text)"})},
+      {"fmt.h1", noArrange, pageCalledKeepingKeyboard({"format(h1)"})},
+      {"fmt.h2", noArrange, pageCalledKeepingKeyboard({"format(h2)"})},
+      {"fmt.h3", noArrange, pageCalledKeepingKeyboard({"format(h3)"})},
+      {"fmt.bullet", noArrange, pageCalledKeepingKeyboard({"format(bullet)"})},
+      {"fmt.numbered", noArrange, pageCalledKeepingKeyboard({"format(numbered)"})},
+      {"fmt.todo", noArrange, pageCalledKeepingKeyboard({"format(todo)"})},
+      {"fmt.quote", noArrange, pageCalledKeepingKeyboard({"format(quote)"})},
+      {"fmt.code", noArrange, pageCalledKeepingKeyboard({"format(code)"})},
+      {"doc.save_version", noArrange, pageCalled({"saveVersion"})},
+      {"doc.tidy", [this] { page_->answers["tidy"] = true; },
        [this] {
-         EXPECT_EQ(calls(), Calls{"window.tvnMac.tidy()"});
+         EXPECT_EQ(calls(), Calls{"tidy"});
          EXPECT_EQ(model_->notice(), t("editor.tidy.done"));
        }},
       {"write.habits", noArrange, routed(Route::record)},
@@ -286,10 +287,10 @@ TEST_F(Commands, RunsEveryCommand) {
          EXPECT_NE(model_->navigation.currentUid(), kCurrent);
          EXPECT_TRUE(Store::isUid(model_->navigation.currentUid()));
          EXPECT_EQ(model_->navigation.route(), Route::doc);
-         ASSERT_EQ(page_->argsOf("window.tvnMac.load(d)").size(), 1u);
-         EXPECT_EQ(page_->argsOf("window.tvnMac.load(d)")[0]["d"],
+         ASSERT_EQ(page_->argsOf("load").size(), 1u);
+         EXPECT_EQ(page_->argsOf("load")[0]["record"],
                    PageSession::blank(model_->navigation.currentUid()));
-         EXPECT_EQ(calls().back(), "window.tvnMac.focus()");
+         EXPECT_EQ(calls().back(), "focus");
        }},
       {"doc.pin", noArrange, [this] { EXPECT_TRUE(row(kCurrent)->pinned); }},
       {"doc.archive", noArrange, [this] { EXPECT_TRUE(row(kCurrent)->archived); }},
@@ -306,14 +307,14 @@ TEST_F(Commands, RunsEveryCommand) {
       {"doc.duplicate", noArrange,
        [this] {
          auto made = calls();
-         EXPECT_NE(std::find(made.begin(), made.end(), "window.tvnMac.duplicate()"), made.end());
+         EXPECT_NE(std::find(made.begin(), made.end(), "duplicate"), made.end());
        }},
       {"share.copy_md",
        [this] {
          answerExport({{"text", "# Title"}});
        },
        [this] {
-         EXPECT_EQ(page_->argsOf(kExport), (std::vector<Json>{{{"f", "md"}}}));
+         EXPECT_EQ(page_->argsOf(kExport), (std::vector<Json>{{{"format", "md"}}}));
          EXPECT_EQ(desk_.clipboards, (std::vector<ClipboardContent>{{.text = "# Title"}}));
          EXPECT_EQ(model_->notice(), t("editor.export.copied_md"));
        }},
@@ -335,7 +336,7 @@ TEST_F(Commands, RunsEveryCommand) {
          answerExport({{"html", "<p>Hi</p>"}});
        },
        [this] {
-         EXPECT_EQ(page_->argsOf(kExport), (std::vector<Json>{{{"f", "wechat"}}}));
+         EXPECT_EQ(page_->argsOf(kExport), (std::vector<Json>{{{"format", "wechat"}}}));
          EXPECT_EQ(desk_.clipboards,
                    (std::vector<ClipboardContent>{{.html = "<p>Hi</p>", .text = ""}}));
          EXPECT_EQ(model_->notice(), t("editor.export.copied_wechat"));
@@ -358,7 +359,7 @@ TEST_F(Commands, RunsEveryCommand) {
          desk_.answer = home_.root() / "out.docx";
        },
        [this] {
-         EXPECT_EQ(page_->argsOf(kExport), (std::vector<Json>{{{"f", "docx"}}}));
+         EXPECT_EQ(page_->argsOf(kExport), (std::vector<Json>{{{"format", "docx"}}}));
          EXPECT_EQ(readFile(home_.root() / "out.docx"), std::string("PK\x03\x04", 4));
        }},
       {"share.html",
@@ -389,10 +390,14 @@ TEST_F(Commands, RunsEveryCommand) {
 
 TEST_F(Commands, EditorCommandsNeedTheDraftShownAndThePencilAnAccount) {
   const std::vector<std::function<void()>> all = {
-      [this] { model_->commands.pencil(); },         [this] { model_->commands.panel("ask"); },
-      [this] { model_->commands.panel("history"); }, [this] { model_->commands.page("grid"); },
-      [this] { model_->commands.format("h2"); },     [this] { model_->commands.rename(); },
-      [this] { model_->commands.saveVersion(); },    [this] { model_->commands.tidy(); }};
+      [this] { model_->commands.pencil(); },
+      [this] { model_->commands.panel(PagePanel::ask); },
+      [this] { model_->commands.panel(PagePanel::history); },
+      [this] { model_->commands.page(PageTool::grid); },
+      [this] { model_->commands.format(BlockKind::h2); },
+      [this] { model_->commands.rename(); },
+      [this] { model_->commands.saveVersion(); },
+      [this] { model_->commands.tidy(); }};
   // Another page shown: nothing at all, signed in or not.
   for (Route route : {Route::drafts, Route::templates, Route::record, Route::log}) {
     for (bool signedIn : {true, false}) {
@@ -408,29 +413,24 @@ TEST_F(Commands, EditorCommandsNeedTheDraftShownAndThePencilAnAccount) {
   // Signed out with a draft shown: the pencil and panels say why; the rest reach the page.
   restart();
   model_->sync.account = std::nullopt;
-  for (const char* name : {"ask", "review", "read", "outline"}) {
+  for (PagePanel name : {PagePanel::ask, PagePanel::review, PagePanel::read, PagePanel::outline}) {
     model_->notice = std::nullopt;
     model_->commands.panel(name);
-    EXPECT_EQ(model_->notice(), t("mac.pencil.account")) << name;
+    EXPECT_EQ(model_->notice(), t("mac.pencil.account")) << wire::name(name);
   }
-  model_->commands.panel("history");
+  model_->commands.panel(PagePanel::history);
   EXPECT_EQ(model_->notice(), t("mac.history.account"));
   model_->notice = std::nullopt;
   model_->commands.pencil();
   EXPECT_EQ(model_->notice(), t("mac.pencil.account"));
   EXPECT_TRUE(calls().empty());
-  model_->commands.page("proof");
-  model_->commands.format("h2");
+  model_->commands.page(PageTool::proof);
+  model_->commands.format(BlockKind::h2);
   model_->commands.rename();
   model_->commands.saveVersion();
-  EXPECT_EQ(calls(), (Calls{"window.tvnMac.proof()", "window.tvnMac.format('h2')",
-                            "window.tvnMac.rename()", "window.tvnMac.saveVersion()"}));
-  // Only plain words become part of a page expression.
-  page_->calls.clear();
-  model_->commands.format("h2');alert('x");
-  model_->commands.page("x.constructor");
-  model_->commands.panel("");
-  EXPECT_TRUE(calls().empty());
+  EXPECT_EQ(calls(), (Calls{"tool(proof)", "format(h2)", "rename", "saveVersion"}));
+  // That only plain words become part of a page expression is the page contract's: the
+  // commands take its fixed panels, tools and kinds (see the page wire's tests).
 }
 
 TEST_F(Commands, TidyIsDoneOnlyWhenThePageAnswersTrue) {
@@ -445,7 +445,7 @@ TEST_F(Commands, TidyIsDoneOnlyWhenThePageAnswersTrue) {
                         {std::nullopt, t("editor.tidy.clean")}};
   for (const auto& c : cases) {
     restart();
-    if (c.answer) page_->answers["window.tvnMac.tidy()"] = *c.answer;
+    if (c.answer) page_->answers["tidy"] = *c.answer;
     model_->commands.tidy();
     EXPECT_EQ(model_->notice(), c.expected) << (c.answer ? c.answer->dump() : "none");
   }
@@ -596,8 +596,7 @@ TEST_F(Commands, NewDraftAlwaysMakesAFreshOneWithZeroCounts) {
   EXPECT_EQ(model_->navigation.route(), Route::doc);
   const Stats& stats = model_->navigation.stats();
   EXPECT_EQ(stats.words + stats.sel + stats.chars + stats.minutes, 0);
-  EXPECT_EQ(page_->argsOf("window.tvnMac.load(d)").back()["d"]["uid"],
-            model_->navigation.currentUid());
+  EXPECT_EQ(page_->argsOf("load").back()["record"]["uid"], model_->navigation.currentUid());
 }
 
 TEST_F(Commands, ChangelogIsTheLocalisedSitePageOnlyInChinese) {

@@ -77,20 +77,20 @@ TEST_F(DuplicateTest, ADraggedDraftBecomesAMarkdownFileNamedAfterItsTitle) {
     SCOPED_TRACE(c.name);
     const std::string uid = Store::newUid();
     addDraft(uid, c.title, c.plain);
-    page_->answers["window.tvnMac.markdownFor(d)"] = {{"text", "# Moths\n"}, {"title", c.title}};
+    page_->answers["markdownFor"] = {{"text", "# Moths\n"}, {"title", c.title}};
     auto file = fileFor(uid);
     ASSERT_TRUE(file);
     EXPECT_EQ(file->filename(), c.file);
     EXPECT_EQ(read(*file), "# Moths\n");
     EXPECT_EQ(file->parent_path().parent_path(), home_.root() / "run" / "tavrin-drag");
-    EXPECT_EQ(page_->argsOf("window.tvnMac.markdownFor(d)").back()["d"]["uid"], uid);
+    EXPECT_EQ(page_->argsOf("markdownFor").back()["record"]["uid"], uid);
   }
 }
 
 TEST_F(DuplicateTest, TwoDragsOfOneDraftWriteTwoFiles) {
   const std::string uid = Store::newUid();
   addDraft(uid, "Moths", "text");
-  page_->answers["window.tvnMac.markdownFor(d)"] = {{"text", "# Moths\n"}, {"title", "Moths"}};
+  page_->answers["markdownFor"] = {{"text", "# Moths\n"}, {"title", "Moths"}};
   auto first = fileFor(uid), second = fileFor(uid);
   ASSERT_TRUE(first && second);
   EXPECT_NE(first->parent_path(), second->parent_path());
@@ -104,12 +104,12 @@ TEST_F(DuplicateTest, TwoDragsOfOneDraftWriteTwoFiles) {
 TEST_F(DuplicateTest, NoFileWithoutAStoredDraftOrAMarkdownReply) {
   const std::string uid = Store::newUid();
   EXPECT_FALSE(fileFor(uid)) << "not stored";
-  EXPECT_TRUE(page_->argsOf("window.tvnMac.markdownFor(d)").empty());
+  EXPECT_TRUE(page_->argsOf("markdownFor").empty());
 
   addDraft(uid, "Moths", "text");
   for (const Json& reply : {Json(nullptr), Json("# Moths"), Json{{"title", "Moths"}},
                             Json{{"text", 12}, {"title", "Moths"}}}) {
-    page_->answers["window.tvnMac.markdownFor(d)"] = reply;
+    page_->answers["markdownFor"] = reply;
     EXPECT_FALSE(fileFor(uid)) << reply;
   }
   const fs::path root = home_.root() / "run" / "tavrin-drag";
@@ -146,7 +146,7 @@ TEST_F(DuplicateTest, ADuplicateIsACopyOfTheContentOnlyAndOpens) {
     model_->library.reloadList();
     model_->navigation.open(original);
     page_->calls.clear();
-    page_->answers["window.tvnMac.duplicate()"] = c.reply;
+    page_->answers["duplicate"] = c.reply;
 
     model_->library.duplicate();
     testing::runUntil([&] { return model_->navigation.currentUid() != original; }, 2);
@@ -161,12 +161,12 @@ TEST_F(DuplicateTest, ADuplicateIsACopyOfTheContentOnlyAndOpens) {
     ASSERT_TRUE(record);
     EXPECT_EQ(record->json, c.reply["json"].get<std::string>());
     EXPECT_EQ(model_->notice(), "Draft duplicated");
-    EXPECT_EQ(page_->calls.front().expression, "window.tvnMac.flush()") << "edits stored first";
+    EXPECT_EQ(page_->calls.front().name, "flush") << "edits stored first";
   }
 }
 
 TEST_F(DuplicateTest, NothingIsDuplicatedOutsideAStoredOpenDraft) {
-  page_->answers["window.tvnMac.duplicate()"] = {{"json", "{}"}, {"title", "x"}};
+  page_->answers["duplicate"] = {{"json", "{}"}, {"title", "x"}};
   // A new draft never saved has no row to copy.
   model_->library.duplicate();
   // Another page is shown.
@@ -178,7 +178,7 @@ TEST_F(DuplicateTest, NothingIsDuplicatedOutsideAStoredOpenDraft) {
     model_->library.duplicate();
   }
   testing::ModelWithPage::runFor(50);
-  EXPECT_TRUE(page_->argsOf("window.tvnMac.duplicate()").empty());
+  EXPECT_TRUE(page_->argsOf("duplicate").empty());
   EXPECT_EQ(model_->library.docs().size(), 1u);
 }
 
@@ -187,10 +187,10 @@ TEST_F(DuplicateTest, APageReplyWithoutContentMakesNoCopy) {
   addDraft(uid, "Moths", "text");
   model_->navigation.open(uid);
   for (const Json& reply : {Json(nullptr), Json{{"title", "Moths"}}, Json{{"json", 5}}}) {
-    page_->answers["window.tvnMac.duplicate()"] = reply;
-    const size_t asked = page_->argsOf("window.tvnMac.duplicate()").size();
+    page_->answers["duplicate"] = reply;
+    const size_t asked = page_->argsOf("duplicate").size();
     model_->library.duplicate();
-    waitForCall(*page_, "window.tvnMac.duplicate()", asked + 1);
+    waitForCall(*page_, "duplicate", asked + 1);
     testing::ModelWithPage::runFor(20);
     EXPECT_EQ(model_->store->list().size(), 1u) << reply;
     EXPECT_EQ(model_->navigation.currentUid(), uid);
@@ -212,16 +212,14 @@ TEST_F(DuplicateTest, ATemplateFillsTheUnsavedDraftOrANewOne) {
   // The open draft was never saved: the template fills it in place.
   const std::string unsaved = model_->navigation.currentUid();
   model_->library.start(essay);
-  waitForCall(*page_, "window.tvnMac.starter(def)");
+  waitForCall(*page_, "starter");
   EXPECT_EQ(model_->navigation.currentUid(), unsaved);
   EXPECT_EQ(Defaults::getString("lastUid"), unsaved);
   std::vector<std::string> order;
-  for (const auto& call : page_->calls) order.push_back(call.expression);
-  EXPECT_EQ(order,
-            (std::vector<std::string>{"window.tvnMac.flush()", "window.tvnMac.load(d)",
-                                      "window.tvnMac.focus()", "window.tvnMac.starter(def)"}));
-  EXPECT_EQ(page_->argsOf("window.tvnMac.load(d)").back()["d"], PageSession::blank(unsaved));
-  EXPECT_EQ(page_->argsOf("window.tvnMac.starter(def)").back()["def"], essay.definition());
+  for (const auto& call : page_->calls) order.push_back(call.name);
+  EXPECT_EQ(order, (std::vector<std::string>{"flush", "load", "focus", "starter"}));
+  EXPECT_EQ(page_->argsOf("load").back()["record"], PageSession::blank(unsaved));
+  EXPECT_EQ(page_->argsOf("starter").back()["definition"], essay.definition());
 
   // A stored draft is open, on another page: a new draft takes the template.
   const std::string stored = Store::newUid();
@@ -230,7 +228,7 @@ TEST_F(DuplicateTest, ATemplateFillsTheUnsavedDraftOrANewOne) {
   model_->navigation.route = Route::templates;
   model_->session.here = {"someone"};
   model_->library.start(essay);
-  waitForCall(*page_, "window.tvnMac.starter(def)", 2);
+  waitForCall(*page_, "starter", 2);
   const std::string fresh = model_->navigation.currentUid();
   EXPECT_NE(fresh, stored);
   EXPECT_TRUE(Store::isUid(fresh));
@@ -238,7 +236,7 @@ TEST_F(DuplicateTest, ATemplateFillsTheUnsavedDraftOrANewOne) {
   EXPECT_EQ(model_->navigation.route(), Route::doc);
   EXPECT_EQ(model_->navigation.liveTitle(), "");
   EXPECT_TRUE(model_->session.here().empty());
-  EXPECT_EQ(page_->argsOf("window.tvnMac.load(d)").back()["d"], PageSession::blank(fresh));
+  EXPECT_EQ(page_->argsOf("load").back()["record"], PageSession::blank(fresh));
 }
 
 TEST_F(DuplicateTest, DragStartsAreCounted) {

@@ -13,12 +13,12 @@ class EditorMessages : public testing::ModelWithPage {
  protected:
   void send(const std::string& type, Json body = Json::object()) {
     body["type"] = type;
-    page_->onMessage(type, body);
+    page_->post(body);
   }
 
   void signIn() { model_->sync.account = AccountInfo{"token", 1, 7, "Ada", "ada@example.com"}; }
 
-  size_t loads() const { return page_->argsOf("window.tvnMac.load(d)").size(); }
+  size_t loads() const { return page_->argsOf("load").size(); }
 };
 
 TEST_F(EditorMessages, ReadyHandsTheCurrentDraftOnlyWhenThePageHasAnother) {
@@ -107,7 +107,7 @@ TEST_F(EditorMessages, QuotaNoticesComeOncePerAccountAndKind) {
   signIn();
   send("quota", {{"quota", {{"limit", 100}, {"used", 79}}}});
   EXPECT_FALSE(model_->notice().has_value());  // 21 left, above a fifth: no notice
-  ASSERT_FALSE(page_->argsOf("window.tvnMac.setQuota(q)").empty());
+  ASSERT_FALSE(page_->argsOf("setQuota").empty());
   send("quota", {{"quota", {{"limit", 100}, {"used", 80}}}});
   ASSERT_TRUE(model_->notice().has_value());
   model_->notice = std::nullopt;

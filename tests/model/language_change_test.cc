@@ -84,20 +84,20 @@ TEST_F(LanguageChange, ReopeningKeepsThePlaceFlushesAndWritesTheChoice) {
   model_->navigation.editorShown = true;
   snapshotPng_ = png();
   const Json place{{"uid", model_->navigation.currentUid()}, {"top", 120}};
-  page_->answers["window.tvnMac.place()"] = place;
+  page_->answers["place"] = place;
 
   model_->preferences.chooseLanguage("zh");
   confirmAndWait();
 
   EXPECT_EQ(Defaults::getJson("resume"), place);
-  EXPECT_EQ(page_->argsOf("window.tvnMac.flush()").size(), 1u);
+  EXPECT_EQ(page_->argsOf("flush").size(), 1u);
   EXPECT_EQ(Defaults::getStrings("AppleLanguages"), (std::vector<std::string>{"zh-Hans"}));
   EXPECT_EQ(snapshots_, 1);
   EXPECT_TRUE(LaunchSnapshot::load(model_->navigation.currentUid()));
   // The place is asked before the flush: the page may not answer it once flushed.
   std::vector<std::string> order;
-  for (const auto& call : page_->calls) order.push_back(call.expression);
-  EXPECT_EQ(order, (std::vector<std::string>{"window.tvnMac.place()", "window.tvnMac.flush()"}));
+  for (const auto& call : page_->calls) order.push_back(call.name);
+  EXPECT_EQ(order, (std::vector<std::string>{"place", "flush"}));
 }
 
 TEST_F(LanguageChange, WithoutAPlaceToKeepTheRelaunchStillHappens) {
@@ -117,13 +117,13 @@ TEST_F(LanguageChange, WithoutAPlaceToKeepTheRelaunchStillHappens) {
     relaunches_ = 0;
     page_->calls.clear();
     model_->navigation.route = c.route;
-    page_->answers.erase("window.tvnMac.place()");
-    if (c.answer) page_->answers["window.tvnMac.place()"] = *c.answer;
+    page_->answers.erase("place");
+    if (c.answer) page_->answers["place"] = *c.answer;
     model_->preferences.chooseLanguage("es");
     confirmAndWait();
     EXPECT_FALSE(Defaults::contains("resume"));
     EXPECT_EQ(AppLanguage::choice(), "es");
-    EXPECT_EQ(page_->argsOf("window.tvnMac.place()").size(), c.route == Route::doc ? 1u : 0u);
+    EXPECT_EQ(page_->argsOf("place").size(), c.route == Route::doc ? 1u : 0u);
   }
 }
 

@@ -146,8 +146,8 @@ class Library {
  private:
   void start() {
     ModelServices services;
-    services.makeEditor = [this](const BootInputs&, auto) {
-      auto made = std::make_unique<FakePage>();
+    services.makeEditor = [this](const BootInputs&, auto, PageLinks links) {
+      auto made = std::make_unique<FakePage>(std::move(links));
       page = made.get();
       return made;
     };

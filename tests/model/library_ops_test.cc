@@ -280,17 +280,17 @@ TEST(LibraryOps, TrashingTheOpenDraftOpensTheFirstLiveOne) {
 
   m.library.trash(uid('a'));
   EXPECT_EQ(m.navigation.currentUid(), uid('b'));  // archived, but live
-  auto loads = lib.page->argsOf("window.tvnMac.load(d)");
+  auto loads = lib.page->argsOf("load");
   ASSERT_EQ(loads.size(), 1u);
-  EXPECT_EQ(loads.back()["d"]["uid"], uid('b'));
+  EXPECT_EQ(loads.back()["record"]["uid"], uid('b'));
   EXPECT_EQ(m.navigation.liveTitle(), "Draft b");
 
   m.library.trashMany(uids("bce"));  // the last live drafts: a new, blank draft
   EXPECT_EQ(m.navigation.currentUid().size(), 12u);
   EXPECT_FALSE(m.store->rowFor(m.navigation.currentUid()));
-  loads = lib.page->argsOf("window.tvnMac.load(d)");
+  loads = lib.page->argsOf("load");
   ASSERT_EQ(loads.size(), 2u);
-  EXPECT_EQ(loads.back()["d"], PageSession::blank(m.navigation.currentUid()));
+  EXPECT_EQ(loads.back()["record"], PageSession::blank(m.navigation.currentUid()));
   EXPECT_EQ(m.navigation.liveTitle(), "");
 
   m.library.restore(uid('c'));  // restoring never changes the open draft

@@ -32,8 +32,8 @@ class ModelWithPage : public ::testing::Test {
 
   void startModel() {
     ModelServices services;
-    services.makeEditor = [this](const BootInputs&, auto) {
-      auto page = std::make_unique<FakePage>();
+    services.makeEditor = [this](const BootInputs&, auto, PageLinks links) {
+      auto page = std::make_unique<FakePage>(std::move(links));
       page_ = page.get();
       return page;
     };

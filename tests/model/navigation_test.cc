@@ -18,10 +18,10 @@ namespace {
 using testing::FakePage;
 using testing::TempHome;
 
-const std::string kLoad = "window.tvnMac.load(d)";
-const std::string kFocus = "window.tvnMac.focus()";
-const std::string kSetFocus = "window.tvnMac.setFocus(on, w)";
-const std::string kFlush = "window.tvnMac.flush()";
+const std::string kLoad = "load";
+const std::string kFocus = "focus";
+const std::string kSetFocus = "setFocus";
+const std::string kFlush = "flush";
 
 // A main window without a display. Leaving full screen reports itself, as the real one does.
 class FakeWindow : public WindowPort {
@@ -51,8 +51,8 @@ class Navigation : public ::testing::Test {
   void SetUp() override {
     L10n::use("en");
     ModelServices services;
-    services.makeEditor = [this](const BootInputs&, auto) {
-      auto page = std::make_unique<FakePage>();
+    services.makeEditor = [this](const BootInputs&, auto, PageLinks links) {
+      auto page = std::make_unique<FakePage>(std::move(links));
       page_ = page.get();
       return page;
     };
@@ -76,7 +76,7 @@ class Navigation : public ::testing::Test {
   // The uids of the drafts the page was handed, in order.
   std::vector<std::string> loaded() const {
     std::vector<std::string> uids;
-    for (const auto& args : page_->argsOf(kLoad)) uids.push_back(args["d"]["uid"]);
+    for (const auto& args : page_->argsOf(kLoad)) uids.push_back(args["record"]["uid"]);
     return uids;
   }
   size_t focusCalls() const { return page_->argsOf(kFocus).size(); }
@@ -104,7 +104,7 @@ TEST_F(Navigation, OpenLoadsAnotherDraftAndRemembersIt) {
   EXPECT_EQ(model_->navigation.currentUid(), "aaaaaaaaaaa2");
   EXPECT_EQ(model_->navigation.route(), Route::doc);
   ASSERT_EQ(loaded(), std::vector<std::string>{"aaaaaaaaaaa2"});
-  EXPECT_EQ(page_->argsOf(kLoad)[0]["d"]["title"], "Plans");  // the stored record, not a blank
+  EXPECT_EQ(page_->argsOf(kLoad)[0]["record"]["title"], "Plans");  // the stored record, not a blank
   EXPECT_EQ(model_->navigation.liveTitle(), "Plans");
   EXPECT_EQ(model_->navigation.liveHint(), "Plans.");
   EXPECT_EQ(Defaults::getString("lastUid"), "aaaaaaaaaaa2");
@@ -135,7 +135,7 @@ TEST_F(Navigation, LoadingClearsWhoElseIsHereAndHandsABlankForAnUnstoredDraft) {
   model_->navigation.liveTitle = "Old";
   model_->navigation.open("zzzzzzzzzzz2");
   ASSERT_EQ(page_->argsOf(kLoad).size(), 1u);
-  EXPECT_EQ(page_->argsOf(kLoad)[0]["d"], PageSession::blank("zzzzzzzzzzz2"));
+  EXPECT_EQ(page_->argsOf(kLoad)[0]["record"], PageSession::blank("zzzzzzzzzzz2"));
   EXPECT_TRUE(model_->session.here().empty());
   EXPECT_EQ(model_->sync.syncStatus(), SyncStatus::synced);
   EXPECT_EQ(model_->navigation.liveTitle(), "");
@@ -176,7 +176,7 @@ TEST_F(Navigation, NewDraftIsStartedOnlyWhenTheEditorHoldsAStoredOne) {
   EXPECT_EQ(model_->navigation.stats().words, 0);
   EXPECT_EQ(model_->navigation.stats().sel, 0);
   ASSERT_EQ(page_->argsOf(kLoad).size(), 1u);
-  EXPECT_EQ(page_->argsOf(kLoad)[0]["d"], PageSession::blank(model_->navigation.currentUid()));
+  EXPECT_EQ(page_->argsOf(kLoad)[0]["record"], PageSession::blank(model_->navigation.currentUid()));
   EXPECT_EQ(focusCalls(), 2u);
 }
 
@@ -308,7 +308,7 @@ TEST_F(Navigation, FocusModeEntersAndLeavesTheFullScreenItMade) {
   EXPECT_EQ(model_->navigation.route(), Route::doc);
   EXPECT_EQ(model_->navigation.sidebar(), SplitVisibility::detailOnly);
   EXPECT_TRUE(window_.fullScreen);
-  EXPECT_EQ(page_->argsOf(kSetFocus), (std::vector<Json>{{{"on", true}, {"w", 1440.0}}}));
+  EXPECT_EQ(page_->argsOf(kSetFocus), (std::vector<Json>{{{"on", true}, {"width", 1440.0}}}));
   EXPECT_EQ(focusCalls(), 1u);
 
   model_->navigation.toggleSidebar();  // the sidebar stays hidden in focus mode
@@ -319,7 +319,7 @@ TEST_F(Navigation, FocusModeEntersAndLeavesTheFullScreenItMade) {
   EXPECT_FALSE(model_->navigation.focusChrome());
   EXPECT_EQ(model_->navigation.sidebar(), SplitVisibility::all);
   EXPECT_FALSE(window_.fullScreen);
-  EXPECT_EQ(page_->argsOf(kSetFocus).back(), (Json{{"on", false}, {"w", 0}}));
+  EXPECT_EQ(page_->argsOf(kSetFocus).back(), (Json{{"on", false}, {"width", 0}}));
 }
 
 TEST_F(Navigation, AWindowAlreadyInFullScreenStaysThere) {
@@ -338,7 +338,7 @@ TEST_F(Navigation, LeavingFullScreenByOtherMeansEndsFocusMode) {
   window_.setFullScreen(false);  // the window's own control
   EXPECT_FALSE(model_->navigation.inFocus());
   EXPECT_EQ(model_->navigation.sidebar(), SplitVisibility::all);
-  EXPECT_EQ(page_->argsOf(kSetFocus).back(), (Json{{"on", false}, {"w", 0}}));
+  EXPECT_EQ(page_->argsOf(kSetFocus).back(), (Json{{"on", false}, {"width", 0}}));
 }
 
 TEST_F(Navigation, EnteringFocusModeWhileTypingBringsTheToolbarBack) {

@@ -13,7 +13,7 @@ using testing::runUntil;
 
 class PrefsChange : public testing::ModelWithPage {
  protected:
-  std::vector<Json> prefsSent() const { return page_->argsOf("window.tvnMac.setPrefs(p)"); }
+  std::vector<Json> prefsSent() const { return page_->argsOf("setPrefs"); }
   Json pending() const { return Defaults::getJson("prefs.pending").value_or(Json()); }
 };
 
@@ -41,7 +41,7 @@ TEST_F(PrefsChange, ANewValueIsSavedShownAndApplied) {
     model_->preferences.prefs = prefs;
     EXPECT_EQ(Prefs::load(), prefs) << c.theme;
     ASSERT_FALSE(prefsSent().empty());
-    EXPECT_EQ(prefsSent().back()["p"], prefs.forWeb()) << c.theme;
+    EXPECT_EQ(prefsSent().back()["prefs"], prefs.forWeb()) << c.theme;
     EXPECT_EQ(appearances_.back(), c.appearance) << c.theme;
   }
 }
@@ -60,7 +60,7 @@ TEST_F(PrefsChange, TheAccountGetsTheModeButNotTheTypewriterFlag) {
   Prefs prefs;
   prefs.typewriterMode = "always";
   model_->preferences.prefs = prefs;
-  EXPECT_EQ(prefsSent().back()["p"]["typewriter"], true);
+  EXPECT_EQ(prefsSent().back()["prefs"]["typewriter"], true);
   EXPECT_EQ(pending(), (Json{{"typewriter_mode", "always"}}));
 
   prefs.typewriterMode = "off";  // the same field again: only the last value waits
@@ -78,7 +78,7 @@ TEST_F(PrefsChange, TheAccountsOwnPreferencesAreNotSentBack) {
 
   EXPECT_TRUE(Prefs::load().focusParagraph);
   EXPECT_EQ(Prefs::load().size, "m");
-  EXPECT_EQ(prefsSent().back()["p"]["focus_paragraph"], true);
+  EXPECT_EQ(prefsSent().back()["prefs"]["focus_paragraph"], true);
   EXPECT_FALSE(Defaults::contains("prefs.pending"));
 }
 

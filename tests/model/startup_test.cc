@@ -28,8 +28,8 @@ struct Started {
 Started startModel() {
   Started s;
   ModelServices services;
-  services.makeEditor = [&s](const BootInputs& boot, auto) {
-    auto page = std::make_unique<FakePage>();
+  services.makeEditor = [&s](const BootInputs& boot, auto, PageLinks links) {
+    auto page = std::make_unique<FakePage>(std::move(links));
     s.page = page.get();
     s.first = boot.first;
     s.place = boot.place;

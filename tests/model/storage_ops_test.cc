@@ -12,7 +12,7 @@ class StorageOps : public testing::ModelWithPage {
  protected:
   std::optional<Json> store(const std::string& op, Json body) {
     body["op"] = op;
-    return page_->onStore(op, body);
+    return page_->store(body);
   }
 
   Json save(const std::string& uid, const std::string& title, const std::string& plain = "body",
@@ -104,9 +104,24 @@ TEST_F(StorageOps, BadBase64NeverDeletesAStoredBase) {
   EXPECT_EQ(store("base.list", {{"uid", uid}}), Json::array());
 }
 
+// A uid from the page names a row and, once synced, a request path: one that is not of the
+// uid form is refused whole, and nothing is stored under it.
+TEST_F(StorageOps, RequestsNamingSomethingOtherThanAUidAreRefused) {
+  for (const std::string uid : {"..", "/", "../../etc/x", "aaaaaaaaaaa1"}) {
+    EXPECT_EQ(store("save", {{"uid", uid}, {"state", "AQID"}, {"title", "x"}}), std::nullopt)
+        << uid;
+    EXPECT_EQ(store("pending.add", {{"uid", uid}, {"client", "c"}, {"cs", 1}, {"data", "AQ=="}}),
+              std::nullopt)
+        << uid;
+    EXPECT_EQ(store("pending.list", {{"uid", uid}}), std::nullopt) << uid;
+  }
+  EXPECT_TRUE(listed().empty());
+  EXPECT_EQ(model_->sync.pendingDrafts(), 0);
+}
+
 TEST_F(StorageOps, UnknownOperationsAnswerNull) {
   EXPECT_EQ(store("drop.everything", {{"uid", "aaaaaaaaaaa2"}}), std::nullopt);
-  EXPECT_EQ(page_->onStore("get", Json::array()), std::nullopt);
+  EXPECT_EQ(page_->store(Json::array()), std::nullopt);
 }
 
 }  // namespace
