@@ -88,10 +88,8 @@ Task<std::optional<std::filesystem::path>> Library::markdownFile(std::string uid
   if (!record || !app_.session.editor) co_return std::nullopt;
   auto reply = co_await app_.session.editor->markdownFor(recordJson(*record));
   if (!reply) co_return std::nullopt;
-  std::string fallback;
-  for (const auto& d : docs()) {
-    if (d.uid == uid) fallback = d.firstSentence();
-  }
+  const DocRow* row = docRow(uid);
+  const std::string fallback = row ? row->firstSentence() : std::string();
   co_return dragFiles.write(app_.commands.fileBase(reply->title, fallback), reply->text);
 }
 

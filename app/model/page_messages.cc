@@ -8,6 +8,7 @@
 #include "base/timing.h"
 #include "model/app_model.h"
 #include "model/l10n.h"
+#include "model/row_lookup.h"
 #include "platform/defaults.h"
 
 namespace tvn {
@@ -54,10 +55,8 @@ void PageSession::handle(const PageMessage& message) {
             if (m.uid) {
               if (auto row = app_.store->rowFor(*m.uid)) {
                 auto list = app_.library.docs();
-                auto it = std::find_if(list.begin(), list.end(),
-                                       [&](const DocRow& d) { return d.uid == *m.uid; });
-                if (it != list.end()) {
-                  *it = *row;
+                if (auto at = indexOf(list, *m.uid)) {
+                  list[*at] = *row;
                   app_.library.docs = std::move(list);
                 }
               }

@@ -8,6 +8,7 @@
 #include "base/overloaded.h"
 #include "model/app_model.h"
 #include "model/record_json.h"
+#include "model/row_lookup.h"
 #include "store/text.h"
 
 namespace tvn {
@@ -83,14 +84,13 @@ bool PageSession::saveFromPage(const op::Save& save) {
 
   // One removal and one insertion at most: a save never reloads the whole list.
   auto list = app_.library.docs();
-  auto it = std::find_if(list.begin(), list.end(), [&](const DocRow& d) { return d.uid == uid; });
-  if (it == list.end()) {
+  if (auto at = indexOf(list, uid); !at) {
     list.insert(list.begin(), *row);
-  } else if (isCurrent && it != list.begin()) {
-    list.erase(it);
+  } else if (isCurrent && *at != 0) {
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(*at));
     list.insert(list.begin(), *row);
   } else {
-    *it = *row;
+    list[*at] = *row;
   }
   app_.library.docs = std::move(list);
   app_.library.draftsChanged_.emit();
