@@ -3,33 +3,75 @@
 #include <gdkmm/display.h>
 #include <gdkmm/monitor.h>
 #include <gdkmm/surface.h>
-#include <gdkmm/texture.h>
+#include <glibmm/main.h>
+#include <gtkmm/shortcutcontroller.h>
 
 #include "base/timing.h"
 #include "model/app_model.h"
 #include "model/l10n.h"
+#include "views/anchor.h"
+#include "views/menu_items.h"
+#include "views/stylesheet.h"
 
 namespace tvn {
+namespace {
 
-MainWindow::MainWindow(AppModel& model) : model_(model), pointer_(*this, *this, model) {
+int kAppearTag;  // marks the one-shot handler of the first frame
+
+}  // namespace
+
+MainWindow::MainWindow(AppModel& model, Glib::RefPtr<Gio::MenuModel> primaryMenu)
+    : model_(model),
+      toolbar_(model, std::move(primaryMenu)),
+      view_(model),
+      pointer_(*this, *this, model) {
+  Stylesheet::install();
+  g_weak_ref_init(&contentFocus_, nullptr);
+  add_css_class("tvn-main");
   set_title(t("brand.name"));
   set_default_size(1180, 780);
   set_size_request(640, 420);
-  editorPane_.set_hexpand(true);
-  editorPane_.set_vexpand(true);
-  overlay_.set_child(editorPane_);
-  snapshot_.set_can_shrink(true);
-  snapshot_.set_content_fit(Gtk::ContentFit::COVER);
-  snapshot_.set_halign(Gtk::Align::FILL);
-  snapshot_.set_valign(Gtk::Align::START);
-  overlay_.add_overlay(snapshot_);
-  set_child(overlay_);
-  showLaunchSnapshot();
-  model_.navigation.launchSnapshot.changed().connect([this] { showLaunchSnapshot(); });
-  model_.navigation.editorShown.changed().connect([this] { showLaunchSnapshot(); });
+  set_titlebar(toolbar_);
+  set_child(view_);
+
+  // F10 opens the primary menu, as on every GNOME window without a menu bar.
+  auto shortcuts = Gtk::ShortcutController::create();
+  shortcuts->set_scope(Gtk::ShortcutScope::GLOBAL);
+  shortcuts->add_shortcut(Gtk::Shortcut::create(
+      Gtk::KeyvalTrigger::create(GDK_KEY_F10, Gdk::ModifierType(0)),
+      Gtk::CallbackAction::create([this](Gtk::Widget&, const Glib::VariantBase&) {
+        toolbar_.popPrimaryMenu();
+        return true;
+      })));
+  add_controller(shortcuts);
+  add_action("display-options", [this] { toolbar_.showDisplayOptions(true); });
+
+  toolbar_.onPopover = [this](Gtk::Popover& popover) { keepKeyboardFor(popover); };
+  connections_.push_back(
+      PopupMenu::shown().connect([this](Gtk::Popover& popover) { keepKeyboardFor(popover); }));
+  property_focus_widget().signal_changed().connect([this] { noteFocus(); });
+
+  auto& nav = model_.navigation;
+  for (auto* signal : {&nav.route.changed(), &nav.liveTitle.changed(), &nav.liveHint.changed(),
+                       &model_.library.docs.changed()})
+    signal->connect([this] { refreshTitle(); });
+  nav.inFocus.changed().connect([this] { refreshToolbarShown(); });
+  nav.focusChrome.changed().connect([this] { refreshToolbarShown(); });
+  connections_.push_back(nav.toolbarFade.connect([](bool typing) { ToolbarFade::apply(typing); }));
+  refreshTitle();
+  refreshToolbarShown();
+
   signal_map().connect([this] {
-    Timing::mark("window.appear");
     model_.navigation.attach(*this);
+    // The first frame on screen is the moment the user sees the window.
+    if (GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(gobj()))) {
+      g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock* c, gpointer) {
+                         Timing::mark("window.appear");
+                         g_signal_handlers_disconnect_matched(c, G_SIGNAL_MATCH_DATA, 0, 0, nullptr,
+                                                              nullptr, &kAppearTag);
+                       }),
+                       &kAppearTag);
+    }
   });
   property_fullscreened().signal_changed().connect([this] {
     if (!is_fullscreen()) leftFullScreen().emit();
@@ -43,6 +85,8 @@ MainWindow::MainWindow(AppModel& model) : model_(model), pointer_(*this, *this, 
 }
 
 MainWindow::~MainWindow() {
+  for (auto& connection : connections_) connection.disconnect();
+  g_weak_ref_clear(&contentFocus_);
   if (model_.navigation.window == this) model_.navigation.window = nullptr;
 }
 
@@ -58,26 +102,52 @@ double MainWindow::screenWidth() const {
   return get_width();
 }
 
-void MainWindow::showLaunchSnapshot() {
-  const auto& picture = model_.navigation.launchSnapshot();
-  if (!picture || model_.navigation.editorShown()) {
-    snapshot_.set_visible(false);
-    snapshot_.set_paintable({});
-    return;
-  }
-  auto bytes = Glib::Bytes::create(picture->png.data(), picture->png.size());
-  try {
-    snapshot_.set_paintable(Gdk::Texture::create_from_bytes(bytes));
-    snapshot_.set_size_request(-1, static_cast<int>(picture->height));
-    snapshot_.set_visible(true);
-  } catch (const Glib::Error&) {
-    snapshot_.set_visible(false);  // an unreadable picture is simply not shown
-  }
+// The keyboard goes to the web view unless it is there already: moving focus "forward"
+// from inside the page would carry it off the text.
+void MainWindow::focusEditorView() {
+  Gtk::Widget* view = editorPane().get_first_child();  // the web view's holder
+  if (view) view = view->get_first_child();
+  if (!view) return;
+  Gtk::Widget* focus = get_focus();
+  if (focus && (focus == view || focus->is_ancestor(*view))) return;
+  view->grab_focus();
 }
 
-void MainWindow::focusEditorView() {
-  // The pane holds the web view and nothing else able to take the keyboard.
-  editorPane_.child_focus(Gtk::DirectionType::TAB_FORWARD);
+void MainWindow::refreshTitle() {
+  set_title(detailTitles(model_).window);
+}
+
+// In focus mode the bar shows only while the model shows the chrome.
+void MainWindow::refreshToolbarShown() {
+  const auto& nav = model_.navigation;
+  toolbar_.set_visible(!nav.inFocus() || nav.focusChrome());
+}
+
+void MainWindow::noteFocus() {
+  Gtk::Widget* focus = get_focus();
+  if (focus && (focus == &view_ || focus->is_ancestor(view_)))
+    g_weak_ref_set(&contentFocus_, focus->gobj());
+}
+
+// A command chosen in a menu runs without the keyboard: once the menu closes, the keyboard
+// goes back to the content widget that had it (the page, where the caret is), unless the
+// command moved it somewhere in the content itself.
+void MainWindow::keepKeyboardFor(Gtk::Popover& popover) {
+  auto connection = std::make_shared<sigc::connection>();
+  *connection = popover.signal_closed().connect([this, connection] {
+    connection->disconnect();
+    Glib::signal_idle().connect_once(sigc::mem_fun(*this, &MainWindow::restoreKeyboard));
+  });
+}
+
+void MainWindow::restoreKeyboard() {
+  Gtk::Widget* focus = get_focus();
+  if (focus && (focus == &view_ || focus->is_ancestor(view_))) return;
+  auto* held = static_cast<GtkWidget*>(g_weak_ref_get(&contentFocus_));
+  if (!held) return;
+  if (gtk_widget_get_mapped(held) && gtk_widget_is_ancestor(held, GTK_WIDGET(view_.gobj())))
+    gtk_widget_grab_focus(held);
+  g_object_unref(held);
 }
 
 }  // namespace tvn

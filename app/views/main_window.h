@@ -1,15 +1,18 @@
-// The main window: title, default and minimum size, and the place where the editor and the
-// library views go. It tells the model about itself through WindowPort, attaching itself when
-// it is shown, and feeds its pointer events to the model through FocusPointer.
+// The main window: the title bar with the title item and the document toolbar, and the main
+// view (sidebar, detail column, overlays). It tells the model about itself through
+// WindowPort, attaching itself when it is shown, feeds its pointer events to the model
+// through FocusPointer, hides its title bar in focus mode, dims it while the user types, and
+// gives the keyboard back to the page when a menu or popover of the bar closes.
 #pragma once
 
+#include <giomm/menumodel.h>
 #include <gtkmm/applicationwindow.h>
-#include <gtkmm/box.h>
-#include <gtkmm/overlay.h>
-#include <gtkmm/picture.h>
+#include <gtkmm/popover.h>
 
 #include "model/window_port.h"
 #include "views/focus_pointer.h"
+#include "views/main_view.h"
+#include "views/window_toolbar.h"
 
 namespace tvn {
 
@@ -17,11 +20,13 @@ class AppModel;
 
 class MainWindow : public Gtk::ApplicationWindow, public WindowPort {
  public:
-  explicit MainWindow(AppModel& model);
+  MainWindow(AppModel& model, Glib::RefPtr<Gio::MenuModel> primaryMenu);
   ~MainWindow() override;
 
   // The container that shows the editor's web view.
-  Gtk::Box& editorPane() { return editorPane_; }
+  Gtk::Box& editorPane() { return view_.detail().editorPane().viewSlot(); }
+  MainView& view() { return view_; }
+  WindowToolbar& toolbar() { return toolbar_; }
 
   bool isVisible() const override { return get_visible(); }
   void present() override { Gtk::Window::present(); }
@@ -31,14 +36,19 @@ class MainWindow : public Gtk::ApplicationWindow, public WindowPort {
   void focusEditorView() override;
 
  private:
-  AppModel& model_;
-  Gtk::Overlay overlay_;
-  Gtk::Box editorPane_{Gtk::Orientation::VERTICAL};
-  FocusPointer pointer_;
-  // Last run's picture of the editor, shown over the page until the page has loaded.
-  Gtk::Picture snapshot_;
+  void refreshTitle();
+  void refreshToolbarShown();
+  void keepKeyboardFor(Gtk::Popover& popover);
+  void restoreKeyboard();
+  void noteFocus();
 
-  void showLaunchSnapshot();
+  AppModel& model_;
+  WindowToolbar toolbar_;
+  MainView view_;
+  FocusPointer pointer_;
+  // The last widget of the window's content that held the keyboard, held weakly.
+  GWeakRef contentFocus_;
+  std::vector<sigc::connection> connections_;
 };
 
 }  // namespace tvn

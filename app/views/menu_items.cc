@@ -101,8 +101,14 @@ Gtk::PopoverMenu* PopupMenu::pop(const std::vector<ActionItem>& items, Gtk::Widg
       delete popover;
     });
   });
+  shown().emit(*popover);
   popover->popup();
   return popover;
+}
+
+sigc::signal<void(Gtk::Popover&)>& PopupMenu::shown() {
+  static sigc::signal<void(Gtk::Popover&)> signal;
+  return signal;
 }
 
 }  // namespace tvn

@@ -9,6 +9,7 @@
 #include <giomm/simpleactiongroup.h>
 #include <gtkmm/popovermenu.h>
 #include <gtkmm/widget.h>
+#include <sigc++/signal.h>
 
 #include "model/commands_port.h"
 
@@ -30,6 +31,10 @@ struct PopupMenu {
   // there is nowhere to show it.
   static Gtk::PopoverMenu* pop(const std::vector<ActionItem>& items, Gtk::Widget* anchor,
                                bool above, Gtk::Widget* window);
+
+  // Emitted with every menu this pops, as it shows: the window listens to give the keyboard
+  // back to where it was once the menu closes.
+  static sigc::signal<void(Gtk::Popover&)>& shown();
 };
 
 }  // namespace tvn

@@ -26,6 +26,7 @@
 #include "platform/search_provider.h"
 #include "platform/updater.h"
 #include "store/store.h"
+#include "views/anchor.h"
 #include "views/app_menus.h"
 #include "views/language_alert.h"
 #include "views/main_window.h"
@@ -151,7 +152,9 @@ void TavrinApp::on_startup() {
   set_accel_for_action("app.quit", "<Control>q");
   add_action("settings", [this] { openSettings(); });
   set_accel_for_action("app.settings", "<Control>comma");
-  AppMenus::install(*this, *model_, [this] { openMainWindow(); });
+  auto& menus = AppMenus::install(*this, *model_, [this] { openMainWindow(); });
+  menus.anchorView = [](const std::string& key) { return Anchor::view(key); };
+  menubar_ = menus.menubar();
 
   // A quit from the session (a signal) takes the same road as the quit action.
   g_unix_signal_add(
@@ -225,7 +228,7 @@ void TavrinApp::launchSteps() {
 
 void TavrinApp::openMainWindow() {
   if (!mainWindow_) {
-    mainWindow_ = std::make_unique<MainWindow>(*model_);
+    mainWindow_ = std::make_unique<MainWindow>(*model_, menubar_);
     if (editor_) {
       editorPane_ = std::make_unique<WebViewHost>(editor_->widget());
       mainWindow_->editorPane().append(*editorPane_);

@@ -43,6 +43,7 @@ class TavrinApp : public Gtk::Application {
   AppModel* model_ = nullptr;
   EditorHost* editor_ = nullptr;  // owned by the model
   std::unique_ptr<WebViewHost> editorPane_;
+  Glib::RefPtr<Gio::MenuModel> menubar_;  // the primary menu's content
   std::unique_ptr<MainWindow> mainWindow_;
   std::unique_ptr<SettingsWindow> settingsWindow_;
   std::unique_ptr<SearchProvider> searchProvider_;

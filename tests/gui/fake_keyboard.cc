@@ -13,6 +13,8 @@ namespace tvn::test {
 FakeKeyboard::FakeKeyboard() {
   if (void* lib = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL)) {
     fake_ = reinterpret_cast<FakeKey>(dlsym(lib, "XTestFakeKeyEvent"));
+    motion_ = reinterpret_cast<FakeMotion>(dlsym(lib, "XTestFakeMotionEvent"));
+    button_ = reinterpret_cast<FakeButton>(dlsym(lib, "XTestFakeButtonEvent"));
   }
   auto* display = gdk_display_get_default();
   if (GDK_IS_X11_DISPLAY(display)) display_ = gdk_x11_display_get_xdisplay(display);
@@ -35,6 +37,23 @@ void FakeKeyboard::tap(const std::string& keyName, bool control) {
   fake_(x, key, True, 0);
   fake_(x, key, False, 0);
   if (control) fake_(x, ctrl, False, 0);
+  XFlush(x);
+}
+
+void FakeKeyboard::click(Gtk::Widget& widget) {
+  auto* x = static_cast<Display*>(display_);
+  auto* native = gtk_widget_get_native(widget.gobj());
+  double wx = 0, wy = 0, sx = 0, sy = 0;
+  gtk_widget_translate_coordinates(widget.gobj(), GTK_WIDGET(native), widget.get_width() / 2.0,
+                                   widget.get_height() / 2.0, &wx, &wy);
+  gtk_native_get_surface_transform(native, &sx, &sy);
+  Window child = 0;
+  int rootX = 0, rootY = 0;
+  XTranslateCoordinates(x, gdk_x11_surface_get_xid(gtk_native_get_surface(native)),
+                        DefaultRootWindow(x), int(wx + sx), int(wy + sy), &rootX, &rootY, &child);
+  motion_(x, -1, rootX, rootY, 0);
+  button_(x, 1, True, 0);
+  button_(x, 1, False, 0);
   XFlush(x);
 }
 

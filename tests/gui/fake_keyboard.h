@@ -1,4 +1,4 @@
-// Real key presses through the X server's test extension, so that test typing takes the
+// Real key presses and clicks through the X server's test extension, so that test typing takes the
 // same road as a user's: X server, GDK, the host's capture-phase controller, the web view.
 // The library is loaded at run time; without it (or without X11) `usable()` is false.
 #pragma once
@@ -13,7 +13,7 @@ class FakeKeyboard {
  public:
   FakeKeyboard();
 
-  bool usable() const { return fake_ && display_; }
+  bool usable() const { return fake_ && motion_ && button_ && display_; }
 
   // Gives the window the X input focus and waits until GTK sees it active.
   void focus(Gtk::Window& window);
@@ -21,9 +21,16 @@ class FakeKeyboard {
   // One press and release of a key named by its X key symbol name ("a", "Return").
   void tap(const std::string& keyName, bool control = false);
 
+  // Moves the pointer to the middle of a shown widget and clicks its first button there.
+  void click(Gtk::Widget& widget);
+
  private:
   using FakeKey = int (*)(void* display, unsigned keycode, int press, unsigned long delay);
+  using FakeMotion = int (*)(void* display, int screen, int x, int y, unsigned long delay);
+  using FakeButton = int (*)(void* display, unsigned button, int press, unsigned long delay);
   FakeKey fake_ = nullptr;
+  FakeMotion motion_ = nullptr;
+  FakeButton button_ = nullptr;
   void* display_ = nullptr;
 };
 

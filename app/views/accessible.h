@@ -1,0 +1,21 @@
+// What assistive technologies read of a widget: its label and its description.
+#pragma once
+
+#include <string>
+
+#include <gtk/gtk.h>
+#include <gtkmm/widget.h>
+
+namespace tvn::accessible {
+
+inline void label(Gtk::Widget& widget, const std::string& text) {
+  gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                 text.c_str(), -1);
+}
+
+inline void description(Gtk::Widget& widget, const std::string& text) {
+  gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
+                                 text.c_str(), -1);
+}
+
+}  // namespace tvn::accessible

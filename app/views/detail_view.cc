@@ -1,0 +1,72 @@
+#include "views/detail_view.h"
+
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+
+#include "model/app_model.h"
+#include "model/l10n.h"
+
+namespace tvn {
+namespace {
+
+// A page that so far shows only its heading on the paper.
+std::unique_ptr<Gtk::Widget> headingPage(const std::string& title) {
+  auto page = std::make_unique<Gtk::Box>(Gtk::Orientation::VERTICAL);
+  page->add_css_class("tvn-paper");
+  auto* heading = Gtk::make_managed<Gtk::Label>(title);
+  heading->add_css_class("tvn-page-title");
+  heading->set_halign(Gtk::Align::START);
+  heading->set_margin(28);
+  page->append(*heading);
+  return page;
+}
+
+std::unique_ptr<Gtk::Widget> makePage(Route route) {
+  switch (route) {
+    case Route::doc:
+      return nullptr;
+    case Route::drafts:
+      return headingPage(t("library.title"));
+    case Route::templates:
+      return headingPage(t("app.nav.templates"));
+    case Route::record:
+      return headingPage(t("record.title"));
+    case Route::log:
+      return headingPage(t("log.title"));
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+DetailView::DetailView(AppModel& model) : model_(model), pane_(model) {
+  set_child(pane_);
+  model_.navigation.route.changed().connect([this] { follow(); });
+  follow();
+}
+
+DetailView::~DetailView() {
+  if (page_) remove_overlay(*page_);
+}
+
+void DetailView::follow() {
+  const Route route = model_.navigation.route();
+  const bool onDoc = route == Route::doc;
+  pane_.set_opacity(onDoc ? 1 : 0);
+  pane_.set_can_target(onDoc);
+  pane_.set_can_focus(onDoc);  // no typing into a draft that is not shown
+  if (page_ && pageRoute_ == route) return;
+  if (page_) {
+    remove_overlay(*page_);
+    page_.reset();
+  }
+  pageRoute_ = route;
+  page_ = makePage(route);
+  if (page_) {
+    page_->set_hexpand(true);
+    page_->set_vexpand(true);
+    add_overlay(*page_);
+  }
+}
+
+}  // namespace tvn
