@@ -95,9 +95,9 @@ class AppModel {
   // The Quick Note hot key is left alone when a data folder is named in the environment
   // (even an empty name): such runs are tests and development runs beside a real one.
   static bool registersHotKey() { return std::getenv("TVN_DATA_DIR") == nullptr; }
-  // Flushes the page and saves a launch snapshot, each wait bounded to one second, while
-  // the main loop keeps turning so the page can answer.
-  void prepareToQuit();
+  // Flushes the page and saves a launch snapshot, each wait bounded to one second, then
+  // calls `done`, once. Nothing blocks meanwhile: the page answers on the main loop.
+  void prepareToQuit(std::function<void()> done);
 
   // ---- Settings and services ----
   // The feedback form while signed in; the site's contact page otherwise.
@@ -112,8 +112,10 @@ class AppModel {
 
   void init();
   void wireObservers();
-  // Runs the main loop in short steps until `done` or one second has passed.
-  void waitOnMainLoop(const std::function<void(std::function<void()>)>& start);
+  // Starts an operation and calls `then` once, when it finishes or after one second,
+  // whichever comes first.
+  static void withinASecond(const std::function<void(std::function<void()>)>& start,
+                            std::function<void()> then);
 
   ModelServices services_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "account/account.h"
 #include "account/safari_bridge.h"
@@ -171,37 +172,55 @@ void AppModel::wireObservers() {
   });
 }
 
-void AppModel::waitOnMainLoop(const std::function<void(std::function<void()>)>& start) {
-  auto finished = std::make_shared<bool>(false);
-  start([finished] { *finished = true; });
-  auto context = Glib::MainContext::get_default();
-  const auto deadline = g_get_monotonic_time() + G_USEC_PER_SEC;
-  while (!*finished && g_get_monotonic_time() < deadline) {
-    // A short timer bounds each blocking iteration to 10 ms.
-    auto tick = Glib::signal_timeout().connect([] { return false; }, 10);
-    context->iteration(true);
-    tick.disconnect();
-  }
+void AppModel::withinASecond(const std::function<void(std::function<void()>)>& start,
+                             std::function<void()> then) {
+  struct Once {
+    std::function<void()> then;
+    sigc::connection timer;
+    void fire() {
+      timer.disconnect();
+      if (auto run = std::exchange(then, nullptr)) run();
+    }
+  };
+  auto once = std::make_shared<Once>();
+  once->then = std::move(then);
+  once->timer = Glib::signal_timeout().connect(
+      [once] {
+        once->fire();
+        return false;
+      },
+      1000);
+  start([once] { once->fire(); });
 }
 
-void AppModel::prepareToQuit() {
+void AppModel::prepareToQuit(std::function<void()> done) {
   Timing::mark("quit");
-  if (services().flushForQuit) waitOnMainLoop(services().flushForQuit);
-  if (navigation.window && navigation.window->isVisible() && navigation.route() == Route::doc &&
-      navigation.editorShown() && !navigation.inFocus() && services().snapshotForQuit) {
-    std::optional<std::string> png;
-    double width = 0, height = 0;
-    waitOnMainLoop([&](std::function<void()> done) {
-      services().snapshotForQuit([&, done](std::optional<std::string> picture, double w, double h) {
-        png = std::move(picture);
-        width = w;
-        height = h;
-        done();
-      });
-    });
-    if (png) LaunchSnapshot::save(*png, navigation.currentUid(), width, height);
-  }
-  Timing::mark("quit.done");
+  auto finish = [done = std::move(done)] {
+    Timing::mark("quit.done");
+    done();
+  };
+  auto snapshot = [this, alive = alive_, finish] {
+    if (!*alive || !navigation.window || !navigation.window->isVisible() ||
+        navigation.route() != Route::doc || !navigation.editorShown() || navigation.inFocus() ||
+        !services().snapshotForQuit)
+      return finish();
+    // The picture is saved only when it comes in time, and only for the draft it shows.
+    auto inTime = std::make_shared<bool>(true);
+    withinASecond(
+        [this, uid = navigation.currentUid(), inTime](std::function<void()> arrived) {
+          services().snapshotForQuit(
+              [uid, arrived, inTime](std::optional<std::string> png, double width, double height) {
+                if (png && *inTime) LaunchSnapshot::save(*png, uid, width, height);
+                arrived();
+              });
+        },
+        [inTime, finish] {
+          *inTime = false;
+          finish();
+        });
+  };
+  if (!services().flushForQuit) return snapshot();
+  withinASecond(services().flushForQuit, snapshot);
 }
 
 int64_t AppModel::clock() {

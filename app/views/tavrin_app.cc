@@ -272,8 +272,11 @@ void TavrinApp::watchKeepRunning() {
 void TavrinApp::requestQuit() {
   if (quitting_) return;
   quitting_ = true;
-  model_->prepareToQuit();
-  quit();
+  hold();  // the process stays while the page is flushed, even with no window left
+  model_->prepareToQuit([this] {
+    release();
+    quit();
+  });
 }
 
 }  // namespace tvn
