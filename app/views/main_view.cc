@@ -16,6 +16,11 @@ std::function<std::unique_ptr<Gtk::Widget>(AppModel&)>& MainView::shortcutsView(
   return make;
 }
 
+std::function<std::unique_ptr<Gtk::Widget>(AppModel&)>& MainView::feedbackForm() {
+  static std::function<std::unique_ptr<Gtk::Widget>(AppModel&)> make;
+  return make;
+}
+
 MainView::MainView(AppModel& model) : model_(model), detail_(model), notice_(model) {
   sidebar_.add_css_class("tvn-sidebar");
   sidebar_.set_size_request(kSidebarMin, -1);

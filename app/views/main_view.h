@@ -37,6 +37,8 @@ class MainView : public Gtk::Overlay {
   // What the palette and the shortcut sheet show; until they are set, the layers stay empty.
   static std::function<std::unique_ptr<Gtk::Widget>(AppModel&)>& paletteView();
   static std::function<std::unique_ptr<Gtk::Widget>(AppModel&)>& shortcutsView();
+  // What the feedback sheet holds; made afresh each time the sheet shows.
+  static std::function<std::unique_ptr<Gtk::Widget>(AppModel&)>& feedbackForm();
 
  private:
   void followSidebar();

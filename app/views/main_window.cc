@@ -58,6 +58,7 @@ MainWindow::MainWindow(AppModel& model, Glib::RefPtr<Gio::MenuModel> primaryMenu
   nav.inFocus.changed().connect([this] { refreshToolbarShown(); });
   nav.focusChrome.changed().connect([this] { refreshToolbarShown(); });
   connections_.push_back(nav.toolbarFade.connect([](bool typing) { ToolbarFade::apply(typing); }));
+  nav.feedbackSheet.changed().connect([this] { followFeedbackSheet(); });
   refreshTitle();
   refreshToolbarShown();
 
@@ -85,6 +86,7 @@ MainWindow::MainWindow(AppModel& model, Glib::RefPtr<Gio::MenuModel> primaryMenu
 }
 
 MainWindow::~MainWindow() {
+  if (feedback_) feedback_->unset_child();
   for (auto& connection : connections_) connection.disconnect();
   g_weak_ref_clear(&contentFocus_);
   if (model_.navigation.window == this) model_.navigation.window = nullptr;
@@ -148,6 +150,45 @@ void MainWindow::restoreKeyboard() {
   if (gtk_widget_get_mapped(held) && gtk_widget_is_ancestor(held, GTK_WIDGET(view_.gobj())))
     gtk_widget_grab_focus(held);
   g_object_unref(held);
+}
+
+}  // namespace tvn
+
+namespace tvn {
+
+// Closing the sheet by any means (its own buttons, Escape, the close button) sets the
+// model's flag back.
+void MainWindow::followFeedbackSheet() {
+  const bool wanted = model_.navigation.feedbackSheet();
+  if (!wanted) {
+    if (feedback_) {
+      feedback_->unset_child();
+      feedback_->hide();
+    }
+    feedbackForm_.reset();
+    return;
+  }
+  const auto& make = MainView::feedbackForm();
+  if (feedbackForm_ || !make) return;
+  feedbackForm_ = make(model_);
+  if (!feedbackForm_) return;
+  if (!feedback_) {
+    feedback_ = std::make_unique<Gtk::Window>();
+    feedback_->set_modal(true);
+    feedback_->set_transient_for(*this);
+    feedback_->set_destroy_with_parent(true);
+    feedback_->set_hide_on_close(true);
+    feedback_->set_resizable(false);
+    feedback_->signal_close_request().connect(
+        [this] {
+          model_.navigation.feedbackSheet = false;
+          return false;
+        },
+        false);
+  }
+  feedback_->set_title(get_title());
+  feedback_->set_child(*feedbackForm_);
+  feedback_->present();
 }
 
 }  // namespace tvn

@@ -27,6 +27,10 @@ class MainWindow : public Gtk::ApplicationWindow, public WindowPort {
   Gtk::Box& editorPane() { return view_.detail().editorPane().viewSlot(); }
   MainView& view() { return view_; }
   WindowToolbar& toolbar() { return toolbar_; }
+  // The feedback sheet while it shows; null otherwise.
+  Gtk::Window* feedbackSheet() {
+    return feedback_ && feedback_->get_visible() ? feedback_.get() : nullptr;
+  }
 
   bool isVisible() const override { return get_visible(); }
   void present() override { Gtk::Window::present(); }
@@ -40,6 +44,7 @@ class MainWindow : public Gtk::ApplicationWindow, public WindowPort {
   void refreshToolbarShown();
   void keepKeyboardFor(Gtk::Popover& popover);
   void restoreKeyboard();
+  void followFeedbackSheet();
   void noteFocus();
 
   AppModel& model_;
@@ -49,6 +54,9 @@ class MainWindow : public Gtk::ApplicationWindow, public WindowPort {
   // The last widget of the window's content that held the keyboard, held weakly.
   GWeakRef contentFocus_;
   std::vector<sigc::connection> connections_;
+  // The feedback form's sheet: a modal window over this one while the model asks for it.
+  std::unique_ptr<Gtk::Window> feedback_;
+  std::unique_ptr<Gtk::Widget> feedbackForm_;
 };
 
 }  // namespace tvn

@@ -238,6 +238,27 @@ TEST_F(MainWindowTest, ThePaletteAndTheSheetLieUnderTheNoticeTheSheetAboveThePal
   MainView::shortcutsView() = nullptr;
 }
 
+TEST_F(MainWindowTest, TheFeedbackSheetIsModalAndClosingItClearsTheFlag) {
+  int made = 0;
+  MainView::feedbackForm() = [&](AppModel&) {
+    ++made;
+    return std::make_unique<Gtk::Label>("form");
+  };
+  auto& nav = model_->navigation;
+  nav.feedbackSheet = true;
+  ASSERT_NE(window_->feedbackSheet(), nullptr);
+  EXPECT_TRUE(window_->feedbackSheet()->get_modal());
+  EXPECT_EQ(window_->feedbackSheet()->get_transient_for(), window_.get());
+  window_->feedbackSheet()->close();  // the close button, Escape
+  EXPECT_FALSE(nav.feedbackSheet());
+  ASSERT_TRUE(test::runUntil([&] { return window_->feedbackSheet() == nullptr; }));
+  nav.feedbackSheet = true;  // a fresh form each time
+  EXPECT_EQ(made, 2);
+  nav.feedbackSheet = false;
+  EXPECT_EQ(window_->feedbackSheet(), nullptr);
+  MainView::feedbackForm() = nullptr;
+}
+
 TEST_F(MainWindowTest, TheTitleAndMoreMenusPopUnderTheirAnchors) {
   std::vector<Gtk::Popover*> popped;
   auto watching = PopupMenu::shown().connect([&](Gtk::Popover& p) { popped.push_back(&p); });
