@@ -34,6 +34,10 @@ install-desktop: build
 	  > "$(DATA_HOME)/applications/com.tavrin.mac.desktop"
 	install -m 0644 resources/tavrin-search-provider.ini \
 	  "$(DATA_HOME)/gnome-shell/search-providers/com.tavrin.mac.search-provider.ini"
+	install -D -m 0644 resources/icons/hicolor/scalable/apps/com.tavrin.mac.svg \
+	  "$(DATA_HOME)/icons/hicolor/scalable/apps/com.tavrin.mac.svg"
+	install -D -m 0644 resources/icons/hicolor/symbolic/apps/com.tavrin.mac-symbolic.svg \
+	  "$(DATA_HOME)/icons/hicolor/symbolic/apps/com.tavrin.mac-symbolic.svg"
 
 # The browser-extension host's manifests, for the current user, naming this build's program
 # and allowing exactly the extensions listed in resources/info.json.
@@ -48,6 +52,17 @@ install-extension-host: configure
 	  install -d "$$dir" && \
 	  install -m 0644 $(BUILD)/extension/native-messaging/chromium/*.json "$$dir/" || exit 1; \
 	done
+
+# Pictures of the main window in each scene, light and dark, in $(BUILD)/screenshots: a tool
+# for looking, not a test. The real application runs under a virtual display and a private
+# session bus, on a small library of its own.
+.PHONY: screenshots
+screenshots: configure
+	cmake --build $(BUILD) -j $(JOBS) --target tavrin-screenshots
+	rm -rf $(BUILD)/screenshots
+	GDK_BACKEND=x11 WEBKIT_DISABLE_COMPOSITING_MODE=1 LIBGL_ALWAYS_SOFTWARE=1 \
+	  xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- \
+	  $(BUILD)/tools/tavrin-screenshots $(BUILD)/screenshots
 
 clean:
 	rm -rf $(BUILD)

@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 
+#include <gdkmm/display.h>
 #include <giomm/appinfo.h>
+#include <gtkmm/icontheme.h>
 #include <gtkmm/settings.h>
 
 #include "base/app_info.h"
@@ -92,6 +94,10 @@ TavrinApp::TavrinApp()
 void TavrinApp::on_startup() {
   Gtk::Application::on_startup();
   useSystemLog();
+  // The icon of our own, found in the resource folder when not installed.
+  Gtk::IconTheme::get_for_display(Gdk::Display::get_default())
+      ->add_search_path((AppInfo::resourceDir() / "icons").string());
+  Gtk::Window::set_default_icon_name("com.tavrin.mac");
 
   ModelServices services;
   services.makeEditor = [this](const BootInputs& boot, std::function<BootInputs()> current,

@@ -4,6 +4,7 @@
 #include "platform/search_provider.h"
 
 #include "../common/child_program.h"
+#include "../common/private_bus.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -32,68 +33,7 @@ namespace {
 using Strings = std::vector<std::string>;
 using namespace std::chrono_literals;
 
-// A dbus-daemon of the test's own, ended with the test. It starts no services: what the
-// program would find on a desktop (keyring, accessibility) is not part of these tests.
-class PrivateBus {
- public:
-  PrivateBus() {
-    char dir[] = "/tmp/tvn-bus-XXXXXX";
-    if (!mkdtemp(dir)) {
-      ADD_FAILURE() << "cannot make a folder for the bus";
-      return;
-    }
-    dir_ = dir;
-    config_ = dir_ / "bus.conf";
-    std::ofstream(config_) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus "
-                              "Configuration 1.0//EN\" "
-                              "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                              "<busconfig><type>session</type>"
-                              "<listen>unix:dir="
-                           << dir_.string()
-                           << "</listen><auth>EXTERNAL</auth>"
-                              "<policy context=\"default\">"
-                              "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                              "<allow eavesdrop=\"true\"/><allow own=\"*\"/>"
-                              "</policy></busconfig>\n";
-    std::string configArg = "--config-file=" + config_.string();
-    const char* argv[] = {"dbus-daemon", configArg.c_str(), "--nofork", "--print-address", nullptr};
-    int out = -1;
-    GError* error = nullptr;
-    if (!g_spawn_async_with_pipes(nullptr, const_cast<char**>(argv), nullptr,
-                                  GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
-                                              G_SPAWN_STDERR_TO_DEV_NULL),
-                                  nullptr, nullptr, &pid_, nullptr, &out, nullptr, &error)) {
-      ADD_FAILURE() << "dbus-daemon: " << error->message;
-      g_error_free(error);
-      return;
-    }
-    char c;
-    while (read(out, &c, 1) == 1 && c != '\n') address_ += c;
-    close(out);
-  }
-  ~PrivateBus() {
-    if (!pid_) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-  const std::string& address() const { return address_; }
-
-  // A new connection to this bus, or null.
-  GDBusConnection* connect() const {
-    return g_dbus_connection_new_for_address_sync(
-        address_.c_str(),
-        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, nullptr);
-  }
-
- private:
-  GPid pid_ = 0;
-  std::filesystem::path dir_, config_;
-  std::string address_;
-};
+using testing::PrivateBus;
 
 struct Unref {
   void operator()(gpointer object) const { g_object_unref(object); }
@@ -287,6 +227,7 @@ TEST(SearchProviderProgram, OpensTheDraftChosenInTheDesktopSearchOrNamedWithOpen
     GTEST_SKIP() << "needs a display and D-Bus (the test command provides both)";
   testing::TempHome home;
   PrivateBus bus;
+  ASSERT_FALSE(bus.address().empty()) << "cannot start dbus-daemon";
   const std::string harbour = Store::newUid(), walk = Store::newUid(), garden = Store::newUid();
   {
     Defaults::makeDataDir();

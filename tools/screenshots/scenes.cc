@@ -1,0 +1,62 @@
+#include "scenes.h"
+
+#include <gtk/gtk.h>
+
+#include "base/diag.h"
+#include "model/app_model.h"
+#include "model/l10n.h"
+
+namespace tvn::shots {
+namespace {
+
+bool showRoute(AppModel& model, Route route) {
+  model.navigation.route = route;
+  return true;
+}
+
+// A window action, activated as its menu item or shortcut would; false when the window
+// does not offer it.
+bool activate(Gtk::Window& window, const char* action) {
+  if (gtk_widget_activate_action(GTK_WIDGET(window.gobj()), action, nullptr)) return true;
+  diag(std::string("screenshots: the window has no action ") + action + "; scene skipped");
+  return false;
+}
+
+void closePopovers(GtkWidget* widget) {
+  for (GtkWidget* child = gtk_widget_get_first_child(widget); child;
+       child = gtk_widget_get_next_sibling(child)) {
+    if (GTK_IS_POPOVER(child) && gtk_widget_get_visible(child))
+      gtk_popover_popdown(GTK_POPOVER(child));
+    closePopovers(child);
+  }
+}
+
+}  // namespace
+
+const std::vector<Scene>& scenes() {
+  static const std::vector<Scene> table = {
+      {"editor", [](AppModel& model, Gtk::Window&) { return showRoute(model, Route::doc); }},
+      {"display-options",
+       [](AppModel&, Gtk::Window& window) { return activate(window, "win.display-options"); }},
+      {"notice-undo",
+       [](AppModel& model, Gtk::Window&) {
+         model.say(t("library.toast.archived"), std::nullopt, [] {});
+         return true;
+       }},
+      {"drafts", [](AppModel& model, Gtk::Window&) { return showRoute(model, Route::drafts); }},
+      {"log", [](AppModel& model, Gtk::Window&) { return showRoute(model, Route::log); }},
+      {"templates",
+       [](AppModel& model, Gtk::Window&) { return showRoute(model, Route::templates); }},
+      {"record", [](AppModel& model, Gtk::Window&) { return showRoute(model, Route::record); }},
+  };
+  return table;
+}
+
+void resetScene(AppModel& model, Gtk::Window& window) {
+  closePopovers(GTK_WIDGET(window.gobj()));
+  model.notice = std::nullopt;
+  model.noticeUndo = nullptr;
+  model.navigation.route = Route::doc;
+}
+
+}  // namespace tvn::shots
