@@ -89,6 +89,7 @@ WindowToolbar::WindowToolbar(AppModel& model, Glib::RefPtr<Gio::MenuModel> prima
   primary_.set_menu_model(primaryMenu);
   primary_.set_primary(true);
   primary_.set_focus_on_click(false);
+  primary_.set_has_frame(false);
   if (auto* popover = primary_.get_popover()) {
     popover->signal_show().connect([this, popover] {
       if (onPopover) onPopover(*popover);
@@ -106,13 +107,14 @@ WindowToolbar::WindowToolbar(AppModel& model, Glib::RefPtr<Gio::MenuModel> prima
     }
     if (onPopover) onPopover(displayPopover_);
   });
-  displayIcon_.set_from_icon_name("font-select-symbolic");
+  displayIcon_.set_from_icon_name("font-x-generic-symbolic");
   display_.set_child(displayIcon_);
   display_.set_popover(displayPopover_);
   display_.set_tooltip_text(t("editor.display.title"));
   accessible::label(display_, t("editor.display.title"));
   display_.add_css_class("tvn-toolbar-item");
   display_.set_focus_on_click(false);
+  display_.set_has_frame(false);
   Anchor::mark(displayIcon_, "display");
   iconButton(focus_, focusIcon_, "view-fullscreen-symbolic",
              t("mac.menu.focus") + shortcutSuffix("view.focus"), "focus");

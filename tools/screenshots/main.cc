@@ -74,14 +74,48 @@ AwaitCallback<bool> untilTrue(Observed<bool>& flag) {
   });
 }
 
-// The whole window as the compositor would get it, header bar included, drawn by the
-// window's own renderer.
+// The shown popovers under a widget: each is a surface of its own, drawn over the window.
+void shownPopovers(GtkWidget* widget, std::vector<GtkWidget*>& found) {
+  for (GtkWidget* child = gtk_widget_get_first_child(widget); child;
+       child = gtk_widget_get_next_sibling(child)) {
+    if (GTK_IS_POPOVER(child) && gtk_widget_get_mapped(child)) found.push_back(child);
+    shownPopovers(child, found);
+  }
+}
+
+// Draws a popover where it stands over the window, in the window's own coordinates.
+void drawPopover(GtkSnapshot* snapshot, GtkWidget* window, GtkWidget* popover) {
+  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(popover));
+  if (!surface || !GDK_IS_POPUP(surface)) return;
+  double windowX = 0, windowY = 0, popoverX = 0, popoverY = 0;
+  gtk_native_get_surface_transform(GTK_NATIVE(window), &windowX, &windowY);
+  gtk_native_get_surface_transform(GTK_NATIVE(popover), &popoverX, &popoverY);
+  graphene_point_t at = GRAPHENE_POINT_INIT(
+      float(gdk_popup_get_position_x(GDK_POPUP(surface)) + popoverX - windowX),
+      float(gdk_popup_get_position_y(GDK_POPUP(surface)) + popoverY - windowY));
+  GdkPaintable* paintable = gtk_widget_paintable_new(popover);
+  gtk_snapshot_save(snapshot);
+  gtk_snapshot_translate(snapshot, &at);
+  gdk_paintable_snapshot(paintable, snapshot, gtk_widget_get_width(popover),
+                         gtk_widget_get_height(popover));
+  gtk_snapshot_restore(snapshot);
+  g_object_unref(paintable);
+}
+
+// The whole window as the compositor would get it, header bar and open popovers included,
+// drawn by the window's own renderer.
 GdkTexture* render(Gtk::Window& window) {
   GtkWidget* widget = GTK_WIDGET(window.gobj());
   GdkPaintable* paintable = gtk_widget_paintable_new(widget);
   GtkSnapshot* snapshot = gtk_snapshot_new();
-  gdk_paintable_snapshot(paintable, snapshot, gtk_widget_get_width(widget),
-                         gtk_widget_get_height(widget));
+  const int width = gtk_widget_get_width(widget), height = gtk_widget_get_height(widget);
+  graphene_rect_t frame = GRAPHENE_RECT_INIT(0, 0, float(width), float(height));
+  gtk_snapshot_push_clip(snapshot, &frame);
+  gdk_paintable_snapshot(paintable, snapshot, width, height);
+  std::vector<GtkWidget*> popovers;
+  shownPopovers(widget, popovers);
+  for (GtkWidget* popover : popovers) drawPopover(snapshot, widget, popover);
+  gtk_snapshot_pop(snapshot);
   GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
   g_object_unref(paintable);
   if (!node) return nullptr;
