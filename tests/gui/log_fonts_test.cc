@@ -18,8 +18,9 @@ namespace fs = std::filesystem;
 const fs::path kAssets = fs::path(TVN_SOURCE_DIR) / "resources" / "editor" / "assets";
 
 // The family Pango picks for one character of text set in `face`.
-std::string familyFor(const Pango::FontDescription& face, const char* character) {
-  PangoFontMap* map = pango_cairo_font_map_get_default();
+std::string familyFor(const LogFonts& fonts, const Pango::FontDescription& face,
+                      const char* character) {
+  PangoFontMap* map = fonts.fontMap()->gobj();
   PangoContext* context = pango_font_map_create_context(map);
   PangoFontset* set =
       pango_font_map_load_fontset(map, context, face.gobj(), pango_language_from_string("en"));
@@ -49,6 +50,8 @@ TEST(LogFonts, TheFilesGiveTheLatinFaceFallingBackToTheChineseOne) {
         "noto-serif-sc-latin-wght-normal.woff2", "noto-serif-sc-119-wght-normal.woff2"}) {
     if (!fs::exists(kAssets / name)) GTEST_SKIP() << "the font packages were not fetched";
     fs::copy_file(kAssets / name, home.root() / name);
+    // The same version as the packaged file, so its unpacked form is found again.
+    fs::last_write_time(home.root() / name, fs::last_write_time(kAssets / name));
   }
   // Not one of the three families: never loaded.
   fs::copy_file(kAssets / "literata-latin-ext-wght-normal.woff2",
@@ -60,7 +63,7 @@ TEST(LogFonts, TheFilesGiveTheLatinFaceFallingBackToTheChineseOne) {
   EXPECT_EQ(fonts.face().to_string(), LogFonts::fallback().to_string());
   load(fonts);
   fonts.load();  // once only
-  ASSERT_TRUE(fonts.body() && fonts.cjk());
+  ASSERT_TRUE(fonts.body() && fonts.cjk() && fonts.fontMap());
   EXPECT_EQ(changes, 1);
   const std::string body = fonts.body()->get_family().raw();
   const std::string cjk = fonts.cjk()->get_family().raw();
@@ -70,10 +73,10 @@ TEST(LogFonts, TheFilesGiveTheLatinFaceFallingBackToTheChineseOne) {
   EXPECT_EQ(fonts.body()->get_size(), 17 * PANGO_SCALE);
   EXPECT_TRUE(fonts.body()->get_size_is_absolute());
 
-  EXPECT_EQ(familyFor(*fonts.body(), "a"), "Literata");
-  EXPECT_EQ(familyFor(*fonts.body(), "\u0141"), "Literata");  // from the extended subset
-  EXPECT_TRUE(familyFor(*fonts.body(), "\u201c").starts_with("Literata"));
-  EXPECT_TRUE(familyFor(*fonts.cjk(), "A").starts_with("Noto Serif SC"));
+  EXPECT_EQ(familyFor(fonts, *fonts.body(), "a"), "Literata");
+  EXPECT_EQ(familyFor(fonts, *fonts.body(), "\u0141"), "Literata");  // from the extended subset
+  EXPECT_TRUE(familyFor(fonts, *fonts.body(), "\u201c").starts_with("Literata"));
+  EXPECT_TRUE(familyFor(fonts, *fonts.cjk(), "A").starts_with("Noto Serif SC"));
 
   // Styling a buffer: the face everywhere, the Chinese face on the marks of Chinese text.
   auto buffer = Gtk::TextBuffer::create();
@@ -108,6 +111,7 @@ TEST(LogFonts, WithoutUsableFilesTheStandInServes) {
     load(fonts);
     EXPECT_FALSE(fonts.body());
     EXPECT_FALSE(fonts.cjk());
+    EXPECT_FALSE(fonts.fontMap());
     EXPECT_EQ(fonts.face().to_string(), LogFonts::fallback().to_string());
     auto buffer = Gtk::TextBuffer::create();
     fonts.style(buffer);  // empty: nothing to set, and no failure

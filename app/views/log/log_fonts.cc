@@ -2,21 +2,28 @@
 // (FcConfigAppFontAddFile) on a worker thread, so the main loop never reads or decodes
 // them; the finished configuration is then handed to Pango's font map on the main thread,
 // and the font descriptions name the families the files declare, in the fallback order.
+// Pango leaves WOFF2 files aside (its shaper reads only plain OpenType), so each file is
+// first unpacked to a TrueType file in the cache folder, once per version of the file.
 #include "views/log/log_fonts.h"
 
 #include <fontconfig/fontconfig.h>
 #include <glib.h>
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
+#include <woff2/decode.h>
+#include <woff2/output.h>
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "base/app_info.h"
+#include "base/atomic_file.h"
 #include "log/log_font_files.h"
 
 namespace tvn {
@@ -41,14 +48,53 @@ std::string joined(const std::vector<std::string>& families) {
   return out;
 }
 
+// The folder of the unpacked faces.
+std::filesystem::path unpackedFolder() {
+  const char* cache = g_get_user_cache_dir();
+  return std::filesystem::path(cache ? cache : "/tmp") / "tavrin" / "log-fonts";
+}
+
+// The plain OpenType form of a WOFF2 file, unpacked when the cache lacks this version of it;
+// none when the file cannot be read or is not WOFF2.
+std::optional<std::filesystem::path> unpacked(const std::filesystem::path& woff2) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(woff2, error);
+  if (error) return std::nullopt;
+  const auto changed = std::filesystem::last_write_time(woff2, error).time_since_epoch().count();
+  if (error) return std::nullopt;
+  const std::filesystem::path out =
+      unpackedFolder() /
+      (woff2.stem().string() + "-" + std::to_string(size) + "-" + std::to_string(changed) + ".ttf");
+  if (std::filesystem::exists(out, error)) return out;
+  std::ifstream in(woff2, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  if (!in) return std::nullopt;
+  const std::string data = bytes.str();
+  const auto* start = reinterpret_cast<const uint8_t*>(data.data());
+  std::string font(
+      std::min(woff2::ComputeWOFF2FinalSize(start, data.size()), woff2::kDefaultMaxSize), '\0');
+  woff2::WOFF2StringOut sink(&font);
+  if (!woff2::ConvertWOFF2ToTTF(start, data.size(), &sink)) return std::nullopt;
+  font.resize(sink.Size());
+  std::filesystem::create_directories(unpackedFolder(), error);
+  if (error || !writeFileAtomically(out, font)) return std::nullopt;
+  return out;
+}
+
 // Runs on the worker thread; touches only the files and its own configuration.
 std::optional<Made> make(const std::filesystem::path& assets) {
   auto files = LogFontFiles::find(assets);
   if (!files) return std::nullopt;
   FcConfig* config = FcInitLoadConfigAndFonts();
   if (!config) return std::nullopt;
+  // The unpacked file of each given one.
+  std::map<std::string, std::string> unpackedOf;
   auto add = [&](const std::filesystem::path& file) {
-    return FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(file.c_str())) == FcTrue;
+    auto plain = unpacked(file);
+    if (!plain) return;
+    unpackedOf[file.string()] = plain->string();
+    FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(plain->c_str()));
   };
   // The family each added file declares, by file.
   std::map<std::string, std::string> familyOf;
@@ -69,7 +115,9 @@ std::optional<Made> make(const std::filesystem::path& assets) {
   readFamilies();
 
   auto family = [&](const std::filesystem::path& file) {
-    auto found = familyOf.find(file.string());
+    auto plain = unpackedOf.find(file.string());
+    if (plain == unpackedOf.end()) return std::string();
+    auto found = familyOf.find(plain->second);
     return found == familyOf.end() ? std::string() : found->second;
   };
   std::vector<std::string> latin, cjk;
@@ -121,8 +169,10 @@ void LogFonts::load() {
   auto* loading = new Loading{this, alive_, std::nullopt};
   std::thread([loading, assets = assets_] {
     loading->made = make(assets);
-    g_main_context_invoke(
-        nullptr,
+    // Through the main loop, always: invoking the default context from here could run the
+    // callback on this thread while the main thread is between iterations.
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
         [](gpointer data) -> gboolean {
           std::unique_ptr<Loading> done(static_cast<Loading*>(data));
           if (!*done->alive) {
@@ -132,19 +182,23 @@ void LogFonts::load() {
           LogFonts& fonts = *done->fonts;
           fonts.finished_ = true;
           if (!done->made) return G_SOURCE_REMOVE;
-          PangoFontMap* map = pango_cairo_font_map_get_default();
+          // A font map of the log's own: the desktop's fonts plus the log's faces. The
+          // shared map keeps the configuration it started with.
+          PangoFontMap* map = pango_cairo_font_map_new();
           if (!PANGO_IS_FC_FONT_MAP(map)) {
+            g_object_unref(map);
             FcConfigDestroy(done->made->config);
             return G_SOURCE_REMOVE;
           }
           pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), done->made->config);
           FcConfigDestroy(done->made->config);  // the font map keeps its own reference
+          fonts.fontMap_ = Glib::wrap(map);
           fonts.body_ = described(done->made->bodyFamilies);
           fonts.cjk_ = described(done->made->cjkFamilies);
           fonts.changed_.emit();
           return G_SOURCE_REMOVE;
         },
-        loading);
+        loading, nullptr);
   }).detach();
 }
 
@@ -168,6 +222,10 @@ void LogFonts::style(const Glib::RefPtr<Gtk::TextBuffer>& buffer) const {
   const Glib::ustring text = buffer->get_text(true);
   for (auto [begin, end] : LogFontFiles::punctRanges(text.raw()))
     buffer->apply_tag(cjkTag, buffer->get_iter_at_offset(begin), buffer->get_iter_at_offset(end));
+}
+
+void LogFonts::use(Gtk::Widget& widget) const {
+  if (fontMap_ && widget.get_font_map() != fontMap_) widget.set_font_map(fontMap_);
 }
 
 int LogFonts::lineHeight(const Glib::RefPtr<Pango::Context>& context) const {

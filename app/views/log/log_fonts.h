@@ -10,8 +10,10 @@
 #include <optional>
 
 #include <gtkmm/textbuffer.h>
+#include <gtkmm/widget.h>
 #include <pangomm/context.h>
 #include <pangomm/fontdescription.h>
+#include <pangomm/fontmap.h>
 #include <sigc++/signal.h>
 
 namespace tvn {
@@ -35,6 +37,9 @@ class LogFonts {
   // The Latin face with its fallbacks, and the Chinese face; none until loaded.
   const std::optional<Pango::FontDescription>& body() const { return body_; }
   const std::optional<Pango::FontDescription>& cjk() const { return cjk_; }
+  // The fonts the faces are found in (the desktop's and the log's files); none until
+  // loaded. Widgets that set text in the faces use it.
+  const Glib::RefPtr<Pango::FontMap>& fontMap() const { return fontMap_; }
   // Emitted when the faces change (once, when they arrive).
   sigc::signal<void()>& changed() { return changed_; }
 
@@ -45,6 +50,8 @@ class LogFonts {
   // Sets the faces on all of a buffer's text: the face over everything, the Chinese face
   // over the punctuation marks that take it. Other tags stay.
   void style(const Glib::RefPtr<Gtk::TextBuffer>& buffer) const;
+  // Lets a widget find the faces: it takes the log's font map once loaded.
+  void use(Gtk::Widget& widget) const;
   // The height of one line of the current face, in whole pixels.
   int lineHeight(const Glib::RefPtr<Pango::Context>& context) const;
 
@@ -56,6 +63,7 @@ class LogFonts {
   bool finished_ = false;
   std::optional<Pango::FontDescription> body_;
   std::optional<Pango::FontDescription> cjk_;
+  Glib::RefPtr<Pango::FontMap> fontMap_;
   sigc::signal<void()> changed_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

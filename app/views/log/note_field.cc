@@ -167,6 +167,7 @@ void NoteField::changed() {
 
 void NoteField::applyFonts() {
   auto buffer = get_buffer();
+  LogFonts::shared().use(*this);
   LogFonts::shared().style(buffer);
   // The line spacing between paragraphs matches the one inside wrapped lines.
   auto table = buffer->get_tag_table();
