@@ -10,8 +10,6 @@
 namespace tvn {
 namespace {
 
-constexpr int64_t kNotesLimit = 2000;
-
 bool isLive(const DocRow& d) {
   return !d.deletedAt;
 }
@@ -101,7 +99,7 @@ std::optional<std::string> Library::folderOf(const DocRow& doc) const {
 void Library::reloadList() {
   docs = app_.store->list();
   folders = app_.store->folders();
-  app_.log.notes = app_.store->notes(kNotesLimit);
+  app_.log.reload();
   app_.sync.recountPending();
   draftsChanged_.emit();
 }

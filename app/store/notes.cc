@@ -64,6 +64,8 @@ std::vector<NoteRow> Store::notes(std::int64_t limit) {
 bool Store::writeNote(std::string_view uid, const NoteChange& change, std::int64_t clock,
                       std::optional<std::int64_t> at) {
   if (!acceptUid(uid)) return false;
+  // One note's fields go in together or not at all: a new note never stays half written.
+  Transaction tx(db_.get());
   bool ok = true;
   if (at) {
     ok =
@@ -79,7 +81,7 @@ bool Store::writeNote(std::string_view uid, const NoteChange& change, std::int64
                        row.integer(3), row.integer(4), row.integer(5)};
            }) &&
        ok;
-  if (!stored) return ok;
+  if (!stored) return ok;  // no such note: nothing to write
   const auto& [bodyClock, decisionClock, reversedClock, deletedClock, lineClock, doneClock] =
       *stored;
 
@@ -103,7 +105,8 @@ bool Store::writeNote(std::string_view uid, const NoteChange& change, std::int64
     // The deletion travels alone; the body is dropped locally without a change of its own.
     if (*change.deleted) ok = query("UPDATE notes SET body = '' WHERE uid = ?", {uid}) && ok;
   }
-  return ok;
+  // Without a transaction of its own (one was open already) the writes belong to that one.
+  return ok && (!tx.active() || tx.commit());
 }
 
 }  // namespace tvn

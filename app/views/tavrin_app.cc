@@ -21,7 +21,6 @@
 #include "model/system_log.h"
 #include "platform/defaults.h"
 #include "platform/gtk/appearance.h"
-#include "platform/gtk/hot_key.h"
 #include "platform/login_item.h"
 #include "platform/network_path.h"
 #include "platform/process_restart.h"
@@ -31,6 +30,7 @@
 #include "views/anchor.h"
 #include "views/app_menus.h"
 #include "views/language_alert.h"
+#include "views/log/quick_note.h"
 #include "views/main_window.h"
 #include "views/pencil_mark.h"
 #include "views/settings_window.h"
@@ -89,6 +89,8 @@ TavrinApp::TavrinApp()
                         "Started by the login item");
   add_main_option_entry(Gio::Application::OptionType::STRING, "open", '\0',
                         "Opens the draft with this uid", "UID");
+  add_main_option_entry(Gio::Application::OptionType::BOOL, "quick-note", '\0',
+                        "Shows the Quick Note panel");
 }
 
 void TavrinApp::on_startup() {
@@ -128,6 +130,7 @@ void TavrinApp::on_startup() {
   services.applyAppearance = [](const std::string& appearance) { Appearance::apply(appearance); };
   model_ = &AppModel::launch(std::move(services));
   model_->navigation.openMainWindow = [this] { openMainWindow(); };
+  QuickNote::shared().attach(*model_, [this](Gtk::Window& panel) { add_window(panel); });
   model_->navigation.openSettings = [this] { openSettings(); };
   model_->navigation.openURL = [](const std::string& url) {
     try {
@@ -199,6 +202,8 @@ int TavrinApp::on_command_line(const Glib::RefPtr<Gio::ApplicationCommandLine>& 
   options->lookup_value("login", login);
   Glib::ustring open;
   options->lookup_value("open", open);
+  bool quickNote = false;
+  options->lookup_value("quick-note", quickNote);
   static bool launched = false;
   // Checked before anything happens: a wrong uid opens no window, and a process started
   // only for it ends.
@@ -211,7 +216,13 @@ int TavrinApp::on_command_line(const Glib::RefPtr<Gio::ApplicationCommandLine>& 
     launched = true;
     LoginItem::setLaunchedAtLogin(login);
     launchSteps();
-    if (LoginItem::launchedAtLogin() && open.empty()) return 0;
+    if (LoginItem::launchedAtLogin() && open.empty() && !quickNote) return 0;
+  }
+  // The panel alone: the main window stays where it is (desktops without a global hot key
+  // bind this command to the keys instead).
+  if (quickNote && open.empty()) {
+    QuickNote::shared().show();
+    return 0;
   }
   if (!open.empty()) {
     model_->navigation.openFromSearch(open.raw());
@@ -229,7 +240,7 @@ void TavrinApp::launchSteps() {
   }
   model_->preferences.applyAppearance();
   Updater::shared();
-  if (AppModel::registersHotKey()) HotKey::registerControlAltN([this] { openMainWindow(); });
+  if (AppModel::registersHotKey()) QuickNote::shared().registerHotKey();
 }
 
 void TavrinApp::openMainWindow() {

@@ -57,4 +57,21 @@ void FakeKeyboard::click(Gtk::Widget& widget) {
   XFlush(x);
 }
 
+void FakeKeyboard::chord(const std::string& keyName, const std::vector<std::string>& modifiers) {
+  auto* x = static_cast<Display*>(display_);
+  std::vector<KeyCode> held;
+  for (const auto& name : modifiers)
+    held.push_back(XKeysymToKeycode(x, XStringToKeysym(name.c_str())));
+  KeyCode key = XKeysymToKeycode(x, XStringToKeysym(keyName.c_str()));
+  for (KeyCode code : held) fake_(x, code, True, 0);
+  fake_(x, key, True, 0);
+  fake_(x, key, False, 0);
+  for (auto code = held.rbegin(); code != held.rend(); ++code) fake_(x, *code, False, 0);
+  XFlush(x);
+}
+
+void FakeKeyboard::type(const std::string& text) {
+  for (char c : text) tap(c == ' ' ? "space" : std::string(1, c));
+}
+
 }  // namespace tvn::test

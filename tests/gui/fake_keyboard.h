@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <gtkmm/window.h>
 
@@ -20,6 +21,10 @@ class FakeKeyboard {
 
   // One press and release of a key named by its X key symbol name ("a", "Return").
   void tap(const std::string& keyName, bool control = false);
+  // The same with modifier keys held, named by their key symbols ("Control_L", "Alt_L").
+  void chord(const std::string& keyName, const std::vector<std::string>& modifiers);
+  // Taps each character of lower-case letters, digits and spaces.
+  void type(const std::string& text);
 
   // Moves the pointer to the middle of a shown widget and clicks its first button there.
   void click(Gtk::Widget& widget);

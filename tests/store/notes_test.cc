@@ -62,6 +62,23 @@ TEST_F(NotesTest, WriteWithoutRowOrTimeDoesNothing) {
   EXPECT_FALSE(store().writeNote("", {.body = "x"}, 1, 5));
 }
 
+TEST_F(NotesTest, AFailedWriteLeavesNoHalfNote) {
+  // The queue refuses the change: the new row and its body must not stay behind.
+  raw().exec(
+      "CREATE TRIGGER refuse BEFORE INSERT ON note_outbox BEGIN SELECT RAISE(ABORT, 'full'); "
+      "END");
+  EXPECT_FALSE(store().writeNote("n", {.body = "lost?", .decision = true}, 10, 5));
+  EXPECT_EQ(raw().integer("SELECT COUNT(*) FROM notes"), 0);
+
+  raw().exec("DROP TRIGGER refuse");
+  ASSERT_TRUE(store().writeNote("n", {.body = "kept"}, 10, 5));
+  raw().exec(
+      "CREATE TRIGGER refuse BEFORE INSERT ON note_outbox BEGIN SELECT RAISE(ABORT, 'full'); "
+      "END");
+  EXPECT_FALSE(store().writeNote("n", {.body = "changed", .done = true}, 20, std::nullopt));
+  EXPECT_EQ(raw().value("SELECT body || '|' || done || '|' || body_clock FROM notes"), "kept|0|10");
+}
+
 TEST_F(NotesTest, NewestFirstWithUidBreakingTiesAndALimit) {
   for (auto [uid, at] : {std::pair{"a", 5}, {"b", 9}, {"c", 5}, {"d", 1}}) {
     ASSERT_TRUE(store().writeNote(uid, {.body = uid}, 1, at));
