@@ -29,6 +29,8 @@ class TavrinApp : public Gtk::Application {
   void openSettings();
   // Quits after the model's quit preparation, which runs once per request.
   void requestQuit();
+  // Whether the drafts database could not be used, so only its error window was shown.
+  bool storeFailed() const { return storeError_ != nullptr; }
 
  protected:
   TavrinApp();
