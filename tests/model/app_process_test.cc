@@ -39,8 +39,9 @@ TEST(AppProcess, StartsToModelReadyAndQuitsThroughItsAction) {
   Child child;
   ASSERT_NO_FATAL_FAILURE(start(child));
 
-  ASSERT_TRUE(child.waitFor("[tvn-timing] model.ready", std::chrono::seconds(30))) << child.output;
-  for (const char* label : {"app.launched", "model.init", "model.store", "model.webview"})
+  // The model is made before the launch steps run, so "app.launched" is the later mark.
+  ASSERT_TRUE(child.waitFor("[tvn-timing] app.launched", std::chrono::seconds(30))) << child.output;
+  for (const char* label : {"model.init", "model.store", "model.webview", "model.ready"})
     EXPECT_NE(child.output.find(std::string("[tvn-timing] ") + label), std::string::npos) << label;
 
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
