@@ -3,5 +3,8 @@
 
 int main(int argc, char* argv[]) {
   auto app = tvn::TavrinApp::create();
-  return app->run(argc, argv);
+  const int status = app->run(argc, argv);
+  // A run that could only say its database was unusable has failed, whatever GLib reports
+  // for a main loop that ran.
+  return app->storeFailed() ? 1 : status;
 }

@@ -69,6 +69,10 @@ class AppModel {
   // and a button label. A label without an undo is dropped.
   void say(std::string text, std::optional<std::string> action = std::nullopt,
            std::function<void()> undo = nullptr);
+  // Shows a notice that stays until unsay() takes it away; a newer notice still replaces it.
+  void sayHeld(std::string text);
+  // Takes the notice away when it still shows `text`.
+  void unsay(const std::string& text);
   // The length of one second of a notice's lifetime; tests shorten it.
   std::chrono::milliseconds noticeSecond{1000};
 
@@ -88,7 +92,8 @@ class AppModel {
   std::function<void()> whileAlive(std::function<void()> action);
 
   // ---- Start-up and quit ----
-  // Opens the database of an account, or the signed-out one. Failure ends the process.
+  // Opens the database of an account, or the signed-out one. Throws StoreError, with the
+  // file, when it cannot be used: the application then can only say so and quit.
   static std::unique_ptr<Store> openStore(const std::optional<AccountInfo>& account);
   // Closing the last window quits only when the process is not kept running.
   bool quitsWhenLastWindowCloses() const { return !preferences.keepRunning(); }

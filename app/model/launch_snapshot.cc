@@ -1,5 +1,6 @@
 #include "model/launch_snapshot.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
@@ -43,7 +44,8 @@ std::filesystem::path LaunchSnapshot::file() {
   return Defaults::dataDir() / "launch-snapshot.png";
 }
 
-std::optional<LaunchSnapshot::Picture> LaunchSnapshot::load(std::string_view uid) {
+std::optional<LaunchSnapshot::Picture> LaunchSnapshot::load(std::string_view uid,
+                                                            std::optional<Size> screen) {
   if (Defaults::getString("snapshotUid") != uid) return std::nullopt;
   std::ifstream in(file(), std::ios::binary);
   if (!in) return std::nullopt;
@@ -58,6 +60,11 @@ std::optional<LaunchSnapshot::Picture> LaunchSnapshot::load(std::string_view uid
   if (!(picture.width > 0)) {
     picture.width = size->first;
     picture.height = size->second;
+  }
+  picture.height = std::max(picture.height, 0.0);
+  if (screen) {
+    picture.width = std::min(picture.width, std::max(screen->width, 0.0));
+    picture.height = std::min(picture.height, std::max(screen->height, 0.0));
   }
   return picture;
 }

@@ -23,10 +23,17 @@ class LaunchSnapshot {
     bool operator==(const Picture&) const = default;
   };
 
+  struct Size {
+    double width = 0;
+    double height = 0;
+  };
   // The saved picture when it was taken of the draft uid; nothing when another draft's
   // picture is saved, none is, the file is unreadable or holds no PNG image. The size is
-  // the saved one, or the image's own pixel size when no positive width was saved.
-  static std::optional<Picture> load(std::string_view uid);
+  // the saved one, or the image's own pixel size when no positive width was saved; never
+  // negative, and never larger than `screen` when it is given (the defaults file is the
+  // user's to edit, and the window would grow to whatever it says).
+  static std::optional<Picture> load(std::string_view uid,
+                                     std::optional<Size> screen = std::nullopt);
 
   // Writes the PNG bytes atomically, and only once they are safely on disk records uid and
   // size, so the defaults never describe a file that was not written. Returns whether the

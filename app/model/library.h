@@ -147,8 +147,10 @@ class Library {
   friend class PageSession;  // a save moves the draft to the top and tells draftsChanged
 
   bool holdsDraft(const std::string& uid) const;  // docs has a row of uid
-  void setPinnedMany(const std::vector<std::string>& uids, bool on);
-  void deleteForeverAll(const std::vector<std::string>& uids);
+  // False when the store refused the group; then nothing changed.
+  bool setPinnedMany(const std::vector<std::string>& uids, bool on);
+  // False when the store refused the group; then nothing was deleted.
+  bool deleteForeverAll(const std::vector<std::string>& uids);
   void unchoose(const std::vector<std::string>& uids);
   void recountAndIndex();
   void nextCurrentDraft();

@@ -110,13 +110,18 @@ void Library::moveMany(const std::vector<std::string>& uids,
   std::unordered_map<std::string, std::optional<std::string>> filed;
   for (const auto& d : docs()) filed.emplace(d.uid, d.folder);
   bool moved = false;
-  for (const auto& uid : uids) {
-    auto found = filed.find(uid);
-    if (found == filed.end() || found->second == folder) continue;
-    app_.store->setFolder(uid, folder, app_.clock());
-    found->second = folder;
-    moved = true;
-  }
+  Store& store = *app_.store;
+  const bool written = store.grouped([&] {
+    for (const auto& uid : uids) {
+      auto found = filed.find(uid);
+      if (found == filed.end() || found->second == folder) continue;
+      if (!store.setFolder(uid, folder, app_.clock())) return false;
+      found->second = folder;
+      moved = true;
+    }
+    return true;
+  });
+  if (!written) return;
   if (moved) {
     if (folder) openFolder(*folder);
     docs = app_.store->list();

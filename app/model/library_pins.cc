@@ -21,25 +21,31 @@ void Library::setPinned(const std::string& uid, bool on) {
   setPinnedMany({uid}, on);
 }
 
-void Library::setPinnedMany(const std::vector<std::string>& uids, bool on) {
+bool Library::setPinnedMany(const std::vector<std::string>& uids, bool on) {
   const auto index = positions(docs());  // views docs(), which stays as it is until the end
   auto list = docs();
   bool changed = false;
-  for (const auto& uid : uids) {
-    auto found = index.find(uid);
-    if (found == index.end()) continue;
-    DocRow& row = list[found->second];
-    if (row.pinned == on) continue;
-    app_.store->setMeta(uid, "pinned", on, app_.clock());
-    // A pinned draft is always a listed one.
-    if (on && row.archived) app_.store->setMeta(uid, "archived", false, app_.clock());
-    // The store's row carries the new pin key.
-    if (auto fresh = app_.store->rowFor(uid)) row = std::move(*fresh);
-    changed = true;
-  }
-  if (!changed) return;
+  Store& store = *app_.store;
+  const bool written = store.grouped([&] {
+    for (const auto& uid : uids) {
+      auto found = index.find(uid);
+      if (found == index.end()) continue;
+      DocRow& row = list[found->second];
+      if (row.pinned == on) continue;
+      if (!store.setMeta(uid, "pinned", on, app_.clock())) return false;
+      // A pinned draft is always a listed one.
+      if (on && row.archived && !store.setMeta(uid, "archived", false, app_.clock())) return false;
+      // The store's row carries the new pin key.
+      if (auto fresh = store.rowFor(uid)) row = std::move(*fresh);
+      changed = true;
+    }
+    return true;
+  });
+  if (!written) return false;
+  if (!changed) return true;
   docs = std::move(list);
   app_.sync.syncSoon();
+  return true;
 }
 
 void Library::placePinned(const std::string& uid, int64_t index) {
@@ -110,7 +116,7 @@ void Library::pinMany(const std::vector<std::string>& uids) {
     allPinned = allPinned && d.pinned;
   }
   const bool on = !allPinned;  // nothing to change counts as all pinned: unpin
-  setPinnedMany(rows, on);
+  if (!setPinnedMany(rows, on)) return;
   unchoose(uids);
   app_.say(t(on ? "library.toast.pinned" : "library.toast.unpinned"));
 }
@@ -151,10 +157,17 @@ void Library::archiveMany(const std::vector<std::string>& uids, bool on, bool qu
   }
   if (changed.empty()) return;
   const std::unordered_set<std::string_view> pinnedBefore(wasPinned.begin(), wasPinned.end());
-  for (const auto& uid : changed) {
-    app_.store->setMeta(uid, "archived", on, app_.clock());
-    if (on && pinnedBefore.contains(uid)) app_.store->setMeta(uid, "pinned", false, app_.clock());
-  }
+  Store& store = *app_.store;
+  if (!store.grouped([&] {
+        for (const auto& uid : changed) {
+          if (!store.setMeta(uid, "archived", on, app_.clock())) return false;
+          if (on && pinnedBefore.contains(uid) &&
+              !store.setMeta(uid, "pinned", false, app_.clock()))
+            return false;
+        }
+        return true;
+      }))
+    return;
   unchoose(uids);
   docs = app_.store->list();
   if (!quiet) {

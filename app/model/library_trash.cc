@@ -1,6 +1,7 @@
 // The trash and deletion for good. Trashing and restoring patch the rows of `docs` in
 // place (no reload); deleting for good removes the rows here at once and queues the
 // service's deletion for drafts that reached it, until the service confirms it.
+#include <algorithm>
 #include <chrono>
 #include <unordered_set>
 #include <utility>
@@ -55,11 +56,19 @@ void Library::trashMany(const std::vector<std::string>& uids) {
       live.push_back(uid);
   }
   if (live.empty()) return;
+  // One write for the whole group: all of it reaches the store, or none (then the list stays
+  // as the store has it, and the store has logged why).
+  Store& store = *app_.store;
+  if (!store.grouped([&] {
+        return std::all_of(live.begin(), live.end(), [&](const std::string& uid) {
+          return store.setMeta(uid, "deleted", true, app_.clock());
+        });
+      }))
+    return;
   const double now = nowSeconds();
   auto list = docs();
   bool current = false;
   for (const auto& uid : live) {
-    app_.store->setMeta(uid, "deleted", true, app_.clock());
     list[index.at(uid)].deletedAt = now;
     current = current || uid == app_.navigation.currentUid();
   }
@@ -74,12 +83,17 @@ void Library::trashMany(const std::vector<std::string>& uids) {
 
 void Library::restoreMany(const std::vector<std::string>& uids, bool quiet) {
   const auto index = positions(docs());  // views docs(), which stays as it is until the end
-  auto list = docs();
   // Written whatever the draft's state, also when `docs` has no row for it.
-  for (const auto& uid : uids) {
-    app_.store->setMeta(uid, "deleted", false, app_.clock());
+  Store& store = *app_.store;
+  if (!store.grouped([&] {
+        return std::all_of(uids.begin(), uids.end(), [&](const std::string& uid) {
+          return store.setMeta(uid, "deleted", false, app_.clock());
+        });
+      }))
+    return;
+  auto list = docs();
+  for (const auto& uid : uids)
     if (auto found = index.find(uid); found != index.end()) list[found->second].deletedAt.reset();
-  }
   docs = std::move(list);
   unchoose(uids);
   recountAndIndex();
@@ -92,7 +106,7 @@ void Library::deleteForever(const std::string& uid) {
 }
 
 void Library::deleteForeverMany(const std::vector<std::string>& uids) {
-  deleteForeverAll(uids);
+  if (!deleteForeverAll(uids)) return;
   unchoose(uids);
   app_.say(t("library.toast.deleted_many", {}, static_cast<int64_t>(uids.size())));
 }
@@ -104,16 +118,21 @@ void Library::emptyTrash() {
   deleteForeverAll(trashed);
 }
 
-void Library::deleteForeverAll(const std::vector<std::string>& uids) {
+bool Library::deleteForeverAll(const std::vector<std::string>& uids) {
   std::vector<std::string> onServer;
   std::unordered_set<std::string_view> gone;
-  for (const auto& uid : uids) {
-    // Read before the row goes: only a draft that reached the service is deleted there.
-    auto record = app_.store->record(uid);
-    if (record && record->onServer) onServer.push_back(uid);
-    app_.store->deleteDoc(uid);
-    gone.insert(uid);
-  }
+  Store& store = *app_.store;
+  const bool written = store.grouped([&] {
+    for (const auto& uid : uids) {
+      // Read before the row goes: only a draft that reached the service is deleted there.
+      auto record = store.record(uid);
+      if (record && record->onServer) onServer.push_back(uid);
+      if (!store.deleteDoc(uid)) return false;
+      gone.insert(uid);
+    }
+    return true;
+  });
+  if (!written) return false;
   std::vector<DocRow> kept;
   kept.reserve(docs().size());
   for (const auto& d : docs())
@@ -121,9 +140,10 @@ void Library::deleteForeverAll(const std::vector<std::string>& uids) {
   if (kept.size() != docs().size()) docs = std::move(kept);
   recountAndIndex();
   // No sync run: the service learns of it only through this queue.
-  if (onServer.empty()) return;
+  if (onServer.empty()) return true;
   DeleteQueue(*app_.store).add(onServer);
   retryForeverDeletes().detach();
+  return true;
 }
 
 Task<void> Library::retryForeverDeletes() {

@@ -10,6 +10,7 @@
 
 #include "model/boot_script.h"
 #include "model/editor_page.h"
+#include "model/launch_snapshot.h"
 
 namespace tvn {
 
@@ -31,6 +32,8 @@ struct ModelServices {
       snapshotForQuit;
   // Applies light, dark or the system's appearance ("light", "dark", "system").
   std::function<void(const std::string& appearance)> applyAppearance;
+  // The size of the largest screen, in points; none without a display.
+  std::function<std::optional<LaunchSnapshot::Size>()> screenSize;
   // Calls back each time the application becomes active (a window gains focus).
   std::function<void(std::function<void()>)> watchActivation;
 };

@@ -33,6 +33,20 @@ void AppModel::say(std::string text, std::optional<std::string> action,
       static_cast<unsigned>(seconds * noticeSecond.count()));
 }
 
+void AppModel::sayHeld(std::string text) {
+  noticeTask.connection.disconnect();
+  noticeUndo = nullptr;
+  noticeAction = std::nullopt;
+  notice = std::move(text);
+}
+
+void AppModel::unsay(const std::string& text) {
+  if (notice() != text) return;
+  noticeTask.connection.disconnect();
+  notice = std::nullopt;
+  noticeUndo = nullptr;
+}
+
 std::function<void()> AppModel::whileAlive(std::function<void()> action) {
   return [alive = alive_, action = std::move(action)] {
     if (*alive) action();

@@ -17,6 +17,7 @@
 #include "model/boot_script.h"
 #include "model/editor_page.h"
 #include "model/observed.h"
+#include "model/refused_saves.h"
 
 namespace tvn {
 
@@ -54,6 +55,9 @@ class PageSession {
   // The ways the page reaches this session, for the page when it is made.
   PageLinks links();
 
+  // Saves the store refused, offered to it again until it takes them.
+  RefusedSaves& refusedSaves() { return refusedSaves_; }
+
   // Pictures the editor for the next launch, when the draft is shown and not in focus mode.
   Task<void> takeSnapshot();
 
@@ -66,6 +70,7 @@ class PageSession {
 
   AppModel& app_;
   std::optional<Json> startPlace_;
+  RefusedSaves refusedSaves_{app_, [this](const op::Save& save) { return saveFromPage(save); }};
 };
 
 }  // namespace tvn

@@ -79,8 +79,14 @@ bool PageSession::saveFromPage(const op::Save& save) {
   const bool isCurrent = uid == app_.navigation.currentUid();
   bool stored = app_.store->saveDoc(uid, title, *save.state.value, save.ySeq, save.snapSeq, plain,
                                     save.words, save.lang, isCurrent);
+  if (!stored) {
+    // Answered false, the page keeps the edits as unsaved; the model says so and tries again.
+    refusedSaves_.refused(save);
+    return false;
+  }
+  refusedSaves_.stored(uid);
   auto row = app_.store->rowFor(uid);
-  if (!stored || !row) return false;
+  if (!row) return false;
 
   // One removal and one insertion at most: a save never reloads the whole list.
   auto list = app_.library.docs();

@@ -11,6 +11,7 @@
 
 #include "account/account.h"
 #include "account/safari_bridge.h"
+#include "base/diag.h"
 #include "base/timing.h"
 #include "model/app_model.h"
 #include "model/desktop_search.h"
@@ -61,13 +62,17 @@ std::unique_ptr<Store> AppModel::openStore(const std::optional<AccountInfo>& acc
   Defaults::makeDataDir();
   auto dir = Defaults::dataDir();
   auto file = account ? dir / "accounts" / (account->key() + ".sqlite") : dir / "drafts.sqlite";
+  // Without its database the application can do nothing useful; the caller says so.
   try {
     return std::make_unique<Store>(file);
+  } catch (const StoreError& e) {
+    diag(std::string("Cannot open the drafts database: ") + e.what() + " (" + e.file().string() +
+         ")");
+    throw;
   } catch (const std::exception& e) {
-    // Without its database the application can do nothing useful.
-    g_error("Cannot open the drafts database: %s", e.what());
+    diag(std::string("Cannot open the drafts database: ") + e.what() + " (" + file.string() + ")");
+    throw StoreError::open(e.what(), file);
   }
-  return nullptr;
 }
 
 void AppModel::init() {
@@ -133,7 +138,8 @@ void AppModel::init() {
     navigation.liveTitle.init(row->title);
     navigation.liveHint.init(row->firstSentence());
   }
-  navigation.launchSnapshot.init(LaunchSnapshot::load(current));
+  navigation.launchSnapshot.init(LaunchSnapshot::load(
+      current, services().screenSize ? services().screenSize() : std::nullopt));
 
   DesktopSearch::shared().use(*store, loaded ? std::optional(loaded->key()) : std::nullopt);
   library.draftsChanged().connect([] { DesktopSearch::shared().changed(); });

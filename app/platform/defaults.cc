@@ -1,6 +1,8 @@
 #include "platform/defaults.h"
 
 #include <glib.h>
+#include <locale.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -80,6 +82,43 @@ int depthOf(std::string_view text) {
   return deepest;
 }
 
+// The JSON reader refuses a whole text for one number past a double's range (1e400), so
+// such numbers are read as null: that one setting falls back to its default, as a value of
+// the wrong type does, and every other setting is kept.
+std::string nullOverflowingNumbers(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  bool inString = false;
+  for (size_t i = 0; i < text.size();) {
+    char c = text[i];
+    if (inString) {
+      out += c;
+      if (c == '\\' && i + 1 < text.size())
+        out += text[++i];
+      else if (c == '"')
+        inString = false;
+      ++i;
+    } else if (c == '"') {
+      inString = true;
+      out += c;
+      ++i;
+    } else if (c == '-' || (c >= '0' && c <= '9')) {
+      size_t end = text.find_first_not_of("0123456789+-.eE", i);
+      if (end == std::string_view::npos) end = text.size();
+      const std::string number(text.substr(i, end - i));
+      // Read in the C locale: the decimal point of JSON is always '.'.
+      static const locale_t plain = newlocale(LC_ALL_MASK, "C", nullptr);
+      const double value = strtod_l(number.c_str(), nullptr, plain);
+      out += std::isinf(value) ? std::string("null") : number;
+      i = end;
+    } else {
+      out += c;
+      ++i;
+    }
+  }
+  return out;
+}
+
 // A file we cannot read is the user's settings all the same: it is kept beside ours, so the
 // next write cannot destroy it.
 void setAside(const std::filesystem::path& file, const std::string& why) {
@@ -106,7 +145,7 @@ void loadLocked(Cache& c) {
   text << in.rdbuf();
   const std::string bytes = text.str();
   if (depthOf(bytes) > kMaxDepth) return setAside(c.file, "is nested too deeply");
-  json parsed = json::parse(bytes, nullptr, false);
+  json parsed = json::parse(nullOverflowingNumbers(bytes), nullptr, false);
   if (!parsed.is_object()) return setAside(c.file, "is not a JSON object");
   c.values = std::move(parsed);
 }

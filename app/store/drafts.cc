@@ -120,8 +120,9 @@ std::vector<PendingUpdate> Store::pendingList(std::string_view uid) {
 std::int64_t Store::pendingCount() {
   std::int64_t n = 0;
   query(
-      "SELECT COUNT(DISTINCT p.uid) FROM pending p JOIN docs d ON d.uid = p.uid WHERE "
-      "d.deleted_at IS NULL",
+      // Driven from the (usually empty) pending table, not from every draft.
+      "SELECT COUNT(*) FROM (SELECT DISTINCT uid FROM pending) p WHERE EXISTS "
+      "(SELECT 1 FROM docs d WHERE d.uid = p.uid AND d.deleted_at IS NULL)",
       {}, [&](const Row& row) { n = row.integer(0); });
   return n;
 }

@@ -104,10 +104,15 @@ Store::MergeResult Store::applyRemote(const RemoteDoc& doc) {
                                            doc.ySeq, doc.pinned, doc.pinnedClock, deletedAt,
                                            doc.deletedClock, doc.pinRank, doc.pinRankClock}) &&
               result.ok;
+  // A folder reference of another form is not taken (clock 0 never wins): the draft stays
+  // where it is filed here, and the rest of the entry merges.
+  const bool folderOk = !doc.folder || doc.folder->empty() || isUid(*doc.folder);
+  if (!folderOk) diag("sqlite: skipped a remote folder reference with a malformed uid");
+  const std::int64_t folderClock = folderOk ? doc.folderClock : 0;
   result.ok =
       query(sql::kApplyRemoteFiling,
-            {doc.archivedClock, doc.archived, doc.archivedClock, doc.folderClock, doc.folder,
-             doc.folderClock, doc.folderRankClock, doc.folderRank, doc.folderRankClock, doc.uid}) &&
+            {doc.archivedClock, doc.archived, doc.archivedClock, folderClock, doc.folder,
+             folderClock, doc.folderRankClock, doc.folderRank, doc.folderRankClock, doc.uid}) &&
       result.ok;
   bool trashedNow = false;
   result.ok = query(kInTrash, {doc.uid}, [&](const Row&) { trashedNow = true; }) && result.ok;

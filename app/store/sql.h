@@ -8,10 +8,22 @@
   "uid, title, excerpt, words, lang, starred, created_at, updated_at, deleted_at, pin_key, " \
   "archived, folder, folder_key"
 
+// The same columns for the whole list, with the two generated keys written out over the
+// columns they are made of: an index can cover only stored columns, and the list index
+// (TVN_LIST_INDEX) covers these, so the list never reads a draft's document columns.
+#define TVN_LIST_COLUMNS                                                                    \
+  "uid, title, excerpt, words, lang, starred, created_at, updated_at, deleted_at, "         \
+  "CASE WHEN pin_rank_clock > pinned_clock THEN pin_rank ELSE pinned_clock END, archived, " \
+  "folder, CASE WHEN folder_rank_clock > folder_clock THEN folder_rank ELSE folder_clock END"
+#define TVN_LIST_INDEX                                                                    \
+  "docs_list_cover ON docs (updated_at DESC, uid, title, excerpt, words, lang, starred, " \
+  "created_at, deleted_at, pin_rank, pin_rank_clock, pinned_clock, archived, folder, "    \
+  "folder_rank, folder_rank_clock, folder_clock)"
+
 namespace tvn::sql {
 
 inline constexpr const char* kList =
-    "SELECT " TVN_DOC_COLUMNS " FROM docs ORDER BY updated_at DESC";
+    "SELECT " TVN_LIST_COLUMNS " FROM docs ORDER BY updated_at DESC";
 
 inline constexpr const char* kRecord =
     "SELECT uid, title, y_state, y_seq, snap_seq, content_json, on_server, remote_seq FROM docs "

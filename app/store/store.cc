@@ -14,6 +14,7 @@
 
 #include "base/diag.h"
 #include "store/schema.h"
+#include "store/sql.h"
 #include "store/text.h"
 
 namespace tvn {
@@ -48,7 +49,12 @@ void makePrivateFile(const fs::path& file) {
 }
 
 sqlite3* openFile(const fs::path& file) {
-  makeFolders(file.parent_path());
+  try {
+    makeFolders(file.parent_path());
+  } catch (const fs::filesystem_error& e) {
+    throw StoreError::open("cannot create folder " + e.path1().string() + ": " + e.code().message(),
+                           file);
+  }
   makePrivateFile(file);
   sqlite3* db = nullptr;
   int rc =
@@ -57,7 +63,7 @@ sqlite3* openFile(const fs::path& file) {
   if (rc != SQLITE_OK) {
     std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     sqlite3_close_v2(db);
-    throw StoreError::open(message);
+    throw StoreError::open(message, file);
   }
   return db;
 }
@@ -65,8 +71,55 @@ sqlite3* openFile(const fs::path& file) {
 }  // namespace
 
 Store::Store(fs::path file) : url_(std::move(file)), db_(openFile(url_)) {
+  // The schema is read before anything is written: a file that is not a database, or a
+  // damaged one, is refused untouched.
+  int version = 0;
+  if (!query("SELECT COUNT(*) FROM sqlite_schema") ||
+      !query("PRAGMA user_version", {},
+             [&](const Row& row) { version = static_cast<int>(row.integer(0)); }))
+    refuse();
+  // SQLite opens a file it may not write for reading only, without a word; every save would
+  // then fail while the user goes on typing.
+  if (sqlite3_db_readonly(db_.get(), "main") == 1)
+    throw StoreError::open("the file can only be read", url_);
   db_.exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
+  // A write that changes nothing, rolled back: it needs the file and its folder writable
+  // (for the journal), as every later save does.
+  // Another connection writing at this moment is waited for briefly, not taken for a fault.
+  const std::string probe = "PRAGMA user_version = " + std::to_string(version);
+  sqlite3_busy_timeout(db_.get(), 2000);
+  if (!db_.exec("BEGIN IMMEDIATE")) refuse();
+  bool wrote = db_.exec(probe.c_str());
+  std::string why = wrote ? std::string() : sqlite3_errmsg(db_.get());
+  db_.exec("ROLLBACK");
+  sqlite3_busy_timeout(db_.get(), 0);
+  if (!wrote) throw StoreError::open(why, url_);
   migrate();
+  addListIndex();
+}
+
+void Store::refuse() {
+  throw StoreError::open(sqlite3_errmsg(db_.get()), url_);
+}
+
+// The drafts list reads every draft's listed columns in order of change; this index holds
+// them all, so the list never reads the large document columns. It changes no data and no
+// schema version: a file without it is simply slower, and it is made again when missing.
+void Store::addListIndex() {
+  db_.exec("CREATE INDEX IF NOT EXISTS " TVN_LIST_INDEX);
+}
+
+bool Store::grouped(const std::function<bool()>& statements) {
+  // A savepoint rather than BEGIN, so a group may hold another group.
+  if (!db_.exec("SAVEPOINT tvn_group")) return false;
+  if (statements() && db_.exec("RELEASE tvn_group")) return true;
+  // SQLite may already have rolled the whole transaction back (a full disk, say); then there
+  // is nothing left to roll back, and these only log.
+  if (!sqlite3_get_autocommit(db_.get())) {
+    db_.exec("ROLLBACK TO tvn_group");
+    db_.exec("RELEASE tvn_group");
+  }
+  return false;
 }
 
 void Store::migrate() {

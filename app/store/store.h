@@ -42,8 +42,8 @@ class Store {
 
   // Opens or creates the file and brings its schema to the current version. A folder the
   // store creates gets mode 0700 and a new file 0600: drafts are private.
-  // Throws std::filesystem::filesystem_error when the folder cannot be made and
-  // StoreError (kind open) when SQLite cannot open the file.
+  // Throws StoreError (kind open) when the folder cannot be made, or the file cannot be
+  // opened, its schema read, or a write begun in it; such a file is left as it was.
   explicit Store(std::filesystem::path file);
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
@@ -170,6 +170,11 @@ class Store {
   // number of drafts this database held, or none when nothing moved.
   std::optional<std::int64_t> moveDrafts(Store& target);
 
+  // --- Grouped writes ---
+  // Runs `statements` as one write, all or nothing: when they return false, or the write
+  // cannot be committed, every change they made is undone. Groups may nest.
+  bool grouped(const std::function<bool()>& statements);
+
   // --- Figures ---
   Usage usage();
 
@@ -198,7 +203,9 @@ class Store {
   // Remote entries must carry a well-formed uid: it later goes into request paths.
   static bool acceptRemoteUid(std::string_view uid);
 
+  [[noreturn]] void refuse();  // throws StoreError with SQLite's last message
   void migrate();
+  void addListIndex();
   DocClocks clocks(std::string_view uid);
   // Writes one field's value and clock, then queues the change with the same clock.
   bool writeQueued(const char* update, const char* queue, std::string_view uid, const Arg& value,

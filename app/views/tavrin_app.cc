@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include <gdkmm/display.h>
+#include <gdkmm/monitor.h>
 #include <giomm/appinfo.h>
 #include <gtkmm/icontheme.h>
 #include <gtkmm/settings.h>
@@ -34,6 +35,7 @@
 #include "views/main_window.h"
 #include "views/pencil_mark.h"
 #include "views/settings_window.h"
+#include "views/store_error_window.h"
 #include "views/tokens.h"
 
 namespace tvn {
@@ -74,6 +76,23 @@ void relaunchIfAsked(Gio::Application& app) {
     g_dbus_connection_flush_sync(bus->gobj(), nullptr, nullptr);
   }
   replaceProcess("/proc/self/exe", relaunchArguments(launchArguments()));
+}
+
+// The largest monitor's size in points: sizes read back from the defaults never exceed it.
+std::optional<LaunchSnapshot::Size> largestScreen() {
+  auto display = Gdk::Display::get_default();
+  if (!display) return std::nullopt;
+  auto monitors = display->get_monitors();
+  std::optional<LaunchSnapshot::Size> largest;
+  for (guint i = 0; i < monitors->get_n_items(); ++i) {
+    auto monitor = std::dynamic_pointer_cast<Gdk::Monitor>(monitors->get_object(i));
+    if (!monitor) continue;
+    Gdk::Rectangle area;
+    monitor->get_geometry(area);
+    if (!largest || area.get_width() * area.get_height() > largest->width * largest->height)
+      largest = LaunchSnapshot::Size{double(area.get_width()), double(area.get_height())};
+  }
+  return largest;
 }
 
 }  // namespace
@@ -128,7 +147,12 @@ void TavrinApp::on_startup() {
   };
   services.watchNetwork = [](auto onUpdate) { NetworkPath::watch(std::move(onUpdate)); };
   services.applyAppearance = [](const std::string& appearance) { Appearance::apply(appearance); };
-  model_ = &AppModel::launch(std::move(services));
+  services.screenSize = &largestScreen;
+  try {
+    model_ = &AppModel::launch(std::move(services));
+  } catch (const StoreError& e) {
+    return showStoreError(e.what(), e.file().string());
+  }
   model_->navigation.openMainWindow = [this] { openMainWindow(); };
   QuickNote::shared().attach(*model_, [this](Gtk::Window& panel) { add_window(panel); });
   model_->navigation.openSettings = [this] { openSettings(); };
@@ -185,6 +209,15 @@ void TavrinApp::on_startup() {
   exportSearchProvider();
 }
 
+TavrinApp::~TavrinApp() = default;
+
+void TavrinApp::showStoreError(const std::string& reason, const std::string& file) {
+  storeError_ = std::make_unique<StoreErrorWindow>(reason, file);
+  add_window(*storeError_);
+  add_action("quit", [this] { storeError_->close(); });
+  set_accel_for_action("app.quit", "<Control>q");
+}
+
 void TavrinApp::exportSearchProvider() {
   auto bus = get_dbus_connection();
   if (!bus) return;  // no session bus: nothing can search
@@ -205,6 +238,10 @@ int TavrinApp::on_command_line(const Glib::RefPtr<Gio::ApplicationCommandLine>& 
   bool quickNote = false;
   options->lookup_value("quick-note", quickNote);
   static bool launched = false;
+  if (!model_) {
+    if (storeError_) storeError_->present();
+    return 1;
+  }
   // Checked before anything happens: a wrong uid opens no window, and a process started
   // only for it ends.
   if (!open.empty() && !Store::isUid(open.raw())) {

@@ -18,6 +18,7 @@ class WebViewHost;
 class MainWindow;
 class SettingsWindow;
 class SearchProvider;
+class StoreErrorWindow;
 
 class TavrinApp : public Gtk::Application {
  public:
@@ -28,9 +29,12 @@ class TavrinApp : public Gtk::Application {
   void openSettings();
   // Quits after the model's quit preparation, which runs once per request.
   void requestQuit();
+  // Whether the drafts database could not be used, so only its error window was shown.
+  bool storeFailed() const { return storeError_ != nullptr; }
 
  protected:
   TavrinApp();
+  ~TavrinApp() override;
   void on_startup() override;
   int on_command_line(const Glib::RefPtr<Gio::ApplicationCommandLine>& line) override;
 
@@ -39,6 +43,8 @@ class TavrinApp : public Gtk::Application {
   void watchKeepRunning();
   // Serves the desktop shell's search on the application's bus connection.
   void exportSearchProvider();
+  // Without its database the application only says why, and quits when told.
+  void showStoreError(const std::string& reason, const std::string& file);
 
   AppModel* model_ = nullptr;
   EditorHost* editor_ = nullptr;  // owned by the model
@@ -47,6 +53,7 @@ class TavrinApp : public Gtk::Application {
   std::unique_ptr<MainWindow> mainWindow_;
   std::unique_ptr<SettingsWindow> settingsWindow_;
   std::unique_ptr<SearchProvider> searchProvider_;
+  std::unique_ptr<StoreErrorWindow> storeError_;
   std::vector<std::function<void()>> activationWatchers_;
   bool held_ = false;
   bool quitting_ = false;

@@ -1,5 +1,5 @@
-// The Secret Service keyring. The test runner starts a private session bus with an unlocked
-// gnome-keyring; elsewhere the round trip is skipped.
+// The Secret Service keyring. The test runner starts a private session bus with a keyring
+// of the run's own; elsewhere the round trip is skipped.
 #include "platform/keyring.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +19,17 @@ std::string testService() {
   return "com.tavrin.test." + std::to_string(::getpid());
 }
 
+// The keyring of scripts/run-tests: a temporary home of its own, unlocked for the run. Any
+// other keyring (a developer's login keyring) is never written by tests.
+bool privateKeyring() {
+  const char* run = std::getenv("TVN_TEST_KEYRING");
+  const char* data = std::getenv("XDG_DATA_HOME");
+  return run && *run && data && std::string(data).starts_with(std::string(run) + "/");
+}
+
 TEST(SecretKeyring, WritesReplacesReadsAndRemovesOneRecord) {
+  if (!privateKeyring())
+    GTEST_SKIP() << "writes only to the private keyring that scripts/run-tests starts";
   auto keyring = makeSecretKeyring(testService());
   std::vector<std::string> lines;
   auto previous = setDiagSink([&](std::string_view line) { lines.emplace_back(line); });

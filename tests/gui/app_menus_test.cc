@@ -169,12 +169,15 @@ TEST_F(AppMenusTest, PopsASurfaceUnderAWidget) {
   Gtk::Button anchor("title");
   window.set_child(anchor);
   window.present();
-  ASSERT_TRUE(test::runUntil([&] { return anchor.get_mapped(); }));
+  ASSERT_TRUE(test::runUntil([&] { return anchor.get_mapped(); }, 5000))
+      << "the window was not mapped within 5 s";
 
   auto* popover = PopupMenu::pop(model_->commands.menuItems({"go.log", "-", "fmt.h1", "no.such"}),
                                  &anchor, false, &window);
   ASSERT_NE(popover, nullptr);
-  EXPECT_TRUE(test::runUntil([&] { return popover->get_mapped(); }));
+  // A popover that never maps closes and frees itself: nothing below may touch it then.
+  ASSERT_TRUE(test::runUntil([&] { return popover->get_mapped(); }, 5000))
+      << "the menu was not shown within 5 s; another window may hold the pointer or keyboard";
   EXPECT_EQ(popover->get_parent(), &anchor);
   // Two sections: the unknown id only divides, and an empty section is left out.
   auto menu = popover->get_menu_model();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <gtkmm/window.h>
 
 namespace tvn::test {
@@ -16,8 +17,11 @@ class FakeKeyboard {
 
   bool usable() const { return fake_ && motion_ && button_ && display_; }
 
-  // Gives the window the X input focus and waits until GTK sees it active.
-  void focus(Gtk::Window& window);
+  // Gives the window the X input focus and waits until GTK sees it active. Fails, saying
+  // why, when the window is never mapped or never becomes active (another window, such as
+  // a password prompt, holds the keyboard): typing then would go elsewhere. Use it as
+  // ASSERT_TRUE(keyboard.focus(window)).
+  ::testing::AssertionResult focus(Gtk::Window& window);
 
   // One press and release of a key named by its X key symbol name ("a", "Return").
   void tap(const std::string& keyName, bool control = false);

@@ -16,7 +16,7 @@ class HeldKeys : public ::testing::Test {
     if (!keyboard_.usable()) GTEST_SKIP() << "needs X11 with the XTest library";
     editor_ = std::make_unique<test::ShownEditor>(test::fixtureSetup());
     ASSERT_TRUE(editor_->waitReady());
-    keyboard_.focus(editor_->window);
+    ASSERT_TRUE(keyboard_.focus(editor_->window));
     gtk_widget_grab_focus(GTK_WIDGET(editor_->host->webView()));
   }
 

@@ -33,7 +33,7 @@ TEST(MainRoad, TheRealPageBootsLoadsAndSavesWhatWasTypedWhileHeld) {
   ASSERT_FALSE(requests.empty());
   EXPECT_TRUE(std::holds_alternative<op::Get>(requests.front()));
 
-  keyboard.focus(editor.window);
+  ASSERT_TRUE(keyboard.focus(editor.window));
   gtk_widget_grab_focus(GTK_WIDGET(editor.host->webView()));
   for (const char* key : {"h", "i"}) keyboard.tap(key);
   ASSERT_TRUE(test::runUntil([&] { return editor.host->heldKeys() == 2; }));

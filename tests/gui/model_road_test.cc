@@ -52,7 +52,7 @@ TEST(ModelRoad, TypedTextIsSavedAndComesBackAtTheNextStart) {
     ASSERT_TRUE(test::runUntil([&] { return shown.model->navigation.editorShown(); }))
         << "the page never reported loaded";
     uid = shown.model->navigation.currentUid();
-    keyboard.focus(shown.window);
+    ASSERT_TRUE(keyboard.focus(shown.window));
     gtk_widget_grab_focus(GTK_WIDGET(shown.host->webView()));
     for (const char* key : {"h", "e", "l", "l", "o"}) keyboard.tap(key);
     ASSERT_TRUE(test::runUntil([&] {

@@ -57,6 +57,34 @@ TEST_F(LaunchSnapshotTest, WithoutAPositiveSavedWidthThePicturesOwnSizeIsUsed) {
   }
 }
 
+// The sizes come from a file the user may edit: the picture never outgrows the screen.
+TEST_F(LaunchSnapshotTest, TheSizeReadBackIsClampedToTheScreen) {
+  ASSERT_TRUE(LaunchSnapshot::save(png(640, 480), "a", 320, 240));
+  const LaunchSnapshot::Size screen{1920, 1080};
+  struct Case {
+    double width, height;
+    double expectedWidth, expectedHeight;
+  };
+  const Case cases[] = {
+      {320, 240, 320, 240},    {1e9, 1e9, 1920, 1080}, {5000, 200, 1920, 200},
+      {320, 1e300, 320, 1080}, {320, -50, 320, 0},
+  };
+  for (const auto& c : cases) {
+    Defaults::setDouble("snapshotW", c.width);
+    Defaults::setDouble("snapshotH", c.height);
+    auto picture = LaunchSnapshot::load("a", screen);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->width, c.expectedWidth) << c.width;
+    EXPECT_EQ(picture->height, c.expectedHeight) << c.height;
+  }
+  // The picture's own size is held to the screen as well.
+  Defaults::remove("snapshotW");
+  auto own = LaunchSnapshot::load("a", LaunchSnapshot::Size{600, 400});
+  ASSERT_TRUE(own);
+  EXPECT_EQ(own->width, 600);
+  EXPECT_EQ(own->height, 400);
+}
+
 TEST_F(LaunchSnapshotTest, AMissingOrDamagedFileShowsNothing) {
   ASSERT_TRUE(LaunchSnapshot::save(png(10, 10), "a", 10, 10));
   std::ofstream(LaunchSnapshot::file()) << "not a picture";

@@ -272,6 +272,38 @@ TEST(LibraryOps, EachOperationWritesQueuesNoticesAndUndoes) {
   }
 }
 
+// A group operation writes all of its drafts or none: here the store refuses every write
+// of draft c, which each group reaches after writing another draft.
+TEST(LibraryOps, AGroupOperationTheStoreRefusesHalfWayChangesNothing) {
+  const std::string f = uid('f');
+  const std::vector<std::pair<const char*, std::function<void(AppModel&)>>> cases = {
+      {"trash many", [](AppModel& m) { m.library.trashMany(uids("ac")); }},
+      {"restore many", [](AppModel& m) { m.library.restoreMany(uids("dc")); }},
+      {"archive many", [](AppModel& m) { m.library.archiveMany(uids("ac"), true); }},
+      {"pin many", [](AppModel& m) { m.library.pinMany(uids("bc")); }},
+      {"move many", [f](AppModel& m) { m.library.moveMany(uids("ac"), f); }},
+      {"delete many for good", [](AppModel& m) { m.library.deleteForeverMany(uids("dc")); }},
+  };
+  for (const auto& [name, op] : cases) {
+    SCOPED_TRACE(name);
+    Library lib;
+    seedLibrary(lib);
+    const std::string c = uid('c');
+    lib.exec("CREATE TRIGGER refuse_queue BEFORE INSERT ON meta_outbox WHEN NEW.uid = '" + c +
+             "' BEGIN SELECT RAISE(ABORT, 'refused'); END;"
+             "CREATE TRIGGER refuse_delete BEFORE DELETE ON docs WHEN OLD.uid = '" +
+             c + "' BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    ASSERT_EQ(lib.state(), kStart);
+    op(*lib.model);
+    EXPECT_EQ(lib.writes(), std::vector<std::string>{});
+    EXPECT_EQ(lib.state(), kStart) << "the list shown changed";
+    lib.model->library.reloadList();
+    EXPECT_EQ(lib.state(), kStart) << "the store changed";
+    EXPECT_EQ(lib.integer("SELECT COUNT(*) FROM docs"), 5);
+    EXPECT_EQ(lib.model->notice(), std::nullopt) << "told of a change that did not happen";
+  }
+}
+
 TEST(LibraryOps, TrashingTheOpenDraftOpensTheFirstLiveOne) {
   Library lib;
   seedLibrary(lib);

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <chrono>
 #include <memory>
 
+#include "base/diag.h"
 #include "model/app_model.h"
+#include "model/l10n.h"
 #include "model_with_page.h"
 
 namespace tvn {
@@ -55,6 +59,64 @@ TEST_F(StorageOps, SaveMovesOnlyTheOpenDraftToTheTop) {
   EXPECT_EQ(model_->library.docs()[2].updatedAt, stamped);
   save(current, "Open again");
   EXPECT_EQ(listed().front(), current);
+}
+
+// While another program holds the file's write lock, every write is refused, as with a full
+// disk. (Taking the write bit away is no test: a process that has the file open keeps
+// writing, and root ignores it.)
+TEST_F(StorageOps, ARefusedSaveIsAnsweredFalseNoticedUntilStoredAndTriedAgain) {
+  model_->noticeSecond = std::chrono::milliseconds(1);  // ordinary notices go at once
+  model_->session.refusedSaves().retryEvery = std::chrono::milliseconds(10);
+  int refusals = 0;
+  auto previous = setDiagSink([&](std::string_view line) {
+    if (line.find("locked") != std::string_view::npos) ++refusals;
+  });
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(model_->store->url().c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+  const std::string unsaved = t("app.store.not_saved");
+  EXPECT_EQ(save("aaaaaaaaaaa2", "Kept"), false);
+  EXPECT_EQ(model_->notice(), unsaved);
+  // Tried again and again, the notice stays, past any ordinary notice's lifetime.
+  testing::runUntil([&] { return refusals >= 4; });
+  EXPECT_GE(refusals, 4);
+  EXPECT_EQ(model_->notice(), unsaved);
+  // Another notice takes its place for a while; the trouble's notice comes back after it.
+  model_->say("Something else");
+  testing::runUntil([&] { return model_->notice() == unsaved; });
+  EXPECT_EQ(model_->notice(), unsaved);
+  EXPECT_FALSE(model_->store->rowFor("aaaaaaaaaaa2"));
+
+  ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(other);
+  testing::runUntil([&] { return !model_->notice(); });
+  EXPECT_EQ(model_->notice(), std::nullopt);
+  ASSERT_TRUE(model_->store->rowFor("aaaaaaaaaaa2"));
+  EXPECT_EQ(model_->store->rowFor("aaaaaaaaaaa2")->title, "Kept");
+  EXPECT_EQ(listed(), std::vector<std::string>{"aaaaaaaaaaa2"});
+  EXPECT_TRUE(model_->session.refusedSaves().empty());
+  setDiagSink(previous);
+}
+
+TEST_F(StorageOps, ANewerSaveThatIsStoredEndsTheNoticeAndTheRetries) {
+  model_->session.refusedSaves().retryEvery = std::chrono::hours(1);
+  auto previous = setDiagSink([](std::string_view) {});
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(model_->store->url().c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_EQ(save("aaaaaaaaaaa2", "Old", "body", 1), false);
+  EXPECT_EQ(save("bbbbbbbbbbb2", "Other", "body", 1), false);
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  setDiagSink(previous);
+  EXPECT_EQ(save("aaaaaaaaaaa2", "New", "body", 2), true);
+  // One draft is still waiting: the notice stays.
+  EXPECT_EQ(model_->notice(), t("app.store.not_saved"));
+  EXPECT_EQ(save("bbbbbbbbbbb2", "Other", "body", 2), true);
+  EXPECT_EQ(model_->notice(), std::nullopt);
+  EXPECT_TRUE(model_->session.refusedSaves().empty());
+  EXPECT_EQ(model_->store->rowFor("aaaaaaaaaaa2")->title, "New");
 }
 
 TEST_F(StorageOps, GetAnswersTheRecordOrNull) {

@@ -160,6 +160,43 @@ TEST_F(DefaultsTest, AFileWeCannotReadIsKeptAsideWithEverySetting) {
   }
 }
 
+// One bad value costs that one setting only, never the others.
+TEST_F(DefaultsTest, AValueOutOfRangeOrOfAnotherTypeFallsBackAloneAndTheRestIsKept) {
+  struct Case {
+    const char* value;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"1e400", "past a double"},        {"-1e400", "past a double, negative"},
+      {"12e99999", "far past a double"}, {"\"wide\"", "text for a number"},
+      {"[1]", "a list for a number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Defaults::resetCache();
+    std::filesystem::create_directories(Defaults::file().parent_path());
+    const std::string content = std::string("{\"snapshotW\": ") + c.value +
+                                ", \"note\": \"1e400 in text\", \"keepRunning\": false, "
+                                "\"closedGroups\": [\"pinned\"], \"tiny\": 1e-400}";
+    std::ofstream(Defaults::file(), std::ios::binary) << content;
+    EXPECT_EQ(Defaults::getDouble("snapshotW"), std::nullopt);
+    EXPECT_EQ(Defaults::getInt("snapshotW"), std::nullopt);
+    EXPECT_EQ(Defaults::getBool("keepRunning"), false);
+    EXPECT_EQ(Defaults::getStrings("closedGroups"), std::vector<std::string>{"pinned"});
+    EXPECT_EQ(Defaults::getString("note"), "1e400 in text");
+    EXPECT_EQ(Defaults::getDouble("tiny"), 0.0);
+    Defaults::setString("lastUid", "abc");
+    Defaults::flush();
+    auto broken = Defaults::file();
+    broken += ".broken";
+    EXPECT_FALSE(std::filesystem::exists(broken));
+    auto written = json::parse(readFile(Defaults::file()));
+    EXPECT_EQ(written["keepRunning"], false);
+    EXPECT_EQ(written["closedGroups"], json::array({"pinned"}));
+    EXPECT_EQ(written["lastUid"], "abc");
+  }
+}
+
 TEST_F(DefaultsTest, AFailedWriteIsReportedAndTheValueKeptForTheProcess) {
   // A plain file where the configuration folder should be makes every write fail.
   std::ofstream(root() / "config") << "";

@@ -59,7 +59,7 @@ TEST_F(MergeTest, NewDraftIsCreatedFromTheEntry) {
   d.pinned = true;  // clock 0, still taken for a new row
   d.createdAt = "2024-04-01T00:00:00Z";
   d.ySeq = 4;
-  d.folder = "f";
+  d.folder = "fffffffffff2";
   d.folderClock = 3;
   EXPECT_EQ(store().applyRemote(d), (Store::MergeResult{true, false}));
   auto row = store().rowFor(kUid);
@@ -68,7 +68,7 @@ TEST_F(MergeTest, NewDraftIsCreatedFromTheEntry) {
   EXPECT_EQ(row->title, "Remote");
   EXPECT_EQ(row->createdAt, 1711929600);
   EXPECT_EQ(row->updatedAt, 1714557600);
-  EXPECT_EQ(row->folder, "f");
+  EXPECT_EQ(row->folder, "fffffffffff2");
   EXPECT_EQ(doc("on_server || remote_seq || IFNULL(y_state, 'null') || excerpt"), "14null");
   EXPECT_EQ(store().needingSync(), std::vector<std::string>{kUid});
   EXPECT_TRUE(raw().column("SELECT * FROM meta_outbox").empty());  // merges queue nothing
@@ -164,6 +164,23 @@ TEST_F(MergeTest, MalformedUidsAreSkippedAndLogged) {
   EXPECT_EQ(raw().integer("SELECT (SELECT COUNT(*) FROM docs) + (SELECT COUNT(*) FROM folders) + "
                           "(SELECT COUNT(*) FROM notes)"),
             0);
+}
+
+TEST_F(MergeTest, AMalformedFolderReferenceIsNotTakenButTheRestMerges) {
+  DiagCapture log;
+  RemoteDoc d = entry();
+  d.folder = "../../etc/x";
+  d.folderClock = 50;
+  d.pinned = true;
+  d.pinnedClock = 50;
+  ASSERT_TRUE(store().applyRemote(d).ok);
+  EXPECT_EQ(doc("folder"), "NULL");
+  EXPECT_EQ(doc("starred"), "1");
+  EXPECT_TRUE(log.contains("[tvn] sqlite: skipped a remote folder reference with a malformed uid"));
+  d.folder = "fffffffffff2";
+  d.folderClock = 60;
+  ASSERT_TRUE(store().applyRemote(d).ok);
+  EXPECT_EQ(doc("folder"), "fffffffffff2");
 }
 
 TEST_F(MergeTest, MergeFailureIsReported) {

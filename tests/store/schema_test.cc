@@ -1,11 +1,17 @@
 // Opening, migrating and the schema's triggers and generated columns.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 
 #include "store/schema.h"
+#include "store/sql.h"
 #include "store_fixture.h"
 
 namespace tvn::testing {
@@ -42,10 +48,11 @@ TEST(SchemaTest, NewFileGetsEverySchemaObjectPrivately) {
       "SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' AND name "
       "NOT LIKE 'docs_fts_%' ORDER BY name");
   std::vector<std::string> expected = {
-      "bases",    "docs",          "docs_ad",      "docs_ai",      "docs_au",
-      "docs_fts", "docs_spot_ad",  "docs_spot_ai", "docs_spot_au", "folder_outbox",
-      "folders",  "idx_docs_list", "kv",           "meta_outbox",  "note_outbox",
-      "notes",    "notes_at",      "pending",      "spot_queue"};
+      "bases",         "docs",         "docs_ad",         "docs_ai",
+      "docs_au",       "docs_fts",     "docs_list_cover", "docs_spot_ad",
+      "docs_spot_ai",  "docs_spot_au", "folder_outbox",   "folders",
+      "idx_docs_list", "kv",           "meta_outbox",     "note_outbox",
+      "notes",         "notes_at",     "pending",         "spot_queue"};
   EXPECT_EQ(names, expected);
   // Columns added by the later scripts are there.
   for (const char* probe :
@@ -155,11 +162,131 @@ TEST(SchemaTest, UnopenableFileThrowsAndLeavesNothingOpen) {
   EXPECT_EQ(openFds(), before);
 }
 
-TEST(SchemaTest, UncreatableFolderThrowsTheFileSystemError) {
+TEST(SchemaTest, UncreatableFolderThrowsAStoreErrorNamingTheFile) {
   TempDir dir;
   fs::path blocker = dir.path() / "accounts";
   std::fclose(std::fopen(blocker.c_str(), "w"));  // a file where the folder should be
-  EXPECT_THROW(Store(blocker / "u1.sqlite"), fs::filesystem_error);
+  try {
+    Store store(blocker / "u1.sqlite");
+    ADD_FAILURE() << "opened a file under a file";
+  } catch (const StoreError& e) {
+    EXPECT_EQ(e.file(), blocker / "u1.sqlite");
+    EXPECT_NE(std::string(e.what()).find(blocker.string()), std::string::npos) << e.what();
+  }
+}
+
+std::string bytesOf(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Files the store must refuse without writing a byte: the user's file is theirs to rescue.
+TEST(SchemaTest, FilesThatAreNoUsableDatabaseAreRefusedUntouched) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  std::string damaged;
+  {
+    TempDir made;
+    { Store store(made.path() / "d.sqlite"); }
+    damaged = bytesOf(made.path() / "d.sqlite");
+    // The first page keeps its header; the schema's page is overwritten.
+    std::fill(damaged.begin() + 100, damaged.end(), '\xff');
+  }
+  const Case cases[] = {
+      {"text", "These are my notes, not a database.\n"},
+      {"header only", std::string("SQLite format 3\0", 16) + std::string(84, '\x01')},
+      {"damaged schema", damaged},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    fs::path file = dir.path() / "drafts.sqlite";
+    std::ofstream(file, std::ios::binary) << c.bytes;
+    EXPECT_THROW(Store{file}, StoreError);
+    EXPECT_EQ(bytesOf(file), c.bytes);
+    EXPECT_FALSE(fs::exists(dir.path() / "drafts.sqlite-wal"));
+    EXPECT_FALSE(fs::exists(dir.path() / "drafts.sqlite-journal"));
+  }
+}
+
+// Runs `body` in a child process as a user without rights on root's files (when run as root,
+// whose rights ignore file modes); its exit code is the answer.
+int asAnotherUser(const std::function<int()>& body) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(90);
+    _exit(body());
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+// 0: refused with a StoreError; 1: opened; 2: another exception.
+int openCode(const fs::path& file) {
+  try {
+    Store store(file);
+    return 1;
+  } catch (const StoreError&) {
+    return 0;
+  } catch (...) {
+    return 2;
+  }
+}
+
+TEST(SchemaTest, AFileOrFolderThatCannotBeWrittenIsRefusedAtOpen) {
+  TempDir dir;
+  fs::path readOnlyFile = dir.path() / "ro" / "drafts.sqlite";
+  fs::create_directories(readOnlyFile.parent_path());
+  { Store store(readOnlyFile); }
+  const std::string before = bytesOf(readOnlyFile);
+  fs::path lockedFolder = dir.path() / "locked";
+  fs::create_directories(lockedFolder);
+  fs::path existing = dir.path() / "locked-with-file";
+  fs::create_directories(existing);
+  { Store store(existing / "drafts.sqlite"); }
+  // Readable by all, writable by none but the owner (root when run as root).
+  fs::permissions(dir.path(), fs::perms::all);
+  for (const auto& p : {readOnlyFile.parent_path(), lockedFolder, existing})
+    fs::permissions(p, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(readOnlyFile,
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(readOnlyFile.parent_path(), fs::perms::all);  // only the file is read-only
+  fs::permissions(existing / "drafts.sqlite", fs::perms::all);  // only its folder is
+
+  EXPECT_EQ(asAnotherUser([&] { return openCode(readOnlyFile); }), 0);
+  EXPECT_EQ(bytesOf(readOnlyFile), before);
+  // No file yet, in a folder that cannot take one: refused, never an abort.
+  EXPECT_EQ(asAnotherUser([&] { return openCode(lockedFolder / "drafts.sqlite"); }), 0);
+  EXPECT_FALSE(fs::exists(lockedFolder / "drafts.sqlite"));
+  EXPECT_EQ(asAnotherUser([&] { return openCode(existing / "drafts.sqlite"); }), 0);
+}
+
+TEST(SchemaTest, TheDraftListIsReadFromACoveringIndexAddedAtOpen) {
+  TempDir dir;
+  fs::path file = dir.path() / "drafts.sqlite";
+  { Store store(file); }
+  int version = 0;
+  {
+    Raw raw(file);
+    version = static_cast<int>(raw.integer("PRAGMA user_version"));
+    raw.exec("DROP INDEX docs_list_cover");  // as a file from an older release has it
+  }
+  Store store(file);
+  Raw raw(file);
+  EXPECT_EQ(raw.integer("PRAGMA user_version"), version);
+  std::string plan;
+  sqlite3_stmt* stmt = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(raw.get(), (std::string("EXPLAIN QUERY PLAN ") + sql::kList).c_str(),
+                               -1, &stmt, nullptr),
+            SQLITE_OK);
+  while (sqlite3_step(stmt) == SQLITE_ROW)
+    plan += reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3));
+  sqlite3_finalize(stmt);
+  EXPECT_NE(plan.find("COVERING INDEX docs_list_cover"), std::string::npos) << plan;
 }
 
 class TriggerTest : public StoreTest {};
