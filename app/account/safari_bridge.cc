@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 
+#include <gio/gio.h>
 #include <glib.h>
 #include <glib/gstdio.h>
 #include <nlohmann/json.hpp>
@@ -15,6 +17,7 @@
 #include "account/account.h"
 #include "base/app_info.h"
 #include "base/atomic_file.h"
+#include "base/diag.h"
 
 namespace tvn::SafariBridge {
 namespace {
@@ -38,7 +41,11 @@ bool allowed() {
 std::optional<std::string> file() {
   const auto& group = AppInfo::shared().group;
   if (!group || group->empty() || group->find('/') != std::string::npos) return std::nullopt;
-  return std::string(g_get_user_data_dir()) + "/" + *group + "/safari.json";
+  // The variable is read directly, as the extension host reads it: GLib keeps its first
+  // answer for the life of the process.
+  const char* data = std::getenv("XDG_DATA_HOME");
+  const std::string root = data && data[0] == '/' ? data : g_get_user_data_dir();
+  return root + "/" + *group + "/safari.json";
 }
 
 std::optional<std::string> contents(const std::optional<AccountInfo>& account,
@@ -82,12 +89,47 @@ void clear() {
   share(std::nullopt);
 }
 
+std::optional<bool> enabled() {
+  return std::nullopt;
+}
+
+std::optional<std::string> extensionsPage(const std::string& desktopId) {
+  std::string id = desktopId;
+  for (auto& c : id) c = g_ascii_tolower(c);
+  auto named = [&](std::string_view name) { return id.find(name) != std::string::npos; };
+  if (named("firefox") || named("librewolf") || named("iceweasel")) return "about:addons";
+  if (named("chromium") || named("chrome") || named("brave") || named("vivaldi"))
+    return "chrome://extensions/";
+  return std::nullopt;
+}
+
+void openSettings() {
+  GAppInfo* browser = g_app_info_get_default_for_uri_scheme("https");
+  const char* id = browser ? g_app_info_get_id(browser) : nullptr;
+  auto page = id ? extensionsPage(id) : std::nullopt;
+  if (!page) {
+    diag(std::string("safari: no page of extensions is known for the browser ") +
+         (id ? id : "(none)"));
+  } else {
+    GList* uris = g_list_append(nullptr, const_cast<char*>(page->c_str()));
+    GError* error = nullptr;
+    if (!g_app_info_launch_uris(browser, uris, nullptr, &error)) {
+      diag(std::string("safari: could not open ") + *page + ": " + error->message);
+      g_error_free(error);
+    }
+    g_list_free(uris);
+  }
+  if (browser) g_object_unref(browser);
+}
+
 void probe() {
-  if (!std::getenv("TVN_SAFARI_PROBE")) return;
-  // Browsers on Linux do not tell other programs whether an extension is enabled.
-  std::printf("[tvn-safari] %s enabled=unknown error=none\n",
-              AppInfo::shared().extensionId.c_str());
+  const char* value = std::getenv("TVN_SAFARI_PROBE");
+  if (!value) return;
+  auto state = enabled();
+  std::printf("[tvn-safari] %s enabled=%s error=none\n", AppInfo::shared().extensionId.c_str(),
+              state ? (*state ? "true" : "false") : "unknown");
   std::fflush(stdout);
+  if (std::string_view(value) == "open") openSettings();
 }
 
 }  // namespace tvn::SafariBridge
