@@ -122,14 +122,18 @@ AccountInfo Account::accountFromExchange(const Json& reply) {
 Task<AccountInfo> Account::signIn(WebAuth browser) {
   if (!browser) throw WebAuthError("no sign-in window can be shown");
   const std::string state = makeState();
-  auto callback = co_await browser(authAddress(state));
+  // Tasks are made apart from their co_await: GCC 12 destroys temporaries of an awaited
+  // expression twice.
+  auto shown = browser(authAddress(state));
+  auto callback = co_await shown;
   if (!callback) throw APIError(0, "cancelled");
   const std::string code = callbackCode(*callback, state);
 
   const char* host = g_get_host_name();
   // "platform" stays "mac": the service tells its clients apart by that value.
   Json body{{"code", code}, {"name", host && *host ? host : "Linux"}, {"platform", "mac"}};
-  Json reply = co_await request("POST", "/devices/exchange", std::move(body));
+  auto exchanged = request("POST", "/devices/exchange", std::move(body));
+  Json reply = co_await exchanged;
   AccountInfo info = accountFromExchange(reply);
   if (info.token.empty()) throw APIError(0, "no_token");
   co_await save(info);

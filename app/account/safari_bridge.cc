@@ -58,31 +58,46 @@ std::optional<std::string> contents(const std::optional<AccountInfo>& account,
   return object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-void writeOrRemove(const std::optional<std::string>& text) {
-  auto path = file();
-  if (!path) return;
+namespace {
+
+void writeOrRemoveAt(const std::string& path, const std::optional<std::string>& text) {
   if (!text) {
-    ::unlink(path->c_str());
+    ::unlink(path.c_str());
     return;
   }
-  auto dir = path->substr(0, path->rfind('/'));
+  auto dir = path.substr(0, path.rfind('/'));
   if (!isPrivateDir(dir)) return;
-  writeFileAtomically(*path, *text);
+  writeFileAtomically(path, *text);
+}
+
+// One queued write or removal. The address and the path are settled when it is queued, on
+// the caller's thread, so the job reads nothing that the main thread may change meanwhile.
+struct Job {
+  std::optional<AccountInfo> account;
+  std::string server;
+  std::string path;
+};
+
+}  // namespace
+
+void writeOrRemove(const std::optional<std::string>& text) {
+  if (auto path = file()) writeOrRemoveAt(*path, text);
 }
 
 void share(const std::optional<AccountInfo>& account) {
   if (!allowed()) return;
+  auto path = file();
+  if (!path) return;
   // Jobs run one at a time in the order queued, off the main thread: reading the token may
-  // wait on the keyring.
+  // wait on the keyring. So a late write never brings back a file that a later job removed.
   static GThreadPool* queue = g_thread_pool_new(
       [](gpointer data, gpointer) {
-        std::unique_ptr<std::optional<AccountInfo>> job(
-            static_cast<std::optional<AccountInfo>*>(data));
-        auto token = *job ? Account::token() : std::nullopt;
-        writeOrRemove(contents(*job, token, Account::server()));
+        std::unique_ptr<Job> job(static_cast<Job*>(data));
+        auto token = job->account ? Account::token() : std::nullopt;
+        writeOrRemoveAt(job->path, contents(job->account, token, job->server));
       },
       nullptr, 1, FALSE, nullptr);
-  g_thread_pool_push(queue, new std::optional<AccountInfo>(account), nullptr);
+  g_thread_pool_push(queue, new Job{account, Account::server(), *path}, nullptr);
 }
 
 void clear() {

@@ -44,7 +44,8 @@ Task<void> AccountSync::flushPage() {
   EditorPage* page = app_.session.editor.get();
   if (!page) co_return;
   const auto limit = flushLimit;
-  bool inTime = co_await awaitCallback<bool>([page, limit](std::function<void(bool)> done) {
+  // Made apart from the co_await: GCC 12 destroys temporaries of an awaited expression twice.
+  AwaitCallback<bool>::Start start = [page, limit](std::function<void(bool)> done) {
     sigc::connection deadline = Glib::signal_timeout().connect(
         [done] {
           done(false);
@@ -57,7 +58,9 @@ Task<void> AccountSync::flushPage() {
       finished(true);
     }(page, done, deadline)
                                                                                          .detach();
-  });
+  };
+  auto flushed = awaitCallback<bool>(std::move(start));
+  bool inTime = co_await flushed;
   if (!inTime) {
     diag("account: the editor did not write out its draft within " + std::to_string(limit.count()) +
          " ms; going on without it");
@@ -70,7 +73,8 @@ Task<void> AccountSync::signIn() {
   signingIn = true;
   std::optional<std::string> failure;
   try {
-    AccountInfo info = co_await Account::signIn(webAuth);
+    auto browsing = Account::signIn(webAuth);
+    AccountInfo info = co_await browsing;
     if (!*alive) co_return;
     co_await adopt(std::move(info));
   } catch (const Account::APIError& e) {
@@ -147,8 +151,9 @@ Task<void> AccountSync::signOut() {
   }
 
   try {
-    co_await Account::request("DELETE", "/devices/" + std::to_string(leaving.device), std::nullopt,
-                              Account::token());
+    auto revoke = Account::request("DELETE", "/devices/" + std::to_string(leaving.device),
+                                   std::nullopt, Account::token());
+    co_await revoke;
   } catch (const std::exception& e) {
     // Offline, or already revoked: signing out goes on all the same.
     diag(std::string("account: the device was not signed out at the service: ") + e.what());

@@ -43,41 +43,48 @@ SignInWindow* SignInWindow::shown() {
   return current;
 }
 
-SignInWindow::SignInWindow(Gtk::Window* parent, std::function<void(Outcome)> done)
-    : done_(std::move(done)) {
+SignInWindow::SignInWindow() {
   set_title(t("mac.signin.title"));
   set_default_size(520, 680);
-  set_modal(true);
-  if (parent) set_transient_for(*parent);
   view_ = WEBKIT_WEB_VIEW(
       g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session(), nullptr)));
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&SignInWindow::onPolicy), this);
-  set_child(*Glib::wrap(GTK_WIDGET(view_)));
+  // Through GTK's own call: the view stays ours (one reference, released below) and no
+  // C++ wrapper of it takes a reference it does not own.
+  gtk_window_set_child(gobj(), GTK_WIDGET(view_));
   // Closing the window ends the attempt with the window's own error, not as cancelled.
-  // finish() hides and frees the window; GTK is told the close is handled.
+  // finish() closes and frees the window; GTK is told the close is handled.
   signal_close_request().connect(
       [this] {
         finish({std::nullopt, std::string("the sign-in window was closed")});
         return true;
       },
       false);
-  current = this;
 }
 
 SignInWindow::~SignInWindow() {
   if (current == this) current = nullptr;
   g_signal_handlers_disconnect_by_func(view_, reinterpret_cast<gpointer>(&SignInWindow::onPolicy),
                                        this);
-  unset_child();
+  gtk_window_set_child(gobj(), nullptr);
   g_object_unref(view_);
 }
 
 Task<std::optional<std::string>> SignInWindow::run(Gtk::Window* parent, std::string address) {
-  Outcome outcome = co_await awaitCallback<Outcome>([parent, address](auto done) {
-    auto* window = new SignInWindow(parent, std::move(done));
+  // Made apart from the co_await: GCC 12 destroys temporaries of an awaited expression twice.
+  AwaitCallback<Outcome>::Start show = [parent, address](auto done) {
+    auto* window = new SignInWindow();
+    window->done_ = std::move(done);
+    current = window;
+    if (parent) {
+      window->set_transient_for(*parent);
+      window->set_modal(true);
+    }
     webkit_web_view_load_uri(window->view_, address.c_str());
     window->present();
-  });
+  };
+  auto shown = awaitCallback<Outcome>(std::move(show));
+  Outcome outcome = co_await shown;
   if (outcome.error) throw WebAuthError(*outcome.error);
   co_return outcome.callback;
 }
@@ -118,9 +125,12 @@ void SignInWindow::finish(Outcome outcome) {
   if (!done_) return;
   auto done = std::exchange(done_, nullptr);
   if (current == this) current = nullptr;
-  // Freed on the next turn: this may run inside one of the window's own signal handlers.
-  hide();
-  Glib::signal_idle().connect_once([this] { delete this; });
+  // Closed and freed on the next turn: this may run inside one of the web view's own signal
+  // handlers.
+  Glib::signal_idle().connect_once([this] {
+    hide();
+    delete this;
+  });
   done(std::move(outcome));
 }
 

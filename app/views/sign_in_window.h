@@ -38,7 +38,7 @@ class SignInWindow : public Gtk::Window {
     std::optional<std::string> error;
   };
 
-  SignInWindow(Gtk::Window* parent, std::function<void(Outcome)> done);
+  SignInWindow();
 
   static gboolean onPolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
                            WebKitPolicyDecisionType type, SignInWindow* self);

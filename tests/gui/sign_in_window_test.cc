@@ -26,7 +26,18 @@ namespace {
 
 class SignInWindowRoad : public ::testing::Test {
  protected:
+  // One home for the suite: the window's website-data session is made once per process and
+  // keeps the folder it was made with.
+  static void SetUpTestSuite() { home = new testing::TempHome(); }
+  static void TearDownTestSuite() {
+    delete home;
+    home = nullptr;
+  }
+
   void SetUp() override {
+    // Each test starts signed out, and the keyring is not searched for an earlier account.
+    Defaults::remove("account.profile");
+    Defaults::setBool("account.checked", true);
     Account::useServer(service.url());
     keyring = makeSecretKeyring("com.tavrin.test.sign-in." + std::to_string(::getpid()));
     Account::useKeyring(keyring);
@@ -52,12 +63,14 @@ class SignInWindowRoad : public ::testing::Test {
     ended = [task = std::make_shared<Task<void>>(std::move(task))] { return task->done(); };
   }
 
-  testing::TempHome home;
+  static testing::TempHome* home;
   testing::StandInService service;
   std::shared_ptr<Keyring> keyring;
   std::unique_ptr<AppModel> model;
   std::function<bool()> ended;
 };
+
+testing::TempHome* SignInWindowRoad::home = nullptr;
 
 TEST_F(SignInWindowRoad, ThePagesCallbackSignsInAndSharesTheAccountPrivately) {
   signIn();
@@ -80,7 +93,7 @@ TEST_F(SignInWindowRoad, ThePagesCallbackSignsInAndSharesTheAccountPrivately) {
   ASSERT_EQ(::stat(shared.c_str(), &mode), 0);
   EXPECT_EQ(mode.st_mode & 0777, 0600u);
   // The window keeps its website data in a private folder of its own.
-  ASSERT_EQ(::stat((home.dataDir() / "sign-in").c_str(), &mode), 0);
+  ASSERT_EQ(::stat((home->dataDir() / "sign-in").c_str(), &mode), 0);
   EXPECT_EQ(mode.st_mode & 0777, 0700u);
 }
 
