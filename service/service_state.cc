@@ -1,4 +1,4 @@
-// Accounts, tokens, sign-in, devices, usage, preferences and feedback.
+// Accounts, tokens, usage, preferences and feedback. Sign-in and devices: account_routes.cc.
 #include "service_state.h"
 
 #include <glib.h>
@@ -22,37 +22,6 @@ constexpr int64_t kDefaultUser = 1;
 
 // Feedback longer than this is refused, so the form's "too long" state can be reached.
 constexpr long kFeedbackLimit = 5000;
-
-std::string htmlEscape(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
-std::string uriEscape(const std::string& text) {
-  char* escaped = g_uri_escape_string(text.c_str(), nullptr, false);
-  std::string out = escaped;
-  g_free(escaped);
-  return out;
-}
-
 }  // namespace
 
 bool validUid(std::string_view uid) {
@@ -120,69 +89,6 @@ bool ServiceState::authenticate(const std::string& bearer, Call& call) {
   call.device = &device;
   call.account = accounts_.at(device.userId).get();
   return true;
-}
-
-// The authorisation page: signs the default account in at once and sends the browser
-// back to the application's callback scheme with a one-time code, so an automated
-// sign-in needs no clicks.
-Reply ServiceState::authPage(Call& call) {
-  const std::string state = call.request.param("state");
-  if (state.empty()) return errorReply(400, "invalid", "The state parameter is missing");
-  std::string code = randomText(kTokenAlphabet, 32);
-  authCodes_[code] = signInUser_;
-  const std::string target = "tavrin://auth?state=" + uriEscape(state) + "&code=" + code;
-  Reply reply;
-  reply.contentType = "text/html; charset=utf-8";
-  reply.text =
-      "<!doctype html><html><head><meta charset=\"utf-8\">"
-      "<meta http-equiv=\"refresh\" content=\"0;url=" +
-      htmlEscape(target) +
-      "\"><title>Signing in</title></head><body>"
-      "<script>location.replace(" +
-      nlohmann::json(target).dump() + ");</script><a href=\"" + htmlEscape(target) +
-      "\">Continue</a></body></html>";
-  return reply;
-}
-
-Reply ServiceState::exchange(Call& call) {
-  auto code = textMember(call.body, "code");
-  if (!code) return errorReply(400, "invalid", "\"code\" must be a string");
-  auto found = authCodes_.find(*code);
-  if (found == authCodes_.end()) return errorReply(400, "invalid_code", "Unknown or used code");
-  Account& account = accountFor(found->second);
-  authCodes_.erase(found);
-  Device& device = addDevice(account, textMember(call.body, "name").value_or(""),
-                             textMember(call.body, "platform").value_or(""));
-  return {200, grant(account, device)};
-}
-
-nlohmann::json ServiceState::grant(const Account& account, const Device& device) {
-  return {{"token", device.token},
-          {"device", device.id},
-          {"user", {{"id", account.userId}, {"name", account.name}, {"email", account.email}}}};
-}
-
-Reply ServiceState::listDevices(Call& call) {
-  auto list = nlohmann::json::array();
-  for (const auto& [id, device] : devices_) {
-    if (device.userId != call.account->userId) continue;
-    list.push_back({{"id", id},
-                    {"name", device.name},
-                    {"platform", device.platform},
-                    {"last_seen_at", isoTime(device.lastSeenMs)},
-                    {"current", id == call.device->id}});
-  }
-  return {200, {{"devices", list}}};
-}
-
-Reply ServiceState::revokeDevice(Call& call) {
-  auto found = devices_.find(std::stoll(call.request.captures.at(0)));
-  if (found == devices_.end() || found->second.userId != call.account->userId) {
-    return errorReply(404, "not_found", "No such device");
-  }
-  tokens_.erase(found->second.token);
-  devices_.erase(found);
-  return okReply();
 }
 
 Reply ServiceState::usage(Call& call) {

@@ -8,6 +8,7 @@
 
 #include <gio/gio.h>
 
+#include "account/service_client.h"
 #include "base/diag.h"
 #include "platform/defaults.h"
 
@@ -24,6 +25,17 @@ constexpr const char* kServerKey = "server";
 
 bool parsesAsUrl(const std::optional<std::string>& text) {
   return text && !text->empty() && g_uri_is_valid(text->c_str(), G_URI_FLAGS_NONE, nullptr);
+}
+
+// A service address that may be used: it parses, and the token may go there. `origin`
+// names where it came from in the refusal's log line; the address itself is not logged, as
+// it may carry a password.
+bool usableServer(const std::optional<std::string>& text, const char* origin) {
+  if (!parsesAsUrl(text)) return false;
+  if (ServiceClient::mayCarryToken(*text)) return true;
+  diag(std::string("account: the service address in ") + origin +
+       " is refused: only https, or http to this machine, may carry the token");
+  return false;
 }
 
 std::string& resolvedServer() {
@@ -52,7 +64,7 @@ TokenState& tokenState() {
 // Call with the token lock held.
 std::shared_ptr<Keyring>& keyringLocked() {
   auto& state = tokenState();
-  if (!state.keyring) state.keyring = makeSecretKeyring("com.tavrin.mac." + Account::serverHost());
+  if (!state.keyring) state.keyring = makeSecretKeyring("com.tavrin.mac." + Account::serviceKey());
   return state.keyring;
 }
 
@@ -80,10 +92,35 @@ void remember(const AccountInfo& info) {
   }
 }
 
-void warmTokenCache() {
+// The one start-up read of the keyring, on a worker thread. With `restored`, the account
+// found there (if any) is handed to it back on the main loop.
+void readKeyringInBackground(std::function<void(AccountInfo)> restored) {
+  using Restored = std::function<void(AccountInfo)>;
   GTask* task = g_task_new(nullptr, nullptr, nullptr, nullptr);
-  g_task_run_in_thread(task,
-                       [](GTask*, gpointer, gpointer, GCancellable*) { (void)Account::token(); });
+  g_task_set_task_data(task, restored ? new Restored(std::move(restored)) : nullptr,
+                       [](gpointer data) { delete static_cast<Restored*>(data); });
+  g_task_run_in_thread(task, [](GTask*, gpointer, gpointer data, GCancellable*) {
+    if (!data) {
+      (void)Account::token();
+      return;
+    }
+    auto found = readKeyring(*currentKeyring());
+    if (!found || found->token.empty()) return;
+    struct Handoff {
+      Restored restored;
+      AccountInfo info;
+    };
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer handoff) {
+          auto* h = static_cast<Handoff*>(handoff);
+          remember(h->info);
+          h->restored(h->info);
+          return G_SOURCE_REMOVE;
+        },
+        new Handoff{*static_cast<Restored*>(data), std::move(*found)},
+        [](gpointer handoff) { delete static_cast<Handoff*>(handoff); });
+  });
   g_object_unref(task);
 }
 
@@ -91,8 +128,8 @@ void warmTokenCache() {
 
 std::string Account::resolveServer(const std::optional<std::string>& environment,
                                    const std::optional<std::string>& stored) {
-  if (parsesAsUrl(environment)) return *environment;
-  if (parsesAsUrl(stored)) return *stored;
+  if (usableServer(environment, "TVN_SERVER")) return *environment;
+  if (usableServer(stored, "the \"server\" setting")) return *stored;
   return TVN_DEFAULT_SERVER;
 }
 
@@ -110,20 +147,36 @@ std::string Account::serverHost() {
   return host.empty() ? "server" : host;
 }
 
-std::optional<AccountInfo> Account::load() {
-  auto keyring = currentKeyring();  // made here, on the main thread, before any worker needs it
+std::string Account::serviceKey(std::optional<std::string> url) {
+  GUri* uri = g_uri_parse(url ? url->c_str() : server().c_str(), G_URI_FLAGS_NONE, nullptr);
+  std::string key;
+  int port = -1;
+  if (uri) {
+    if (const char* host = g_uri_get_host(uri)) {
+      for (const char* c = host; *c; ++c) {
+        if (g_ascii_isalnum(*c) || *c == '-' || *c == '.') key += *c;
+      }
+    }
+    port = g_uri_get_port(uri);
+    g_uri_unref(uri);
+  }
+  if (key.empty()) return "server";
+  if (port > 0) key += "-" + std::to_string(port);
+  return key;
+}
+
+std::optional<AccountInfo> Account::load(std::function<void(AccountInfo)> restored) {
+  (void)currentKeyring();  // made here, on the main thread, before any worker needs it
   if (auto stored = Defaults::getJson(kProfileKey)) {
     if (auto profile = AccountInfo::fromJson(*stored)) {
-      warmTokenCache();
+      readKeyringInBackground(nullptr);
       return profile;
     }
   }
   if (Defaults::getBool(kCheckedKey).value_or(false)) return std::nullopt;
   Defaults::setBool(kCheckedKey, true);
-  auto restored = readKeyring(*keyring);
-  if (!restored) return std::nullopt;
-  remember(*restored);
-  return restored;
+  if (restored) readKeyringInBackground(std::move(restored));
+  return std::nullopt;
 }
 
 std::optional<std::string> Account::token() {

@@ -10,6 +10,7 @@
 // (status 0, see APIError), so callers catch one type and judge by status or code.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@
 
 #include "account/account_info.h"
 #include "account/api_error.h"
+#include "account/web_auth.h"
 #include "base/task.h"
 #include "platform/keyring.h"
 
@@ -34,19 +36,26 @@ class Account {
   using APIError = tvn::APIError;
 
   // The service's base address, chosen once per process: $TVN_SERVER when it parses as a
-  // URL, else the user default "server" when it does, else the built-in endpoint.
+  // URL, else the user default "server" when it does, else the built-in endpoint. Only
+  // https, or plain http to this machine, is taken: the token goes wherever this points,
+  // so any other address is refused with a log line and the next choice is tried.
   static std::string server();
   // The choice server() makes from those two inputs (either may be missing).
   static std::string resolveServer(const std::optional<std::string>& environment,
                                    const std::optional<std::string>& stored);
   // The host of server(), or "server" when it has none.
   static std::string serverHost();
+  // The service as a name for files and keyring items: the host of `url` reduced to
+  // letters, digits, "-" and ".", then "-" and the port when the address names one
+  // ("127.0.0.1-8080"); "server" without a host. Of server() when no address is given.
+  static std::string serviceKey(std::optional<std::string> url = std::nullopt);
 
   // The account to start with, or nothing when signed out. A stored profile is returned at
   // once (its token is empty; read token()) while a worker thread warms the token cache.
-  // Without a profile, and only the first time ever ("account.checked"), the account is
-  // restored from the keyring; that one read blocks. Never fails.
-  static std::optional<AccountInfo> load();
+  // Without a profile, and only the first time ever ("account.checked"), the same worker
+  // looks for an account in the keyring and hands one it finds to `restored` on the main
+  // loop (load() itself then returns nothing). The main loop never waits on the keyring here.
+  static std::optional<AccountInfo> load(std::function<void(AccountInfo)> restored = nullptr);
 
   // The signed-in account's bearer token, or nothing. Gives the cached token, else reads the
   // keyring (blocking) and caches what it finds; while signed out every call reads again.
@@ -73,12 +82,29 @@ class Account {
                             std::optional<Json> body = std::nullopt,
                             std::optional<std::string> token = std::nullopt);
 
+  // ---- Browser sign-in ----
+  // Shows the service's authorisation page through `browser`, checks that the callback
+  // belongs to this attempt, exchanges its code at "/devices/exchange", saves the account
+  // and returns it. Throws APIError: "cancelled" when the browser ended with nothing,
+  // "bad_callback", "no_token", the exchange's failures and save()'s; and the browser's
+  // own WebAuthError (the window closed). Nothing is kept unless it succeeds.
+  static Task<AccountInfo> signIn(WebAuth browser);
+  // A new attempt's state: 24 characters of "abcdefghijkmnpqrstuvwxyz23456789".
+  static std::string makeState();
+  // server() + "/app/auth?state=" + the state.
+  static std::string authAddress(const std::string& state);
+  // The code of a callback for the attempt with `state`: its first "state" must equal it
+  // and its first "code" must have a value (an empty value counts). Throws "bad_callback".
+  static std::string callbackCode(const std::string& callback, const std::string& state);
+  // The exchange's reply as an account; absent or mistyped fields read as empty or 0.
+  static AccountInfo accountFromExchange(const Json& reply);
+
   // Percent-encodes text as one path segment ("a/b c" -> "a%2Fb%20c"; "." and ".." are
   // escaped twice, so that no segment walks).
   static std::string segment(std::string_view text);
 
   // The account's keyring, and (for tests) the service address. Unless replaced, the keyring
-  // is the Secret Service item "com.tavrin.mac." + serverHost(). Replacing the keyring
+  // is the Secret Service item "com.tavrin.mac." + serviceKey(). Replacing the keyring
   // empties the token cache.
   static void useKeyring(std::shared_ptr<Keyring> keyring);
   static void useServer(std::string url);

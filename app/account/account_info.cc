@@ -7,7 +7,7 @@
 
 namespace tvn {
 std::string AccountInfo::key() const {
-  return "u" + std::to_string(userId) + "-" + Account::serverHost();
+  return "u" + std::to_string(userId) + "-" + Account::serviceKey();
 }
 
 Json AccountInfo::toJson() const {

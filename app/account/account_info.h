@@ -21,9 +21,10 @@ struct AccountInfo {
 
   bool operator==(const AccountInfo&) const = default;
 
-  // Names the account's database file and search domain: "u" + userId + "-" + the host of
-  // Account::server(), or "server" when that address has no host. It follows the service in
-  // force, not anything stored in the record.
+  // Names the account's database file and search domain: "u" + userId + "-" +
+  // Account::serviceKey() (the service's host reduced to a safe file name, with its port),
+  // e.g. "u42-tavrin.app" or "u1-127.0.0.1-8080". It follows the service in force, not
+  // anything stored in the record.
   std::string key() const;
 
   // One object keyed "token", "device", "userId", "name", "email".

@@ -4,6 +4,7 @@
 // service requests are Account's (account.h). Main thread only.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "account/account_info.h"
 #include "account/sync_status.h"
+#include "account/web_auth.h"
 #include "base/task.h"
 #include "model/observed.h"
 
@@ -78,13 +80,39 @@ class AccountSync {
   // Does nothing while signed out or with nothing queued; throws Account::APIError.
   Task<void> pushPrefs();
 
+  // ---- Signing in and out (sign_in_out.cc) ----
+  // The sign-in window; set by the application. Without it sign-in fails with the notice.
+  WebAuth webAuth;
+  // How long signing in and out wait for the page to write out what it holds; past it
+  // they go on (and say so in the log).
+  std::chrono::milliseconds flushLimit{5000};
+  // A browser sign-in, unless one is running or an account is signed in; the outcome shows
+  // as the new account or as a notice. The task may be dropped.
+  Task<void> signIn();
+  // Makes an account that is already saved the current one: the signed-out drafts and
+  // folders move into its database, which becomes the store, and syncing starts.
+  Task<void> adopt(AccountInfo info);
+  // Asks the user, then signs out.
+  void confirmSignOut();
+  // Signs out, unless drafts still hold changes the service has not taken (then a notice
+  // says how many). After the service refused the token the check is skipped: nothing is
+  // lost, as the account's database stays and syncs at the next sign-in with that account.
+  // Does nothing without an account or while a sign-out is under way.
+  Task<void> signOut();
+  bool signingOut() const { return signingOut_; }
+
  private:
   friend class AppModel;  // start-up wires the quota's follow-up
 
   void quotaChanged();
+  // Drops every piece of account state and goes back to the signed-out database.
+  Task<void> finishSignOut();
+  // Awaits the page's flush, at most flushLimit.
+  Task<void> flushPage();
 
   AppModel& app_;
   bool watchingActivation_ = false;
+  bool signingOut_ = false;
 };
 
 }  // namespace tvn

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 
+#include <gio/gio.h>
 #include <glib.h>
 #include <glib/gstdio.h>
 #include <nlohmann/json.hpp>
@@ -15,6 +17,7 @@
 #include "account/account.h"
 #include "base/app_info.h"
 #include "base/atomic_file.h"
+#include "base/diag.h"
 
 namespace tvn::SafariBridge {
 namespace {
@@ -38,7 +41,11 @@ bool allowed() {
 std::optional<std::string> file() {
   const auto& group = AppInfo::shared().group;
   if (!group || group->empty() || group->find('/') != std::string::npos) return std::nullopt;
-  return std::string(g_get_user_data_dir()) + "/" + *group + "/safari.json";
+  // The variable is read directly, as the extension host reads it: GLib keeps its first
+  // answer for the life of the process.
+  const char* data = std::getenv("XDG_DATA_HOME");
+  const std::string root = data && data[0] == '/' ? data : g_get_user_data_dir();
+  return root + "/" + *group + "/safari.json";
 }
 
 std::optional<std::string> contents(const std::optional<AccountInfo>& account,
@@ -51,43 +58,93 @@ std::optional<std::string> contents(const std::optional<AccountInfo>& account,
   return object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-void writeOrRemove(const std::optional<std::string>& text) {
-  auto path = file();
-  if (!path) return;
+namespace {
+
+void writeOrRemoveAt(const std::string& path, const std::optional<std::string>& text) {
   if (!text) {
-    ::unlink(path->c_str());
+    ::unlink(path.c_str());
     return;
   }
-  auto dir = path->substr(0, path->rfind('/'));
+  auto dir = path.substr(0, path.rfind('/'));
   if (!isPrivateDir(dir)) return;
-  writeFileAtomically(*path, *text);
+  writeFileAtomically(path, *text);
+}
+
+// One queued write or removal. The address and the path are settled when it is queued, on
+// the caller's thread, so the job reads nothing that the main thread may change meanwhile.
+struct Job {
+  std::optional<AccountInfo> account;
+  std::string server;
+  std::string path;
+};
+
+}  // namespace
+
+void writeOrRemove(const std::optional<std::string>& text) {
+  if (auto path = file()) writeOrRemoveAt(*path, text);
 }
 
 void share(const std::optional<AccountInfo>& account) {
   if (!allowed()) return;
+  auto path = file();
+  if (!path) return;
   // Jobs run one at a time in the order queued, off the main thread: reading the token may
-  // wait on the keyring.
+  // wait on the keyring. So a late write never brings back a file that a later job removed.
   static GThreadPool* queue = g_thread_pool_new(
       [](gpointer data, gpointer) {
-        std::unique_ptr<std::optional<AccountInfo>> job(
-            static_cast<std::optional<AccountInfo>*>(data));
-        auto token = *job ? Account::token() : std::nullopt;
-        writeOrRemove(contents(*job, token, Account::server()));
+        std::unique_ptr<Job> job(static_cast<Job*>(data));
+        auto token = job->account ? Account::token() : std::nullopt;
+        writeOrRemoveAt(job->path, contents(job->account, token, job->server));
       },
       nullptr, 1, FALSE, nullptr);
-  g_thread_pool_push(queue, new std::optional<AccountInfo>(account), nullptr);
+  g_thread_pool_push(queue, new Job{account, Account::server(), *path}, nullptr);
 }
 
 void clear() {
   share(std::nullopt);
 }
 
+std::optional<bool> enabled() {
+  return std::nullopt;
+}
+
+std::optional<std::string> extensionsPage(const std::string& desktopId) {
+  std::string id = desktopId;
+  for (auto& c : id) c = g_ascii_tolower(c);
+  auto named = [&](std::string_view name) { return id.find(name) != std::string::npos; };
+  if (named("firefox") || named("librewolf") || named("iceweasel")) return "about:addons";
+  if (named("chromium") || named("chrome") || named("brave") || named("vivaldi"))
+    return "chrome://extensions/";
+  return std::nullopt;
+}
+
+void openSettings() {
+  GAppInfo* browser = g_app_info_get_default_for_uri_scheme("https");
+  const char* id = browser ? g_app_info_get_id(browser) : nullptr;
+  auto page = id ? extensionsPage(id) : std::nullopt;
+  if (!page) {
+    diag(std::string("safari: no page of extensions is known for the browser ") +
+         (id ? id : "(none)"));
+  } else {
+    GList* uris = g_list_append(nullptr, const_cast<char*>(page->c_str()));
+    GError* error = nullptr;
+    if (!g_app_info_launch_uris(browser, uris, nullptr, &error)) {
+      diag(std::string("safari: could not open ") + *page + ": " + error->message);
+      g_error_free(error);
+    }
+    g_list_free(uris);
+  }
+  if (browser) g_object_unref(browser);
+}
+
 void probe() {
-  if (!std::getenv("TVN_SAFARI_PROBE")) return;
-  // Browsers on Linux do not tell other programs whether an extension is enabled.
-  std::printf("[tvn-safari] %s enabled=unknown error=none\n",
-              AppInfo::shared().extensionId.c_str());
+  const char* value = std::getenv("TVN_SAFARI_PROBE");
+  if (!value) return;
+  auto state = enabled();
+  std::printf("[tvn-safari] %s enabled=%s error=none\n", AppInfo::shared().extensionId.c_str(),
+              state ? (*state ? "true" : "false") : "unknown");
   std::fflush(stdout);
+  if (std::string_view(value) == "open") openSettings();
 }
 
 }  // namespace tvn::SafariBridge

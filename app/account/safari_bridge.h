@@ -19,7 +19,16 @@ std::optional<std::string> file();
 // Writes the file for the account (or removes it) on a background thread; returns at once.
 void share(const std::optional<AccountInfo>& account);
 void clear();
-// With TVN_SAFARI_PROBE set, prints the extension's state as a "[tvn-safari] " line.
+// Whether the extension is enabled in the browser. Browsers on Linux do not tell other
+// programs, so the answer is always unknown (nothing).
+std::optional<bool> enabled();
+// Opens the default browser's page of extensions, where the browser is one whose page is
+// known; otherwise does nothing but log.
+void openSettings();
+// That page for the desktop id of a browser ("firefox-esr.desktop" -> "about:addons").
+std::optional<std::string> extensionsPage(const std::string& desktopId);
+// With TVN_SAFARI_PROBE set, prints the extension's state as a "[tvn-safari] " line; the
+// value "open" also opens the browser's page of extensions.
 void probe();
 // The job itself, synchronous, for tests: the file's JSON text, or nothing to remove it.
 std::optional<std::string> contents(const std::optional<AccountInfo>& account,

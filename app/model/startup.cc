@@ -77,7 +77,11 @@ std::unique_ptr<Store> AppModel::openStore(const std::optional<AccountInfo>& acc
 
 void AppModel::init() {
   Timing::mark("model.init");
-  auto loaded = Account::load();
+  // An account found in the keyring on a first run (no profile yet) arrives later, from the
+  // worker that reads it, and is taken over as at sign-in.
+  auto loaded = Account::load([this, alive = alive_](AccountInfo restored) {
+    if (*alive && !sync.account()) sync.adopt(std::move(restored)).detach();
+  });
   SafariBridge::share(loaded);
   SafariBridge::probe();
   Timing::mark("model.account");

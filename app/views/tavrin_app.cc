@@ -36,6 +36,7 @@
 #include "views/pencil_mark.h"
 #include "views/settings_window.h"
 #include "views/store_error_window.h"
+#include "views/sign_in_window.h"
 #include "views/tokens.h"
 
 namespace tvn {
@@ -167,6 +168,10 @@ void TavrinApp::on_startup() {
     Gtk::Window* over = mainWindow_ && mainWindow_->get_visible() ? mainWindow_.get() : nullptr;
     LanguageAlert::ask(over, question, std::move(confirmed));
   };
+  model_->sync.webAuth = [this](std::string address) {
+    Gtk::Window* over = mainWindow_ && mainWindow_->get_visible() ? mainWindow_.get() : nullptr;
+    return SignInWindow::run(over, std::move(address));
+  };
   // Starting again in a new language: the quit runs as always, and the new process replaces
   // this one only at its very end (see relaunchIfAsked).
   model_->relaunch = [this] {
@@ -184,6 +189,9 @@ void TavrinApp::on_startup() {
   add_action("quit", [this] { requestQuit(); });
   set_accel_for_action("app.quit", "<Control>q");
   add_action("settings", [this] { openSettings(); });
+  // The account menu and the settings' account pane name these.
+  add_action("sign-in", [this] { model_->sync.signIn().detach(); });
+  add_action("sign-out", [this] { model_->sync.confirmSignOut(); });
   set_accel_for_action("app.settings", "<Control>comma");
   auto& menus = AppMenus::install(*this, *model_, [this] { openMainWindow(); });
   menus.anchorView = [](const std::string& key) { return Anchor::view(key); };

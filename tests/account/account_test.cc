@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -53,25 +54,73 @@ TEST(AccountInfoJson, RoundTripsAndRejectsIncompleteRecords) {
     EXPECT_FALSE(AccountInfo::fromJson(Json::parse(text))) << text;
 }
 
-TEST(AccountServer, TakesTheFirstAddressThatParses) {
+TEST(AccountServer, TakesTheFirstAddressThatParsesAndMayCarryTheToken) {
   const std::string fallback = Account::resolveServer(std::nullopt, std::nullopt);
   EXPECT_EQ(fallback.rfind("https://", 0), 0u);
-  EXPECT_EQ(Account::resolveServer("http://127.0.0.1:8080", "https://stored.example"),
-            "http://127.0.0.1:8080");
-  EXPECT_EQ(Account::resolveServer("not a url", "https://stored.example"),
-            "https://stored.example");
-  EXPECT_EQ(Account::resolveServer("", "https://stored.example"), "https://stored.example");
-  EXPECT_EQ(Account::resolveServer("not a url", std::nullopt), fallback);
-  EXPECT_EQ(Account::resolveServer(std::nullopt, "::nope"), fallback);
+  const std::string stored = "https://stored.example";
+  struct Case {
+    std::optional<std::string> environment;
+    std::optional<std::string> stored;
+    std::string chosen;
+    bool refusalLogged;
+  };
+  const Case cases[] = {
+      {"https://svc.example", stored, "https://svc.example", false},
+      {"http://127.0.0.1:8080", stored, "http://127.0.0.1:8080", false},
+      {"http://localhost:9", stored, "http://localhost:9", false},
+      {"http://[::1]:9/base", stored, "http://[::1]:9/base", false},
+      {"HTTPS://Svc.Example", stored, "HTTPS://Svc.Example", false},
+      {"not a url", stored, stored, false},
+      {"", stored, stored, false},
+      {"not a url", std::nullopt, fallback, false},
+      {std::nullopt, "::nope", fallback, false},
+      // Plain http elsewhere, and other schemes, would carry the token in the clear.
+      {"http://svc.example", stored, stored, true},
+      {"http://10.0.0.5:8080", std::nullopt, fallback, true},
+      {"ftp://svc.example", std::nullopt, fallback, true},
+      {std::nullopt, "http://stored.example", fallback, true},
+      {"http://127.0.0.1.evil.example", std::nullopt, fallback, true},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> lines;
+    auto previous = setDiagSink([&](std::string_view line) { lines.emplace_back(line); });
+    const std::string chosen = Account::resolveServer(c.environment, c.stored);
+    setDiagSink(previous);
+    const std::string label =
+        c.environment.value_or("(none)") + " | " + c.stored.value_or("(none)");
+    EXPECT_EQ(chosen, c.chosen) << label;
+    EXPECT_EQ(!lines.empty(), c.refusalLogged) << label;
+    for (const auto& line : lines) {
+      EXPECT_NE(line.find("is refused"), std::string::npos) << line;
+      EXPECT_EQ(line.find("svc.example"), std::string::npos) << "the address is not logged";
+    }
+  }
 }
 
-TEST(AccountInfoKey, FollowsTheHostOfTheServiceInForce) {
+TEST(AccountInfoKey, IsASafeFileNameOfUserAndServiceWithItsPort) {
+  struct Case {
+    std::string server;
+    std::int64_t userId;
+    std::string key;
+  };
+  const Case cases[] = {
+      {"https://tavrin.app", 42, "u42-tavrin.app"},
+      {"https://h.example:8443/base", 42, "u42-h.example-8443"},
+      {"http://127.0.0.1:8080", 1, "u1-127.0.0.1-8080"},
+      {"http://127.0.0.1:8081", 1, "u1-127.0.0.1-8081"},  // another service, another file
+      {"http://[::1]:9", 3, "u3-1-9"},
+      {"https://a_b%2F..%2Fc.example", 5, "u5-ab..c.example"},
+      {"https://%2F%2F", 6, "u6-server"},
+      {"file:///srv/tavrin", 7, "u7-server"},
+      {"https://x.example", -2, "u-2-x.example"},
+  };
   AccountInfo info = kAda;
-  Account::useServer("https://h.example:8443/base");
-  EXPECT_EQ(info.key(), "u42-h.example");
-  info.userId = 7;
-  Account::useServer("file:///srv/tavrin");
-  EXPECT_EQ(info.key(), "u7-server");
+  for (const auto& c : cases) {
+    Account::useServer(c.server);
+    info.userId = c.userId;
+    EXPECT_EQ(info.key(), c.key) << c.server;
+    EXPECT_EQ(info.key().find('/'), std::string::npos) << c.server;
+  }
 }
 
 TEST_F(AccountStorage, LoadReturnsTheProfileAndWarmsTheTokenCacheInTheBackground) {
@@ -89,12 +138,37 @@ TEST_F(AccountStorage, LoadReturnsTheProfileAndWarmsTheTokenCacheInTheBackground
   EXPECT_EQ(keyring->reads(), 1);  // served from the cache
 }
 
-TEST_F(AccountStorage, FirstRunWithoutProfileRestoresFromTheKeyringOnce) {
-  keyring = std::make_shared<FakeKeyring>(kAda.toJson());
-  Account::useKeyring(keyring);
+// Records whether the keyring was read on the main loop's thread.
+class WatchedKeyring final : public Keyring {
+ public:
+  explicit WatchedKeyring(std::shared_ptr<FakeKeyring> inner) : inner_(std::move(inner)) {}
+  std::optional<Json> read() override {
+    if (g_main_context_is_owner(g_main_context_default())) readOnMainThread = true;
+    return inner_->read();
+  }
+  Task<bool> write(Json record) override { return inner_->write(std::move(record)); }
+  Task<void> remove() override { return inner_->remove(); }
+  std::atomic<bool> readOnMainThread = false;
 
-  EXPECT_EQ(Account::load(), kAda);
+ private:
+  std::shared_ptr<FakeKeyring> inner_;
+};
+
+TEST_F(AccountStorage, FirstRunWithoutProfileRestoresFromTheKeyringOnceOffTheMainThread) {
+  keyring = std::make_shared<FakeKeyring>(kAda.toJson());
+  auto watched = std::make_shared<WatchedKeyring>(keyring);
+  Account::useKeyring(watched);
+  // The main loop is owned here, as while the application runs.
+  auto context = g_main_context_default();
+  ASSERT_TRUE(g_main_context_acquire(context));
+
+  std::optional<AccountInfo> restored;
+  EXPECT_FALSE(Account::load([&](AccountInfo info) { restored = std::move(info); }));
   EXPECT_EQ(Defaults::getBool("account.checked"), true);
+  runUntil([&] { return restored.has_value(); });
+  g_main_context_release(context);
+  EXPECT_EQ(restored, kAda);
+  EXPECT_FALSE(watched->readOnMainThread);
   EXPECT_EQ(Defaults::getJson("account.profile"), profileOf(kAda));  // never the token
   EXPECT_EQ(Account::token(), "tok-ada");
   EXPECT_EQ(keyring->reads(), 1);
@@ -110,7 +184,7 @@ TEST_F(AccountStorage, LaterRunsWithoutProfileStaySignedOutWithoutAskingTheKeyri
   // A first run with an empty keyring marks the restore as tried all the same.
   Defaults::remove("account.checked");
   Account::useKeyring(std::make_shared<FakeKeyring>());
-  EXPECT_FALSE(Account::load());
+  EXPECT_FALSE(Account::load([](AccountInfo) {}));
   EXPECT_EQ(Defaults::getBool("account.checked"), true);
 }
 

@@ -26,10 +26,11 @@ class DeleteForever : public ::testing::Test {
     Json seed{{"user_id", grant.userId},
               {"docs", Json::array({{{"uid", uid('a')}}, {{"uid", uid('b')}}})}};
     service.control("POST", "seed", seed);
-    // Signed in from the start: the model restores the account from the keyring and opens
-    // the account's database.
+    // Signed in from the start: the model opens the account's database.
     lib = std::make_unique<Library>(std::make_shared<FakeKeyring>(info.toJson()));
-    ASSERT_EQ(lib->model->sync.account(), info);
+    ASSERT_TRUE(lib->model->sync.account());
+    ASSERT_EQ(lib->model->sync.account()->device, info.device);
+    ASSERT_EQ(Account::token(), info.token);
     lib->add('a', 30);
     lib->add('b', 20);
     lib->add('c', 10, false);  // never reached the service

@@ -30,8 +30,15 @@ inline std::string uid(char letter) {
 
 class Library {
  public:
-  // Signed out unless the keyring given holds an account, which the model then restores.
+  // Signed out unless the keyring given holds an account: then signed in from the start, as
+  // a signed-in run leaves it (the profile beside the keyring item).
   explicit Library(std::shared_ptr<Keyring> keyring = std::make_shared<FakeKeyring>()) {
+    if (auto record = keyring->read()) {
+      if (auto info = AccountInfo::fromJson(*record)) {
+        info->token.clear();
+        Defaults::setJson("account.profile", info->toJson());
+      }
+    }
     Account::useKeyring(std::move(keyring));
     start();
   }
