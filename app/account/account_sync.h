@@ -4,7 +4,9 @@
 // service requests are Account's (account.h). Main thread only.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -51,7 +53,13 @@ class AccountSync {
   bool syncing = false;
   std::optional<sigc::connection> syncTimer;  // the repeating 60-second sync timer
   bool applyingAccountPrefs = false;
+  // When the last usage reply arrived, in seconds of the monotonic clock (monotonicSeconds).
   std::optional<double> usageAt;
+  // How long a run waits for the page: its flush, and its document sync. Tests shorten them.
+  std::chrono::milliseconds flushLimit{5000};
+  std::chrono::milliseconds syncDocsLimit{120000};
+  // The largest number of change pages one run pulls.
+  int maxPages = 1000;
 
   // ---- Sync ----
   // Asks for one sync run without waiting; dropped while a run is under way.
@@ -77,11 +85,39 @@ class AccountSync {
   // Sends "prefs.pending" to the account and, once accepted, drops from it what was sent.
   // Does nothing while signed out or with nothing queued; throws Account::APIError.
   Task<void> pushPrefs();
+  // Sends the queue, then reads the account's preferences and applies them, but only while
+  // nothing local waits to be sent. Throws Account::APIError; the run ends on it.
+  Task<void> syncPrefs();
+
+  // ---- Usage and plan ----
+  // Reads the quota, plan and time zone from the service, unless fetched less than 60 s ago
+  // (forced) or 600 s ago with a quota known (not forced). Silent; never throws.
+  Task<void> refreshUsage(bool force);
+  // The plan's name for the account controls; nothing while signed out or when unknown.
+  std::optional<std::string> planLabel() const;
+  // Shows the page's plans after a short pause, so a switch to the editor takes effect first.
+  void openPlans();
+  // Whether the system's time-zone database knows the identifier.
+  static bool knownZone(const std::string& zone);
+  // Seconds on the monotonic clock, the clock of usageAt.
+  static double monotonicSeconds();
+
+  // Waits for the page's flush, at most flushLimit; false when it did not answer in time.
+  Task<bool> flushPage();
 
  private:
   friend class AppModel;  // start-up wires the quota's follow-up
 
   void quotaChanged();
+  // The steps of a run after its guard; false when it ended on the failure path without an
+  // error to judge, or when the model or its store went away meanwhile.
+  Task<bool> runSteps();
+  Task<bool> pull();
+  Task<bool> pushFolders();
+  Task<bool> pushNotes();
+  Task<bool> pushMeta();
+  // True while the run may go on: the model lives and still holds the run's store.
+  bool runStillValid(const std::shared_ptr<bool>& alive, const void* store) const;
 
   AppModel& app_;
   bool watchingActivation_ = false;
