@@ -156,9 +156,12 @@ void ServiceState::restore(const nlohmann::json& saved) {
     account.docs = recordsFrom(a.value("docs", nlohmann::json::object()));
     account.folders = recordsFrom(a.value("folders", nlohmann::json::object()));
     account.notes = recordsFrom(a.value("notes", nlohmann::json::object()));
-    for (const auto& [uid, seq] : a.value("gone", nlohmann::json::object()).items())
-      account.gone[uid] = asInt64(seq).value_or(0);
-    for (const auto& [uid, body] : a.value("bodies", nlohmann::json::object()).items()) {
+    // Each list is held first: items() of a temporary would outlive it.
+    const nlohmann::json gone = a.value("gone", nlohmann::json::object());
+    const nlohmann::json bodies = a.value("bodies", nlohmann::json::object());
+    const nlohmann::json events = a.value("events", nlohmann::json::object());
+    for (const auto& [uid, seq] : gone.items()) account.gone[uid] = asInt64(seq).value_or(0);
+    for (const auto& [uid, body] : bodies.items()) {
       DocBody& kept = account.bodies[uid];
       for (const auto& update : body.value("updates", nlohmann::json::array()))
         if (update.is_string()) kept.updates.push_back(update.get<std::string>());
@@ -169,7 +172,7 @@ void ServiceState::restore(const nlohmann::json& saved) {
       account.writing.push_back({intMember(w, "at").value_or(0), textMember(w, "uid").value_or(""),
                                  intMember(w, "added").value_or(0), intMember(w, "cut").value_or(0),
                                  intMember(w, "seconds").value_or(0)});
-    for (const auto& [eventId, e] : a.value("events", nlohmann::json::object()).items())
+    for (const auto& [eventId, e] : events.items())
       account.events[asInt64(nlohmann::json::parse(eventId, nullptr, false)).value_or(0)] = {
           intMember(e, "at").value_or(0), textMember(e, "action").value_or(""),
           textMember(e, "outcome").value_or("")};
@@ -184,8 +187,8 @@ void ServiceState::restore(const nlohmann::json& saved) {
     devices_[device.id] = std::move(device);
   }
   authCodes_.clear();
-  for (const auto& [code, user] : saved.value("auth_codes", nlohmann::json::object()).items())
-    authCodes_[code] = asInt64(user).value_or(0);
+  const nlohmann::json codes = saved.value("auth_codes", nlohmann::json::object());
+  for (const auto& [code, user] : codes.items()) authCodes_[code] = asInt64(user).value_or(0);
   nextDevice_ = intMember(saved, "next_device").value_or(nextDevice_);
   nextEvent_ = intMember(saved, "next_event").value_or(nextEvent_);
   signInUser_ = intMember(saved, "sign_in_user").value_or(signInUser_);

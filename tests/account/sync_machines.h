@@ -67,8 +67,15 @@ class Machine {
     model = std::make_unique<AppModel>(std::move(services));
   }
 
-  // One whole run.
-  void run() { finish(model->sync.syncNow()); }
+  // One whole run of its own, after any run a local change asked for (which would turn this
+  // one away) has ended.
+  void run() {
+    settle();
+    finish(model->sync.syncNow());
+  }
+  void settle() {
+    runUntil([&] { return !model->sync.syncing; });
+  }
 
   // The page saves a body the way the editor page does: the state, then an unsent update.
   void type(const std::string& uid, const std::string& body) {
@@ -175,12 +182,15 @@ class Machine {
     page->store({{"op", "onServer"}, {"uid", uid}});
   }
 
+  // Stores a state under the service's number; a title the draft has is kept.
   void keep(const std::string& uid, const std::string& state, int64_t seq) {
-    const std::string text = decode(state);
+    auto record = page->store({{"op", "get"}, {"uid", uid}});
+    std::string title = record && record->is_object() ? record->value("title", "") : "";
+    if (title.empty()) title = decode(state);
     page->store({{"op", "save"},
                  {"uid", uid},
                  {"state", state},
-                 {"title", text},
+                 {"title", title},
                  {"plain", ""},
                  {"y_seq", seq},
                  {"snap_seq", seq},
@@ -219,7 +229,8 @@ class SyncAccount : public ::testing::Test {
   // The service's requests since the last call, as "METHOD path", control requests aside.
   std::vector<std::string> requests() {
     std::vector<std::string> out;
-    for (const auto& r : service.control("GET", "requests")["requests"])
+    const Json log = service.control("GET", "requests");
+    for (const auto& r : log["requests"])
       out.push_back(r["method"].get<std::string>() + " " + r["path"].get<std::string>());
     service.control("DELETE", "requests");
     return out;

@@ -115,7 +115,9 @@ TEST_F(SyncRun, NotesTravelAndTheirRefusalsAreJudgedByStatus) {
     const std::string first = Store::newUid(), second = Store::newUid();
     a.model->store->writeNote(first, NoteChange{.body = "one"}, a.model->clock(), 1000);
     a.model->store->writeNote(second, NoteChange{.body = "two"}, a.model->clock(), 2000);
-    a.model->library.setPinned(meta, !a.model->store->rowFor(meta)->pinned);
+    // Written through the store, so that no run starts before the test's own.
+    a.model->store->setMeta(meta, "pinned", !a.model->store->rowFor(meta)->pinned,
+                            a.model->clock());
     fail({{"path", "/api/v1/log/*"}, {"status", c.status}});
     requests();
     a.run();
@@ -176,8 +178,9 @@ TEST_F(SyncRun, ACutOffRunFollowedByANormalOneLeavesBothMachinesEqual) {
   }
   a.run();
   b.run();
-  for (const auto& uid : uids) b.model->library.setPinned(uid, true);
-  b.model->library.newFolder();
+  // Written through the store, so that no run starts before the test's own.
+  for (const auto& uid : uids) b.model->store->setMeta(uid, "pinned", true, b.model->clock());
+  b.model->store->writeFolder(Store::newUid(), "New", 5, false, false, b.model->clock());
   // The connection drops at the second metadata PATCH.
   fail({{"path", "/api/v1/docs/*"}, {"method", "PATCH"}, {"skip", 1}, {"drop", true}});
   const int64_t queued = b.integer("SELECT COUNT(*) FROM meta_outbox");
@@ -271,14 +274,14 @@ TEST_F(SyncRun, GuardsTurnARunAwayBeforeAnythingIsSent) {
   Machine& a = machine("a");
   requests();
   a.model->sync.syncStatus = SyncStatus::signedOut;
-  a.run();
+  testing::finish(a.model->sync.syncNow());
   a.model->sync.syncStatus = SyncStatus::synced;
   a.model->sync.syncing = true;
-  a.run();
+  testing::finish(a.model->sync.syncNow());
   EXPECT_FALSE(a.model->sync.syncingNow());
   a.model->sync.syncing = false;
   a.model->sync.account = std::nullopt;
-  a.run();
+  testing::finish(a.model->sync.syncNow());
   EXPECT_TRUE(requests().empty());
 }
 

@@ -138,7 +138,8 @@ TEST_F(PrefsSync, ABurstOfChangesGoesOutAsOnePatchWithTheLastValue) {
   }
   runUntil([&] { return Prefs::pending().empty(); });
   std::vector<Json> patches;
-  for (const auto& r : service.control("GET", "requests")["requests"])
+  const Json log = service.control("GET", "requests");
+  for (const auto& r : log["requests"])
     if (r["method"] == "PATCH" && r["path"] == "/api/v1/me/prefs")
       patches.push_back(Json::parse(r["body"].get<std::string>()));
   ASSERT_EQ(patches.size(), 1u);
