@@ -45,6 +45,12 @@ struct Bench {
   int machines = 0;
 };
 
+// One run to its end, however long the pull takes.
+void runToEnd(AppModel& model) {
+  auto run = model.sync.syncNow();
+  testing::runUntil([&] { return run.done(); }, 600);
+}
+
 Bench& bench() {
   static Bench shared;
   return shared;
@@ -90,12 +96,13 @@ void BM_FirstPull(benchmark::State& state) {
   bench().service.control("POST", "config", {{"page_size", 500}});
   const auto pages = feedPages();
   double storeMs = 0, runMs = 0;
+  size_t pulled = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto empty = bench().model("pull-" + std::to_string(++bench().machines));
     state.ResumeTiming();
     auto start = Clock::now();
-    testing::finish(empty->sync.syncNow());
+    runToEnd(*empty);
     runMs += msSince(start);
     state.PauseTiming();
     auto again = bench().model("merge-" + std::to_string(++bench().machines));
@@ -107,28 +114,30 @@ void BM_FirstPull(benchmark::State& state) {
       again->store->setKv("cursor", std::to_string(page["cursor"].get<int64_t>()));
     }
     storeMs += msSince(start);
-    if (empty->store->list().size() != 10000) state.SkipWithError("the pull did not bring all");
+    pulled = empty->store->list().size();
     state.ResumeTiming();
   }
   state.counters["store_ms"] = storeMs / state.iterations();
   state.counters["http_ms"] = (runMs - storeMs) / state.iterations();
   state.counters["ratio"] = runMs / storeMs;
+  if (pulled != 10000) state.SkipWithError("the pull did not bring every draft");
 }
 BENCHMARK(BM_FirstPull)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_PushMetadata(benchmark::State& state) {
   seedLibrary(10000, 500);
   auto m = bench().model("push");
-  testing::finish(m->sync.syncNow());
+  runToEnd(*m);
   const auto docs = m->store->list();
   double storeMs = 0, runMs = 0;
+  size_t queued = 0;
   for (auto _ : state) {
     state.PauseTiming();
     for (size_t i = 0; i < 1000; ++i) m->store->setMeta(docs[i].uid, "archived", true, m->clock());
     const auto rows = m->store->metaOutbox();
     state.ResumeTiming();
     auto start = Clock::now();
-    testing::finish(m->sync.syncNow());
+    runToEnd(*m);
     runMs += msSince(start);
     state.PauseTiming();
     // The same store work: reading the queue and retiring each row, on rows queued again.
@@ -137,21 +146,22 @@ void BM_PushMetadata(benchmark::State& state) {
     for (const auto& row : m->store->metaOutbox())
       m->store->metaSent(row.uid, row.field, row.clock);
     storeMs += msSince(start);
-    if (rows.size() != 1000) state.SkipWithError("expected 1000 queued rows");
+    queued = rows.size();
     state.ResumeTiming();
   }
   state.counters["store_ms"] = storeMs / state.iterations();
   state.counters["http_ms"] = (runMs - storeMs) / state.iterations();
+  if (queued != 1000) state.SkipWithError("expected 1000 queued rows");
 }
 BENCHMARK(BM_PushMetadata)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_EmptyRun(benchmark::State& state) {
   seedLibrary(10000, 500);
   auto m = bench().model("idle");
-  testing::finish(m->sync.syncNow());
+  runToEnd(*m);
   double storeMs = 0;
   for (auto _ : state) {
-    testing::finish(m->sync.syncNow());
+    runToEnd(*m);
     state.PauseTiming();
     auto start = Clock::now();
     m->store->kv("cursor");

@@ -87,7 +87,9 @@ TEST(ModelRoad, ABodyTypedOnOneMachineReachesTheOtherThroughTheService) {
   auto grant = service.issueToken();
   test::wait(
       Account::save(AccountInfo{grant.token, grant.device, grant.userId, "Ann", "a@x.test"}));
+  // The page's "ready" starts syncing with a run of its own; this one follows it.
   auto run = [](ShownModel& shown) {
+    test::runUntil([&] { return !shown.model->sync.syncing; });
     test::wait(shown.model->sync.syncNow());
     EXPECT_TRUE(shown.model->sync.lastSync()) << "the run did not finish";
   };
