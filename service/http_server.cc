@@ -175,7 +175,9 @@ void HttpServer::handle(SoupServerMessage* msg) {
   if (body && body->data) request.body.assign(body->data, static_cast<size_t>(body->length));
 
   if (request.path.starts_with("/_test/")) {
-    send(msg, control(request));
+    Reply reply = control(request);
+    if (request.method != "GET") state_.persist();
+    send(msg, std::move(reply));
     return;
   }
   nlohmann::json entry = {{"method", request.method},
@@ -192,14 +194,22 @@ void HttpServer::handle(SoupServerMessage* msg) {
       g_object_unref(connection);
       return;
     }
-    Reply reply{failure->status, failure->body, failure->type, failure->text};
-    reply.headers = failure->headers;
+    Reply reply;
+    if (failure->answer) {
+      reply = Reply{failure->status, failure->body, failure->type, failure->text};
+      reply.headers = failure->headers;
+    } else {
+      reply = dispatch(request);
+      state_.persist();
+    }
+    reply.delayMs = std::max(reply.delayMs, failure->stallMs);
     entry["status"] = reply.status;
     log_.push_back(entry);
     send(msg, std::move(reply));
     return;
   }
   Reply reply = request.path == "/api/v1/echo" ? echo(request) : dispatch(request);
+  if (request.method != "GET") state_.persist();
   entry["status"] = reply.status;
   log_.push_back(entry);
   send(msg, std::move(reply));
@@ -263,6 +273,12 @@ Reply HttpServer::control(Request& request) {
     failure.path = *path;
     failure.status = static_cast<int>(intMember(body, "status").value_or(500));
     failure.count = static_cast<int>(intMember(body, "count").value_or(1));
+    failure.skip =
+        static_cast<int>(std::clamp<int64_t>(intMember(body, "skip").value_or(0), 0, 100000));
+    failure.stallMs =
+        static_cast<int>(std::clamp<int64_t>(intMember(body, "stall_ms").value_or(0), 0, 600000));
+    // A stall without a status serves the request as usual, only late.
+    failure.answer = body.contains("status") || body.contains("text") || failure.stallMs == 0;
     failure.drop = boolMember(body, "drop").value_or(false);
     failure.text = textMember(body, "text").value_or("");
     failure.type = textMember(body, "type").value_or(failure.text.empty() ? "" : "text/plain");
@@ -288,6 +304,10 @@ const HttpServer::Failure* HttpServer::takeFailure(const Request& request) {
     const std::string stem =
         prefix ? failure.path.substr(0, failure.path.size() - 1) : failure.path;
     if (prefix ? !request.path.starts_with(stem) : request.path != stem) continue;
+    if (failure.skip > 0) {
+      --failure.skip;
+      continue;
+    }
     --failure.count;
     return &failure;
   }

@@ -46,6 +46,9 @@ class HttpServer {
     std::string text;  // a raw body instead of `body`, sent with `type`
     std::string type;
     int count = 1;
+    int skip = 0;        // matching requests let through before the failure starts
+    bool answer = true;  // false: the request is served as usual (only held back)
+    int stallMs = 0;     // the answer is held back this long
     bool drop = false;
     std::vector<std::pair<std::string, std::string>> headers;  // extra response headers
   };

@@ -1,6 +1,7 @@
 // tavrin-service: the stand-in web service for tests and local use. Listens on
 // 127.0.0.1 at the port given by --port (0 picks a free one), prints "listening <port>"
-// once ready, and keeps everything in memory until it is stopped.
+// once ready, and keeps everything in memory until it is stopped, or also in the SQLite
+// file given by --state, from which a later start takes it up again.
 #include <glib-unix.h>
 
 #include <csignal>
@@ -15,7 +16,7 @@
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: tavrin-service --port N\n");
+  std::fprintf(stderr, "usage: tavrin-service --port N [--state FILE]\n");
   return 2;
 }
 
@@ -30,9 +31,18 @@ int main(int argc, char** argv) {
   // A client that hangs up mid-answer must not end the service.
   std::signal(SIGPIPE, SIG_IGN);
   int port = -1;
+  std::string stateFile;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     std::string value;
+    if (arg == "--state" && i + 1 < argc) {
+      stateFile = argv[++i];
+      continue;
+    }
+    if (arg.starts_with("--state=")) {
+      stateFile = arg.substr(8);
+      continue;
+    }
     if (arg == "--port" && i + 1 < argc)
       value = argv[++i];
     else if (arg.starts_with("--port="))
@@ -47,8 +57,12 @@ int main(int argc, char** argv) {
   if (port < 0) return usage();
 
   tvn::ServiceState state;
-  tvn::HttpServer server(state);
   std::string error;
+  if (!stateFile.empty() && !state.open(stateFile, error)) {
+    std::fprintf(stderr, "tavrin-service: cannot use %s: %s\n", stateFile.c_str(), error.c_str());
+    return 1;
+  }
+  tvn::HttpServer server(state);
   int bound = server.listen(port, error);
   if (bound < 0) {
     std::fprintf(stderr, "tavrin-service: cannot listen: %s\n", error.c_str());

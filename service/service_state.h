@@ -134,6 +134,12 @@ class ServiceState {
 
   int chunkDelayMs() const { return chunkDelayMs_; }
 
+  // Keeping the state in a SQLite file, so that it survives a restart: open() reads what the
+  // file holds (a new file starts empty) and from then on persist() writes the whole state
+  // after every request that may have changed it. Without a file persist() does nothing.
+  bool open(const std::string& file, std::string& error);
+  void persist();
+
  private:
   Account& accountFor(int64_t userId, const std::string& name = {}, const std::string& email = {});
   Device& addDevice(Account& account, const std::string& name, const std::string& platform);
@@ -155,6 +161,10 @@ class ServiceState {
   int pageSize_ = 100;
   int chunkDelayMs_ = 15;
   std::optional<AiFault> aiFault_;
+  std::string stateFile_;
+
+  nlohmann::json snapshot() const;
+  void restore(const nlohmann::json& saved);
 };
 
 // Current time in milliseconds since 1970, and its ISO 8601 form without fractions.

@@ -17,16 +17,6 @@ void AccountSync::syncSoon() {
   syncNow().detach();
 }
 
-Task<void> AccountSync::syncNow() {
-  if (!account() || syncing || syncStatus() == SyncStatus::signedOut) co_return;
-  syncing = true;
-  syncingNow = true;
-  // The steps of a run (preferences, changes, outboxes, documents) are the account's sync;
-  // until they are wired in, a run only marks its start and end.
-  syncingNow = false;
-  syncing = false;
-}
-
 void AccountSync::startSyncing() {
   if (syncTimer) {
     syncSoon();
@@ -43,7 +33,9 @@ void AccountSync::startSyncing() {
     // The observer stays after syncing stops, like the model it belongs to.
     watchingActivation_ = true;
     app_.services().watchActivation([this, alive] {
-      if (*alive) syncSoon();
+      if (!*alive) return;
+      syncSoon();
+      refreshUsage(true).detach();
     });
   }
   syncSoon();

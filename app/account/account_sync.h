@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -53,7 +54,13 @@ class AccountSync {
   bool syncing = false;
   std::optional<sigc::connection> syncTimer;  // the repeating 60-second sync timer
   bool applyingAccountPrefs = false;
+  // When the last usage reply arrived, in seconds of the monotonic clock (monotonicSeconds).
   std::optional<double> usageAt;
+  // How long a run waits for the page: its flush, and its document sync. Tests shorten them.
+  std::chrono::milliseconds flushLimit{5000};
+  std::chrono::milliseconds syncDocsLimit{120000};
+  // The largest number of change pages one run pulls.
+  int maxPages = 1000;
 
   // ---- Sync ----
   // Asks for one sync run without waiting; dropped while a run is under way.
@@ -79,13 +86,29 @@ class AccountSync {
   // Sends "prefs.pending" to the account and, once accepted, drops from it what was sent.
   // Does nothing while signed out or with nothing queued; throws Account::APIError.
   Task<void> pushPrefs();
+  // Sends the queue, then reads the account's preferences and applies them, but only while
+  // nothing local waits to be sent. Throws Account::APIError; the run ends on it.
+  Task<void> syncPrefs();
+
+  // ---- Usage and plan ----
+  // Reads the quota, plan and time zone from the service, unless fetched less than 60 s ago
+  // (forced) or 600 s ago with a quota known (not forced). Silent; never throws.
+  Task<void> refreshUsage(bool force);
+  // The plan's name for the account controls; nothing while signed out or when unknown.
+  std::optional<std::string> planLabel() const;
+  // Shows the page's plans after a short pause, so a switch to the editor takes effect first.
+  void openPlans();
+  // Whether the system's time-zone database knows the identifier.
+  static bool knownZone(const std::string& zone);
+  // Seconds on the monotonic clock, the clock of usageAt.
+  static double monotonicSeconds();
+
+  // Waits for the page's flush, at most flushLimit; false when it did not answer in time.
+  Task<bool> flushPage();
 
   // ---- Signing in and out (sign_in_out.cc) ----
   // The sign-in window; set by the application. Without it sign-in fails with the notice.
   WebAuth webAuth;
-  // How long signing in and out wait for the page to write out what it holds; past it
-  // they go on (and say so in the log).
-  std::chrono::milliseconds flushLimit{5000};
   // A browser sign-in, unless one is running or an account is signed in; the outcome shows
   // as the new account or as a notice. The task may be dropped.
   Task<void> signIn();
@@ -107,8 +130,15 @@ class AccountSync {
   void quotaChanged();
   // Drops every piece of account state and goes back to the signed-out database.
   Task<void> finishSignOut();
-  // Awaits the page's flush, at most flushLimit.
-  Task<void> flushPage();
+  // The steps of a run after its guard; false when it ended on the failure path without an
+  // error to judge, or when the model or its store went away meanwhile.
+  Task<bool> runSteps();
+  Task<bool> pull();
+  Task<bool> pushFolders();
+  Task<bool> pushNotes();
+  Task<bool> pushMeta();
+  // True while the run may go on: the model lives and still holds the run's store.
+  bool runStillValid(const std::shared_ptr<bool>& alive, const void* store) const;
 
   AppModel& app_;
   bool watchingActivation_ = false;

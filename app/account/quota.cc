@@ -1,5 +1,8 @@
 // The pencil's quota: handed to the page whenever it changes, and a notice once per account
 // when it runs low and when it is used up.
+#include <algorithm>
+#include <limits>
+
 #include "account/account_sync.h"
 #include "base/json_read.h"
 #include "model/app_model.h"
@@ -15,7 +18,15 @@ std::optional<int64_t> numberOf(const Json& object, const char* key) {
   return found && found->is_number() ? json::integer(*found) : std::nullopt;
 }
 
+// a - b, held to the signed 64-bit range: counts come from outside and may be anything.
+int64_t minus(int64_t a, int64_t b) {
+  int64_t out = 0;
+  if (!__builtin_sub_overflow(a, b, &out)) return out;
+  return b < 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+}
+
 }  // namespace
+
 std::optional<QuotaLimit> AccountSync::quotaLimited() const {
   if (!quota()) return std::nullopt;
   const Json& q = *quota();
@@ -24,8 +35,8 @@ std::optional<QuotaLimit> AccountSync::quotaLimited() const {
   auto limit = numberOf(q, "limit");
   if (!limit || *limit <= 0) return std::nullopt;
   int64_t used = numberOf(q, "used").value_or(0);
-  int64_t left = numberOf(q, "remaining").value_or(std::max<int64_t>(*limit - used, 0));
-  return QuotaLimit{left, *limit, *limit - left};
+  int64_t left = numberOf(q, "remaining").value_or(std::max<int64_t>(minus(*limit, used), 0));
+  return QuotaLimit{left, *limit, minus(*limit, left)};
 }
 
 void AccountSync::quotaChanged() {

@@ -40,33 +40,6 @@ struct FlagUntilDone {
 
 }  // namespace
 
-Task<void> AccountSync::flushPage() {
-  EditorPage* page = app_.session.editor.get();
-  if (!page) co_return;
-  const auto limit = flushLimit;
-  // Made apart from the co_await: GCC 12 destroys temporaries of an awaited expression twice.
-  AwaitCallback<bool>::Start start = [page, limit](std::function<void(bool)> done) {
-    sigc::connection deadline = Glib::signal_timeout().connect(
-        [done] {
-          done(false);
-          return false;
-        },
-        static_cast<unsigned>(limit.count()));
-    [](EditorPage* p, std::function<void(bool)> finished, sigc::connection timer) -> Task<void> {
-      co_await p->flush();
-      timer.disconnect();
-      finished(true);
-    }(page, done, deadline)
-                                                                                         .detach();
-  };
-  auto flushed = awaitCallback<bool>(std::move(start));
-  bool inTime = co_await flushed;
-  if (!inTime) {
-    diag("account: the editor did not write out its draft within " + std::to_string(limit.count()) +
-         " ms; going on without it");
-  }
-}
-
 Task<void> AccountSync::signIn() {
   if (account() || signingIn()) co_return;
   auto alive = app_.alive();

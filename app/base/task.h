@@ -11,12 +11,14 @@
 //   generation counter or a flag after each co_await.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <coroutine>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include <glibmm/main.h>
@@ -187,6 +189,35 @@ class AwaitCallback {
 template <typename T>
 AwaitCallback<T> awaitCallback(typename AwaitCallback<T>::Start start) {
   return AwaitCallback<T>(std::move(start));
+}
+
+// Awaits `work` for at most `limit`: true when it finished in time (its failure counts as
+// finished and is logged), false when the time ran out first. A task that overran keeps
+// running by itself and frees itself when it ends.
+inline Task<bool> finishesWithin(Task<void> work, std::chrono::milliseconds limit) {
+  auto timer = std::make_shared<sigc::connection>();
+  const auto wait =
+      static_cast<unsigned>(std::max<std::chrono::milliseconds::rep>(limit.count(), 0));
+  bool inTime = co_await awaitCallback<bool>([&work, wait, timer](std::function<void(bool)> done) {
+    // The later of the two answers is ignored.
+    *timer = Glib::signal_timeout().connect(
+        [done] {
+          done(false);
+          return false;
+        },
+        wait);
+    [](Task<void> awaited, std::function<void(bool)> finished) -> Task<void> {
+      try {
+        co_await awaited;
+      } catch (const std::exception& e) {
+        diag(std::string("task failed: ") + e.what());
+      }
+      finished(true);
+    }(std::move(work), std::move(done))
+                                                                      .detach();
+  });
+  timer->disconnect();
+  co_return inTime;
 }
 
 }  // namespace tvn

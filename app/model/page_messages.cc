@@ -121,7 +121,7 @@ void PageSession::pageLoaded() {
 
 Task<void> PageSession::keepGoneDraft(std::string uid) {
   auto alive = app_.alive();
-  if (editor) co_await editor->flush();
+  co_await app_.sync.flushPage();
   if (!*alive) co_return;
   std::string title;
   for (const auto& d : app_.library.docs()) {

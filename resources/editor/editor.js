@@ -73,12 +73,15 @@
   // One object per opened draft, so a save that finishes after a switch updates the draft it
   // belongs to and never the next one.
   function newDoc(uid, ySeq) {
-    return { uid, ySeq, edits: 0, saved: 0, readOnly: false, firstPending: 0 };
+    return { uid, ySeq, edits: 0, saved: 0, readOnly: false, firstPending: 0, lastCs: 0 };
   }
   let doc = newDoc('', 0);
   let saveTimer = 0;
   let saving = Promise.resolve();
   let generation = 0;
+  // This page's name among the writers of unsent updates, and its count of them.
+  const CLIENT = 'page-' + Math.random().toString(36).slice(2, 10);
+  let nextCs = 1;
 
   function intOf(v) {
     return typeof v === 'number' && isFinite(v) ? Math.trunc(v) : 0;
@@ -145,27 +148,35 @@
     if (!d.uid || d.readOnly || d.edits === d.saved) return { uid: d.uid, saved: false, y_seq: d.ySeq };
     const upTo = d.edits;
     const { html, info } = snapshot();
-    const seq = d.ySeq + 1;
     const body = {
       uid: d.uid,
       state: C.encodeState(html),
       title: info.title,
       plain: info.plain,
-      y_seq: seq,
-      snap_seq: seq,
+      y_seq: d.ySeq,
+      snap_seq: d.ySeq,
       words: info.words,
     };
     if (info.lang) body.lang = info.lang;
     const ok = await store('save', body);
     if (ok === true) {
-      d.ySeq = Math.max(d.ySeq, seq);
       d.saved = Math.max(d.saved, upTo);
+      if (signedIn) await keepUnsent(d, body.state);
       return { uid: d.uid, saved: true, y_seq: d.ySeq };
     }
     // An empty draft that was never stored is refused on purpose: nothing is lost.
     if (info.title === '' && info.plain === '') d.saved = Math.max(d.saved, upTo);
     else log('save of ' + d.uid + ' was refused');
     return { uid: d.uid, saved: false, y_seq: d.ySeq };
+  }
+
+  // While signed in, a save is also an update the service has not taken yet. Each update is
+  // the whole state, so only the newest one of this page is kept.
+  async function keepUnsent(d, state) {
+    const cs = nextCs++;
+    if ((await store('pending.add', { uid: d.uid, client: CLIENT, cs, data: state })) !== true) return;
+    if (d.lastCs) await store('pending.clear', { uid: d.uid, client: CLIENT, cs: d.lastCs });
+    d.lastCs = cs;
   }
 
   // Saves run one after another, so each sees the sequence number of the one before.
@@ -594,62 +605,113 @@
     if (uid === doc.uid) post('sync', { uid, state, here: [] });
   }
 
-  // One draft: take the service's newer state when it has one, then send ours. This page has
-  // no merging engine, so the newer side wins. Gives false when the run should stop.
-  async function syncOne(uid) {
-    if (uid === doc.uid) await saveNow();
-    let rec = await store('get', { uid });
-    if (!rec || typeof rec !== 'object') return true;
-    const path = '/api/v1/docs/' + encodeURIComponent(uid) + '/body';
-    if (intOf(rec.remote_seq) > intOf(rec.y_seq)) {
-      const got = await api('GET', path);
-      const html = got.status === 200 && got.json ? C.decodeState(got.json.y_state) : null;
-      if (html !== null) {
-        const info = C.analyse(C.clean(html));
-        const seq = Math.max(intOf(rec.remote_seq), intOf(got.json.y_seq));
-        const body = { uid, state: got.json.y_state, title: info.title, plain: info.plain, y_seq: seq, snap_seq: seq, words: info.words };
-        if (info.lang) body.lang = info.lang;
-        if ((await store('save', body)) === true) {
-          rec = (await store('get', { uid })) || rec;
-          if (uid === doc.uid) render(rec);
-        }
-      }
-    }
-    if (typeof rec.y_state !== 'string' || rec.y_state === '' || C.decodeState(rec.y_state) === null) return true;
-    const info = C.analyse(C.clean(C.decodeState(rec.y_state)));
-    const sent = await api('PUT', path, {
-      y_state: rec.y_state,
-      y_seq: intOf(rec.y_seq),
-      title: info.title,
-      plain: info.plain,
-      words: info.words,
-    });
-    if (sent.status >= 200 && sent.status < 300) {
-      await store('onServer', { uid });
-      const pending = await store('pending.list', { uid });
-      const upTo = {};
-      for (const p of Array.isArray(pending) ? pending : []) {
-        if (p && typeof p.client === 'string') upTo[p.client] = Math.max(upTo[p.client] || 0, intOf(p.cs));
-      }
-      for (const [client, cs] of Object.entries(upTo)) await store('pending.ack', { uid, client, upTo: cs });
-      post('synced', { uid });
-      reportSync(uid, 'synced');
-      return true;
-    }
-    if (sent.status === 401) {
+  // The service keeps a draft as numbered updates; an update of this page is its whole
+  // document state, so the newest update is the draft. A draft's y_seq is the service's
+  // number that its stored state includes; edits not sent yet wait as pending updates.
+  function docPath(uid) {
+    return '/api/v1/docs/' + encodeURIComponent(uid);
+  }
+
+  // Stores `state` as the draft's state at the service's number `seq`, and as its base.
+  async function keepState(uid, state, seq) {
+    const html = C.decodeState(state);
+    if (html === null) return false;
+    const info = C.analyse(C.clean(html));
+    const body = { uid, state, title: info.title, plain: info.plain, y_seq: seq, snap_seq: seq, words: info.words };
+    if (info.lang) body.lang = info.lang;
+    if ((await store('save', body)) !== true) return false;
+    await store('base.set', { uid, client: CLIENT, data: state, seq, except: '' });
+    if (uid === doc.uid) doc.ySeq = Math.max(doc.ySeq, seq);
+    return true;
+  }
+
+  // What a failed request means for the run: false stops it, true goes on with the next draft.
+  function failed(uid, res) {
+    if (res.status === 401) {
       reportSync(uid, 'signed-out');
       return false;
     }
-    if (sent.status === 0) {
+    if (res.status === 0) {
       reportSync(uid, 'offline');
       return false;
     }
-    if (sent.status === 410 && rec.on_server === true && uid === doc.uid) {
-      post('gone', { uid, edits: true });
+    log('sync of ' + uid + ' answered ' + res.status);
+    reportSync(uid, 'pending');
+    return true;
+  }
+
+  // One draft: take the service's newer state when nothing local waits, else send ours on
+  // top of it (this page has no merging engine, so its own unsent text wins). Gives false when
+  // the run should stop.
+  async function syncOne(uid) {
+    const open = uid === doc.uid;
+    if (open) await saveNow();
+    let rec = await store('get', { uid });
+    if (!rec || typeof rec !== 'object') return true;
+    const upTo = {};
+    const listed = await store('pending.list', { uid });
+    for (const p of Array.isArray(listed) ? listed : []) {
+      if (p && typeof p.client === 'string') upTo[p.client] = Math.max(upTo[p.client] || 0, intOf(p.cs));
+    }
+    const unsent = Object.keys(upTo).length > 0;
+    const readable = typeof rec.y_state === 'string' && C.decodeState(rec.y_state) !== null;
+    let seq = intOf(rec.y_seq);
+    let onServer = rec.on_server === true;
+    if (onServer) {
+      const got = await api('GET', docPath(uid) + '/updates?after=' + seq);
+      const code = got.json && got.json.error && got.json.error.code;
+      if (got.status === 404 && code === 'gone') {
+        if (open) post('gone', { uid, edits: unsent });
+        return true;
+      }
+      if (got.status === 404) {
+        onServer = false;
+      } else if (got.status !== 200 || !got.json) {
+        return failed(uid, got);
+      } else {
+        const remote = intOf(got.json.y_seq);
+        const updates = Array.isArray(got.json.updates) ? got.json.updates : [];
+        const last = updates.length ? updates[updates.length - 1] : null;
+        const state = last && typeof last.update === 'string' ? last.update : null;
+        if (remote > seq && !unsent) {
+          if (state === null || !(await keepState(uid, state, remote))) {
+            log('draft ' + uid + ': the service holds a state this page cannot read');
+            reportSync(uid, 'pending');
+            return true;
+          }
+          rec = (await store('get', { uid })) || rec;
+          if (open) render(rec);
+          reportSync(uid, 'synced');
+          return true;
+        }
+        if (remote > seq) log('draft ' + uid + ' changed on both sides; this page keeps its own text');
+        seq = Math.max(seq, remote);
+      }
+    }
+    if (!readable) return true;
+    if (onServer && !unsent && intOf(rec.snap_seq) >= seq) {
+      await keepState(uid, rec.y_state, seq);
+      reportSync(uid, 'synced');
       return true;
     }
-    log('sync of ' + uid + ' answered ' + sent.status);
-    reportSync(uid, 'pending');
+    const info = C.analyse(C.clean(C.decodeState(rec.y_state)));
+    const update = { update: rec.y_state, snapshot: rec.y_state, title: info.title, words: info.words };
+    if (onServer) update.base_seq = seq;
+    const sent = await api('POST', docPath(uid) + '/updates', update);
+    if (sent.status === 409) {
+      // Someone else sent meanwhile: the next run takes their number first.
+      reportSync(uid, 'pending');
+      return true;
+    }
+    if (sent.status < 200 || sent.status >= 300 || !sent.json) return failed(uid, sent);
+    const now = intOf(sent.json.y_seq);
+    // The open draft may have been typed in meanwhile: its live text is the newest state.
+    const kept = open && !doc.readOnly ? C.encodeState(snapshot().html) : rec.y_state;
+    await keepState(uid, kept, now);
+    for (const [client, cs] of Object.entries(upTo)) await store('pending.ack', { uid, client, upTo: cs });
+    await store('onServer', { uid });
+    post('synced', { uid });
+    reportSync(uid, 'synced');
     return true;
   }
 

@@ -90,10 +90,13 @@ class StandInService {
     int64_t userId = 0;
   };
 
-  StandInService() {
-    const char* argv[] = {TVN_BIN_TAVRIN_SERVICE, "--port", "0", nullptr};
+  // `options` are further arguments of the program, such as {"--state", file}.
+  explicit StandInService(const std::vector<std::string>& options = {}) {
+    std::vector<const char*> argv = {TVN_BIN_TAVRIN_SERVICE, "--port", "0"};
+    for (const auto& option : options) argv.push_back(option.c_str());
+    argv.push_back(nullptr);
     GError* error = nullptr;
-    if (!g_spawn_async_with_pipes(nullptr, const_cast<char**>(argv), nullptr,
+    if (!g_spawn_async_with_pipes(nullptr, const_cast<char**>(argv.data()), nullptr,
                                   G_SPAWN_DO_NOT_REAP_CHILD, &dieWithParent, nullptr, &pid_,
                                   nullptr, &stdout_, nullptr, &error)) {
       std::string message = error->message;

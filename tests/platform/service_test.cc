@@ -3,6 +3,7 @@
 // endpoint and the forced failures that other tests rely on.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -373,6 +374,60 @@ TEST_F(ServiceTest, ForcedFailuresHitOnlyTheNextRequestsAndAreLogged) {
   EXPECT_EQ(last["status"], 200);
   EXPECT_EQ(log[log.size() - 3]["status"], 0);  // the dropped one
   EXPECT_EQ(call("GET", "/api/v1/me/prefs").json()["prefs"]["theme"], "dark");
+}
+
+TEST_F(ServiceTest, ForcedFailuresCanWaitTheirTurnOrServeLate) {
+  // The second change page fails; the first and third are served.
+  service.control("POST", "fail", {{"path", "/api/v1/sync/changes"}, {"skip", 1}, {"status", 503}});
+  EXPECT_EQ(call("GET", "/api/v1/sync/changes?cursor=0").status, 200);
+  EXPECT_EQ(call("GET", "/api/v1/sync/changes?cursor=0").status, 503);
+  EXPECT_EQ(call("GET", "/api/v1/sync/changes?cursor=0").status, 200);
+  // A stall without a status serves the request as usual, only late: the change is made.
+  const std::string uid = "abcdefghijk2";
+  service.control("POST", "fail", {{"path", "/api/v1/folders/*"}, {"stall_ms", 300}});
+  const gint64 start = g_get_monotonic_time();
+  HttpResult late = call("PATCH", "/api/v1/folders/" + uid, {{"name", "Late"}, {"clock", 5}});
+  EXPECT_GE(g_get_monotonic_time() - start, 300 * 1000);
+  EXPECT_EQ(late.status, 200);
+  EXPECT_EQ(late.json()["name"], "Late");
+}
+
+TEST(ServiceState, AStateFileSurvivesARestart) {
+  char pattern[] = "/tmp/tvn-service-XXXXXX";
+  const std::string dir = mkdtemp(pattern);
+  const std::string file = dir + "/state.sqlite";
+  const std::string uid = "abcdefghijk3";
+  StandInService::Grant grant;
+  {
+    StandInService first({"--state", file});
+    grant = first.issueToken({{"email", "kept@example.com"}});
+    first.control("POST", "config", {{"page_size", 7}});
+    ASSERT_EQ(
+        first
+            .request("PATCH", "/api/v1/folders/" + uid, R"({"name":"Kept","clock":9})", grant.token)
+            .status,
+        200);
+    ASSERT_EQ(first
+                  .request("POST", "/api/v1/docs/" + uid + "/updates", R"({"update":"AAEC"})",
+                           grant.token)
+                  .status,
+              200);
+  }
+  StandInService second({"--state", file});
+  // The token still works and everything is where it was.
+  HttpResult page = second.request("GET", "/api/v1/sync/changes?cursor=0", {}, grant.token);
+  ASSERT_EQ(page.status, 200);
+  EXPECT_EQ(page.json()["folders"][0]["name"], "Kept");
+  EXPECT_EQ(page.json()["folders"][0]["name_clock"], 9);
+  EXPECT_EQ(page.json()["docs"][0]["uid"], uid);
+  HttpResult updates =
+      second.request("GET", "/api/v1/docs/" + uid + "/updates?after=0", {}, grant.token);
+  EXPECT_EQ(updates.json()["updates"][0]["update"], "AAEC");
+  EXPECT_EQ(second.control("POST", "config", json::object())["page_size"], 7);
+  // The next change continues the account's numbering instead of starting again.
+  second.request("PATCH", "/api/v1/folders/" + uid, R"({"name":"Again","clock":10})", grant.token);
+  EXPECT_EQ(second.control("GET", "state")["seq"], 3);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

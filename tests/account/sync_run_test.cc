@@ -1,0 +1,344 @@
+// The sync run against the real stand-in service, with two machines signed in to one account:
+// drafts, metadata, folders and notes travel both ways field by field; refusals, failures and
+// cut-off runs lose nothing; the pull is bounded; the page's document step has a time limit.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "base/diag.h"
+#include "model/delete_queue.h"
+#include "model/l10n.h"
+#include "sync_machines.h"
+
+namespace tvn {
+namespace {
+
+using testing::Machine;
+using testing::runUntil;
+using testing::SyncAccount;
+
+using SyncRun = SyncAccount;
+
+int count(const std::vector<std::string>& list, const std::string& item) {
+  return static_cast<int>(std::count(list.begin(), list.end(), item));
+}
+
+// The drafts of a machine as "uid title pinned archived folder deleted", sorted.
+std::vector<std::string> library(Machine& m) {
+  std::vector<std::string> out;
+  for (const auto& d : m.model->store->list())
+    out.push_back(d.uid + " " + d.title + " " + std::to_string(d.pinned) + " " +
+                  std::to_string(d.archived) + " " + d.folder.value_or("-") + " " +
+                  (d.deletedAt ? "trashed" : "live"));
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST_F(SyncRun, ADraftSavedOnOneMachineReachesTheOtherAndItsMetadataComesBack) {
+  Machine& a = machine("a");
+  Machine& b = machine("b");
+  const std::string uid = Store::newUid();
+  a.type(uid, "From A");
+  a.run();
+  EXPECT_EQ(a.page->argsOf("syncDocs").front()["uids"], Json::array({uid}));
+  EXPECT_EQ(a.model->sync.pendingDrafts(), 0);
+  ASSERT_TRUE(a.model->sync.lastSync());
+
+  b.run();
+  ASSERT_TRUE(b.model->library.docRow(uid)) << "the pull did not bring the draft";
+  EXPECT_EQ(b.body(uid), "From A");
+
+  // Changed on B, field by field, and back on A.
+  const std::string folder = b.model->library.newFolder();
+  b.model->library.setFolderManual(folder, true);
+  b.model->library.setPinned(uid, true);
+  b.model->library.moveToFolder(uid, folder, true);
+  b.run();
+  a.run();
+  const DocRow* row = a.model->library.docRow(uid);
+  ASSERT_TRUE(row);
+  EXPECT_TRUE(row->pinned);
+  EXPECT_EQ(row->folder, folder);
+  EXPECT_TRUE(a.model->library.isManual(folder));
+  EXPECT_EQ(library(a), library(b));
+
+  b.model->library.setArchived(uid, true);
+  b.model->library.trash(uid);
+  b.run();
+  a.run();
+  EXPECT_EQ(library(a), library(b));
+  EXPECT_TRUE(a.model->store->rowFor(uid)->deletedAt);
+}
+
+TEST_F(SyncRun, ALaterClockWinsAndAnOlderOneIsRefused) {
+  Machine& a = machine("a");
+  const std::string uid = Store::newUid();
+  a.type(uid, "Clocks");
+  a.run();
+  a.model->library.setPinned(uid, true);
+  a.run();
+  const int64_t pinned = state()["docs"][uid]["pinned_clock"].get<int64_t>();
+  // Another device's older unpin is refused by the service...
+  auto older = service.request("PATCH", "/api/v1/docs/" + uid + "/meta",
+                               Json{{"pinned", false}, {"clock", pinned - 1}}.dump(), grant.token);
+  ASSERT_EQ(older.status, 200);
+  EXPECT_EQ(state()["docs"][uid]["pinned"], true);
+  // ...and a later one wins here too.
+  service.request("PATCH", "/api/v1/docs/" + uid + "/meta",
+                  Json{{"pinned", false}, {"clock", pinned + 1}}.dump(), grant.token);
+  a.run();
+  EXPECT_FALSE(a.model->store->rowFor(uid)->pinned);
+  // A stale merge from the feed cannot undo a newer local write.
+  a.model->library.setPinned(uid, true);
+  a.model->store->applyRemote(RemoteDoc{.uid = uid, .pinned = false, .pinnedClock = pinned + 1});
+  EXPECT_TRUE(a.model->store->rowFor(uid)->pinned);
+  a.run();
+  EXPECT_EQ(state()["docs"][uid]["pinned"], true);
+}
+
+TEST_F(SyncRun, NotesTravelAndTheirRefusalsAreJudgedByStatus) {
+  Machine& a = machine("a");
+  Machine& b = machine("b");
+  const std::string meta = Store::newUid();
+  a.type(meta, "Meta");
+  a.run();
+
+  struct Case {
+    int status;
+    int notesLeft;       // queued after the run
+    bool metaSent;       // the metadata push still ran
+    bool notesReachedB;  // the sent notes show on the other machine
+  };
+  for (const Case c : {Case{422, 0, true, true}, Case{404, 2, true, false},
+                       Case{503, 2, true, false}, Case{500, 2, false, false}}) {
+    SCOPED_TRACE(c.status);
+    const std::string first = Store::newUid(), second = Store::newUid();
+    a.model->store->writeNote(first, NoteChange{.body = "one"}, a.model->clock(), 1000);
+    a.model->store->writeNote(second, NoteChange{.body = "two"}, a.model->clock(), 2000);
+    // Written through the store, so that no run starts before the test's own.
+    a.model->store->setMeta(meta, "pinned", !a.model->store->rowFor(meta)->pinned,
+                            a.model->clock());
+    fail({{"path", "/api/v1/log/*"}, {"status", c.status}});
+    requests();
+    a.run();
+    EXPECT_EQ(a.integer("SELECT COUNT(*) FROM note_outbox"), c.notesLeft);
+    EXPECT_EQ(count(requests(), "PATCH /api/v1/docs/" + meta + "/meta") > 0, c.metaSent);
+    EXPECT_EQ(a.integer("SELECT COUNT(*) FROM meta_outbox") == 0, c.metaSent);
+    if (c.status == 422) {
+      // The refused change is dropped; the next one went out.
+      EXPECT_FALSE(state()["notes"].contains(first));
+      EXPECT_EQ(state()["notes"][second]["body"], "two");
+    }
+    b.run();
+    bool onB = false;
+    for (const auto& n : b.model->log.notes()) onB = onB || n.uid == second;
+    EXPECT_EQ(onB, c.notesReachedB);
+    // A later run sends what waited.
+    a.run();
+    EXPECT_EQ(a.integer("SELECT COUNT(*) FROM note_outbox"), 0);
+    EXPECT_EQ(a.integer("SELECT COUNT(*) FROM meta_outbox"), 0);
+  }
+}
+
+TEST_F(SyncRun, A401MidPullKeepsThePagesBeforeItAndStopsSyncing) {
+  service.control("POST", "config", {{"page_size", 1}});
+  Json docs = Json::array();
+  for (int i = 0; i < 3; ++i) docs.push_back({{"uid", Store::newUid()}, {"title", "T"}});
+  service.control("POST", "seed", {{"docs", docs}});
+  Machine& a = machine("a");
+  a.model->sync.startSyncing();
+  runUntil([&] { return !a.model->sync.syncing; });  // the first run of startSyncing
+  ASSERT_EQ(a.model->library.docs().size(), 3u);
+
+  Machine& b = machine("b");
+  fail({{"path", "/api/v1/sync/changes"}, {"skip", 1}, {"status", 401}});
+  b.model->sync.startSyncing();
+  runUntil([&] { return b.model->sync.syncStatus() == SyncStatus::signedOut; });
+  runUntil([&] { return !b.model->sync.syncing; });
+  EXPECT_EQ(b.model->sync.syncStatus(), SyncStatus::signedOut);
+  EXPECT_FALSE(b.model->sync.syncTimer);
+  EXPECT_FALSE(b.model->sync.syncingNow());
+  EXPECT_FALSE(b.model->sync.lastSync());
+  EXPECT_EQ(b.model->store->list().size(), 1u) << "the page before the 401 is kept";
+  EXPECT_EQ(b.model->store->kv("cursor"), "1");
+  requests();
+  b.run();
+  b.model->sync.syncSoon();
+  runUntil([&] { return !b.model->sync.syncing; });
+  EXPECT_TRUE(requests().empty()) << "no run while signed out by the service";
+}
+
+TEST_F(SyncRun, ACutOffRunFollowedByANormalOneLeavesBothMachinesEqual) {
+  Machine& a = machine("a");
+  Machine& b = machine("b");
+  std::vector<std::string> uids;
+  for (const char* title : {"One", "Two", "Three"}) {
+    uids.push_back(Store::newUid());
+    a.type(uids.back(), title);
+  }
+  a.run();
+  b.run();
+  // Written through the store, so that no run starts before the test's own.
+  for (const auto& uid : uids) b.model->store->setMeta(uid, "pinned", true, b.model->clock());
+  b.model->store->writeFolder(Store::newUid(), "New", 5, false, false, b.model->clock());
+  // The connection drops at the second metadata PATCH.
+  fail({{"path", "/api/v1/docs/*"}, {"method", "PATCH"}, {"skip", 1}, {"drop", true}});
+  const int64_t queued = b.integer("SELECT COUNT(*) FROM meta_outbox");
+  b.model->sync.lastSync = std::nullopt;
+  b.run();
+  EXPECT_FALSE(b.model->sync.syncingNow());
+  EXPECT_FALSE(b.model->sync.lastSync());
+  EXPECT_EQ(b.integer("SELECT COUNT(*) FROM meta_outbox"), queued - 1);
+  b.run();
+  a.run();
+  EXPECT_EQ(library(a), library(b));
+  EXPECT_EQ(a.model->store->folders(), b.model->store->folders());
+}
+
+TEST_F(SyncRun, ADraftDeletedOnTheServiceWithUnsentEditsComesBackUnderARecoveredTitle) {
+  Machine& a = machine("a");
+  const std::string uid = Store::newUid();
+  a.type(uid, "Kept");
+  a.run();
+  a.type(uid, "Kept longer");  // unsent
+  a.model->navigation.currentUid = Store::newUid();
+  service.request("DELETE", "/api/v1/docs/" + uid + "?forever=1", {}, grant.token);
+  a.run();
+  EXPECT_FALSE(a.model->store->rowFor(uid));
+  const auto docs = a.model->store->list();
+  ASSERT_EQ(docs.size(), 1u);
+  EXPECT_EQ(docs[0].title, t("sync.recovered_title", {{"title", "Kept longer"}}));
+  EXPECT_EQ(a.model->notice(), t("sync.recovered"));
+  // The recovered draft goes to the service as a new one.
+  EXPECT_TRUE(state()["docs"].contains(docs[0].uid));
+}
+
+TEST_F(SyncRun, ThePullIsBoundedAndStoresACursorOnlyAfterAWholePage) {
+  Machine& a = machine("a");
+  // A service that asks for more without moving its cursor: one repeat, then the pull stops.
+  fail({{"path", "/api/v1/sync/changes"},
+        {"status", 200},
+        {"type", "application/json"},
+        {"text", R"({"cursor": 5, "more": true})"},
+        {"count", 2}});
+  requests();
+  a.run();
+  EXPECT_EQ(count(requests(), "GET /api/v1/sync/changes"), 2);
+  EXPECT_EQ(a.model->store->kv("cursor"), "5");
+  EXPECT_TRUE(a.model->sync.lastSync());
+
+  // At most maxPages pages a run.
+  Machine& b = machine("b");
+  service.control("POST", "config", {{"page_size", 1}});
+  Json docs = Json::array();
+  for (int i = 0; i < 5; ++i) docs.push_back({{"uid", Store::newUid()}});
+  service.control("POST", "seed", {{"docs", docs}});
+  b.model->sync.maxPages = 3;
+  b.run();
+  EXPECT_EQ(b.model->store->list().size(), 3u);
+
+  // A merge the store cannot write ends the run and keeps the cursor before the page.
+  const std::string before = b.model->store->kv("cursor").value_or("");
+  b.exec("CREATE TRIGGER refuse BEFORE INSERT ON docs BEGIN SELECT RAISE(FAIL, 'no'); END");
+  b.model->sync.lastSync = std::nullopt;
+  b.run();
+  EXPECT_EQ(b.model->store->kv("cursor"), before);
+  EXPECT_FALSE(b.model->sync.lastSync());
+  b.exec("DROP TRIGGER refuse");
+  b.model->sync.maxPages = 1000;
+  b.run();
+  EXPECT_EQ(b.model->store->list().size(), 5u);
+}
+
+TEST_F(SyncRun, ServiceNumbersAreReadExactlyOrSaturated) {
+  Machine& a = machine("a");
+  struct Case {
+    const char* reply;
+    std::optional<std::string> cursor;
+  };
+  for (const Case& c :
+       {Case{R"({"cursor": 9007199254740993})", "9007199254740993"},
+        Case{R"({"cursor": 1e30})", "9223372036854775807"},
+        Case{R"({"cursor": "12"})", "9223372036854775807"}, Case{R"({"cursor": 3.9})", "3"}}) {
+    SCOPED_TRACE(c.reply);
+    fail({{"path", "/api/v1/sync/changes"},
+          {"status", 200},
+          {"type", "application/json"},
+          {"text", c.reply}});
+    a.run();
+    EXPECT_EQ(a.model->store->kv("cursor"), c.cursor);
+  }
+}
+
+TEST_F(SyncRun, GuardsTurnARunAwayBeforeAnythingIsSent) {
+  Machine& a = machine("a");
+  requests();
+  a.model->sync.syncStatus = SyncStatus::signedOut;
+  testing::finish(a.model->sync.syncNow());
+  a.model->sync.syncStatus = SyncStatus::synced;
+  a.model->sync.syncing = true;
+  testing::finish(a.model->sync.syncNow());
+  EXPECT_FALSE(a.model->sync.syncingNow());
+  a.model->sync.syncing = false;
+  a.model->sync.account = std::nullopt;
+  testing::finish(a.model->sync.syncNow());
+  EXPECT_TRUE(requests().empty());
+}
+
+TEST_F(SyncRun, APageThatNeverFinishesItsSyncEndsTheRunAtTheLimit) {
+  Machine& a = machine("a");
+  a.type(Store::newUid(), "Waiting");
+  a.page->onSync = [](std::vector<std::string>) -> Task<void> {
+    co_await testing::SyncPage::never();
+  };
+  a.model->sync.syncDocsLimit = std::chrono::milliseconds(200);
+  a.run();
+  EXPECT_FALSE(a.model->sync.syncingNow());
+  EXPECT_FALSE(a.model->sync.syncing);
+  EXPECT_FALSE(a.model->sync.lastSync());
+
+  // A flush that never answers is given up on, and the run of the recovery goes on.
+  a.page->holdFlush = true;
+  a.model->sync.flushLimit = std::chrono::milliseconds(100);
+  EXPECT_FALSE(testing::finish(a.model->sync.flushPage()).value.value_or(true));
+}
+
+TEST_F(SyncRun, QueuedDeletionsForGoodAreSentFirst) {
+  Machine& a = machine("a");
+  const std::string uid = Store::newUid();
+  service.control("POST", "seed", {{"docs", Json::array({{{"uid", uid}}})}});
+  DeleteQueue(*a.model->store).add({uid});
+  requests();
+  a.run();
+  const auto sent = requests();
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.front(), "DELETE /api/v1/docs/" + uid);
+  EXPECT_TRUE(DeleteQueue(*a.model->store).uids().empty());
+  EXPECT_FALSE(a.model->store->rowFor(uid)) << "the deleted draft must not come back";
+}
+
+TEST_F(SyncRun, StartingTwiceWatchesActivationOnceAndActivationAsksForARun) {
+  Machine& a = machine("a");
+  a.model->sync.startSyncing();
+  runUntil([&] { return !a.model->sync.syncing; });
+  a.model->sync.startSyncing();
+  runUntil([&] { return !a.model->sync.syncing; });
+  a.model->sync.signedOutByServer();
+  a.model->sync.syncStatus = SyncStatus::synced;
+  a.model->sync.startSyncing();
+  runUntil([&] { return !a.model->sync.syncing; });
+  ASSERT_EQ(a.activations.size(), 1u);
+  requests();
+  a.model->sync.usageAt = std::nullopt;
+  a.activations.front()();
+  runUntil([&] {
+    const auto sent = service.control("GET", "requests")["requests"];
+    return sent.size() >= 2 && !a.model->sync.syncing;
+  });
+  const auto sent = requests();
+  EXPECT_GE(count(sent, "GET /api/v1/sync/changes"), 1);
+  EXPECT_GE(count(sent, "GET /api/v1/me/usage"), 1);
+}
+
+}  // namespace
+}  // namespace tvn
