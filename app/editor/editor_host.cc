@@ -345,6 +345,11 @@ Task<void> EditorHost::flush() {
   return discard(call("window.tvnMac.flush()", Json::object()));
 }
 
+// Pages that keep no writing log leave the function out.
+Task<void> EditorHost::flushLog() {
+  return discard(call("window.tvnMac.flushLog && window.tvnMac.flushLog()", Json::object()));
+}
+
 Task<void> EditorHost::setAccount(bool on) {
   return discard(call("window.tvnMac.setAccount(on)", Json{{"on", on}}));
 }

@@ -55,6 +55,7 @@ class EditorHost final : public EditorPage {
   // EditorPage
   bool isReady() const override { return ready_; }
   Task<void> flush() override;
+  Task<void> flushLog() override;
   Task<void> setAccount(bool on) override;
   Task<void> syncDocs(std::vector<std::string> uids) override;
   Task<std::optional<PageExport>> exportAs(std::string format) override;

@@ -7,6 +7,7 @@
 //   preferences  display preferences, keep running, language          (model/preferences.h)
 //   sync         account, sync runs, usage, quota                      (account/account_sync.h)
 //   log          the notes log                                         (log/notes_log.h)
+//   statistics   the writing statistics from the service               (model/statistics.h)
 // The owner keeps what every area shares: the store, notices, the write clock, questions to
 // the user, start-up and quit. Areas reach each other through the owner, never through
 // globals. Views include the area they show. Main thread only; there are no locks.
@@ -33,6 +34,7 @@
 #include "model/observed.h"
 #include "model/page_session.h"
 #include "model/preferences.h"
+#include "model/statistics.h"
 #include "model/write_clock.h"
 #include "store/store.h"
 
@@ -60,6 +62,7 @@ class AppModel {
   Preferences preferences{*this};
   AccountSync sync{*this};
   NotesLog log{*this};
+  Statistics statistics{*this};
 
   // ---- Notices ----
   Observed<std::optional<std::string>> notice;

@@ -272,6 +272,9 @@ class EditorPage {
   virtual Task<void> starter(Json definition) = 0;  // fills the open draft from a template
   virtual Task<std::optional<PageMarkdown>> markdownFor(Json record) = 0;
   virtual Task<bool> tidy() = 0;  // true only when the page changed something
+  // The page sends its writing log to the service, so statistics include the last minutes.
+  // A page without one has nothing to send.
+  virtual Task<void> flushLog() { co_return; }
 
   // Fire-and-forget calls: each starts the call and returns at once.
   virtual void focus() = 0;

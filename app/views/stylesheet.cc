@@ -53,6 +53,39 @@ std::string Stylesheet::css(bool dark) {
   s += ".tvn-group-title { font-size: 11px; font-weight: 700; color: " + c(Tok::ink2) + "; }\n";
   s += ".tvn-display-options button.toggle { padding: 2px 8px; min-height: 22px; }\n";
   s += ".tvn-page-title { font-size: 22px; font-weight: 700; }\n";
+  // The statistics page and the week strip.
+  s += ".tvn-ink { color: " + c(Tok::ink) + "; }\n";
+  s += ".tvn-tnum { font-feature-settings: \"tnum\"; }\n";
+  s += ".tvn-record-back { font-size: 13px; color: " + c(Tok::ink3) +
+       "; padding: 2px 4px; min-height: 0; margin-left: -4px; }\n";
+  s += ".tvn-record-title { font-size: 26px; font-weight: 600; letter-spacing: -0.2px; }\n";
+  s += "button.tvn-record-tab { font-size: 13px; font-weight: 400; color: " + c(Tok::ink2) +
+       "; padding: 0 11px; min-height: 28px; border-radius: 7px; }\n";
+  s += "button.tvn-record-tab.selected { font-weight: 500; color: " + c(Tok::ink) +
+       "; background-color: " + c(Tok::paper3) + "; }\n";
+  s += "button.tvn-record-step { color: " + c(Tok::ink3) +
+       "; min-width: 26px; min-height: 26px; padding: 0; }\n";
+  s += ".tvn-record-range { font-size: 13px; color: " + c(Tok::ink2) +
+       "; font-feature-settings: \"tnum\"; }\n";
+  s += ".tvn-record-band { border-top: 1px solid " + c(Tok::rule) + "; border-bottom: 1px solid " +
+       c(Tok::rule) + "; }\n";
+  s += ".tvn-record-band > separator { background: " + c(Tok::rule) + "; min-width: 1px; }\n";
+  s += ".tvn-stat-cell { padding: 14px 16px; }\n";
+  s += ".tvn-stat-value { font-size: 26px; font-weight: 600; font-feature-settings: \"tnum\"; }\n";
+  s += ".tvn-stat-unit { font-size: 13px; color: " + c(Tok::ink3) + "; }\n";
+  s += ".tvn-stat-label { font-size: 12px; color: " + c(Tok::ink3) + "; }\n";
+  s += ".tvn-record-small { font-size: 13px; }\n";
+  s += ".tvn-record-heading { font-size: 12px; font-weight: 500; color: " + c(Tok::ink3) + "; }\n";
+  s += ".tvn-top-row { font-size: 14px; padding: 9px 12px; border-radius: 8px; min-height: 0; }\n";
+  s += "button.tvn-top-row:hover { background-color: " + c(Tok::paper2) + "; }\n";
+  s += ".tvn-record-tag { font-size: 12px; }\n";
+  s += ".tvn-record-note { font-size: 12px; color: " + c(Tok::ink3) + "; }\n";
+  s += "button.tvn-link { font-size: 12px; color: " + c(Tok::ink2) +
+       "; padding: 0; min-height: 0; background: none; }\n";
+  s += "button.tvn-underline label { text-decoration-line: underline; }\n";
+  s += "button.tvn-record-strip { font-size: 13px; font-weight: 400; color: " + c(Tok::ink2) +
+       "; padding: 10px 12px; border-radius: 10px; }\n";
+  s += "button.tvn-record-strip:hover { background-color: " + c(Tok::paper2) + "; }\n";
   return s;
 }
 

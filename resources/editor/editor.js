@@ -858,6 +858,9 @@
 
   window.tvnMac = {
     flush: guard('flush', () => saveNow(), {}),
+    // This page keeps no writing log apart from the draft: the word counts reach the service
+    // with the document exchange, so flushing the log is saving the open draft now.
+    flushLog: guard('flushLog', () => saveNow().then(() => ({ flushed: true })), {}),
     focus: act('focus', focusText),
     load: act('load', load),
     setPrefs: act('setPrefs', applyPrefs),

@@ -33,6 +33,7 @@ class FakePage : public EditorPage {
   std::vector<Call> calls;
   std::map<std::string, Json> answers;  // name -> the page's answer
   int keysReleased = 0;
+  bool holdFlushLog = false;  // flushLog answers only after a minute
 
   // The page posts a message on "tvn"; bodies the host would drop are dropped.
   void post(const Json& body) {
@@ -50,6 +51,10 @@ class FakePage : public EditorPage {
   bool isReady() const override { return ready; }
 
   Task<void> flush() override { co_await called("flush"); }
+  Task<void> flushLog() override {
+    co_await called("flushLog");
+    if (holdFlushLog) co_await sleepFor(std::chrono::milliseconds(60000));
+  }
   Task<void> setAccount(bool on) override {
     Json args{{"on", on}};  // built apart: GCC 12 trips on braced lists inside co_await
     co_await called("setAccount", std::move(args));
