@@ -86,7 +86,9 @@ void AccountSync::openPlans() {
 Task<bool> AccountSync::flushPage() {
   if (!app_.session.editor) co_return true;
   bool inTime = co_await finishesWithin(app_.session.editor->flush(), flushLimit);
-  if (!inTime) diag("page: flush did not answer in time; going on without it");
+  if (!inTime)
+    diag("page: the editor did not write out its draft within " +
+         std::to_string(flushLimit.count()) + " ms; going on without it");
   co_return inTime;
 }
 
