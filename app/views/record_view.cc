@@ -17,6 +17,19 @@
 namespace tvn {
 namespace {
 
+// The label key of a period's tab.
+const char* tabKey(RecordPeriod period) {
+  switch (period) {
+    case RecordPeriod::week:
+      return "record.week";
+    case RecordPeriod::month:
+      return "record.month";
+    case RecordPeriod::year:
+      return "record.year";
+  }
+  return "record.week";
+}
+
 Gtk::Label* label(const std::string& text, std::initializer_list<const char*> classes) {
   auto* l = Gtk::make_managed<Gtk::Label>(text);
   for (const char* c : classes) l->add_css_class(c);
@@ -130,7 +143,7 @@ RecordView::RecordView(AppModel& model) : model_(model), state_(model) {
   auto* tabs = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
   tabs->set_valign(Gtk::Align::CENTER);
   for (RecordPeriod p : kRecordPeriods) {
-    auto* tab = Gtk::make_managed<Gtk::Button>(t("record." + std::string(to_string(p))));
+    auto* tab = Gtk::make_managed<Gtk::Button>(t(tabKey(p)));
     tab->add_css_class("flat");
     tab->add_css_class("tvn-record-tab");
     tab->signal_clicked().connect([this, p] { state_.choose(p); });

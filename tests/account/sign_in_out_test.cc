@@ -261,15 +261,18 @@ TEST_F(SignInOut, AnEditorThatNeverFlushesHoldsSigningInForItsTimeLimitOnly) {
 TEST_F(SignInOut, WhenTheDraftsCannotMoveTheyStayInTheSignedOutLibrary) {
   const std::string draft = Store::newUid();
   ASSERT_TRUE(model_->store->createDoc(draft, "Mine", "{}", "words", 1, std::nullopt));
-  // Another writer holds the account's database: the move cannot take place.
+  // The account's database opens but takes no drafts: the move cannot take place.
   { Store prepared(accountFile()); }
   sqlite3* writer = nullptr;
   ASSERT_EQ(sqlite3_open(accountFile().c_str(), &writer), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(writer,
+                         "CREATE TRIGGER refuse BEFORE INSERT ON docs "
+                         "BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(writer);
 
   run(model_->sync.signIn());
-  sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
-  sqlite3_close(writer);
 
   EXPECT_TRUE(model_->sync.account());
   EXPECT_EQ(model_->notice(), t("mac.signin.drafts_stayed"));
