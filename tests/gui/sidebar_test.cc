@@ -132,9 +132,11 @@ TEST_F(SidebarTest, AFolderIsRenamedInPlace) {
     std::string after;
   };
   const Case cases[] = {
-      {"Return commits", "Drafts 2024", [](SideRowView& row) { row.renameField().activate(); },
+      {"Return commits", "Drafts 2024",
+       [](SideRowView& row) { g_signal_emit_by_name(row.renameField().gobj(), "activate"); },
        "Drafts 2024"},
-      {"blank keeps the name", "   ", [](SideRowView& row) { row.renameField().activate(); },
+      {"blank keeps the name", "   ",
+       [](SideRowView& row) { g_signal_emit_by_name(row.renameField().gobj(), "activate"); },
        "Drafts 2024"},
       {"leaving the field commits", "Letters", [this](SideRowView&) { view_->list().grab_focus(); },
        "Letters"},
@@ -146,7 +148,7 @@ TEST_F(SidebarTest, AFolderIsRenamedInPlace) {
     SideRowView* row = nullptr;
     ASSERT_TRUE(test::runUntil([&] {
       row = shown(id);
-      return row && row->renameField().has_focus();
+      return row && gtk_widget_get_focus_child(GTK_WIDGET(row->renameField().gobj()));
     })) << "the field takes the focus";
     row->renameField().set_text(c.typed);
     c.end(*row);
@@ -156,12 +158,17 @@ TEST_F(SidebarTest, AFolderIsRenamedInPlace) {
 }
 
 TEST_F(SidebarTest, ASaveTouchesOnlyTheRowsThatMoved) {
-  auto store = view_->list().get_model();
-  guint changes = 0, touched = 0;
-  store->signal_items_changed().connect([&](guint, guint removed, guint added) {
-    ++changes;
-    touched += removed + added;
-  });
+  struct Count {
+    guint changes = 0, touched = 0;
+  } count;
+  g_signal_connect(view_->list().get_model()->gobj(), "items-changed",
+                   G_CALLBACK(+[](GListModel*, guint, guint removed, guint added, Count* c) {
+                     ++c->changes;
+                     c->touched += removed + added;
+                   }),
+                   &count);
+  auto& changes = count.changes;
+  auto& touched = count.touched;
   // Draft "a" is saved: it goes to the top of the recent group.
   lib_.exec("UPDATE docs SET updated_at = 900 WHERE uid = '" + uid('a') + "'");
   lib_.model->library.docs = lib_.model->store->list();

@@ -51,7 +51,7 @@ const std::vector<Scene>& scenes() {
       {"sidebar-folder-closed",
        [](AppModel& model, Gtk::Window&) {
          if (model.library.folders().empty()) return false;
-         model.library.closedFolders = {model.library.folders().front().uid};
+         model.library.closedFolders = std::set<std::string>{model.library.folders().front().uid};
          return true;
        }},
       {"sidebar-rename",
@@ -70,7 +70,7 @@ void resetScene(AppModel& model, Gtk::Window& window) {
   model.noticeUndo = nullptr;
   model.navigation.route = Route::doc;
   model.library.renamingFolder = std::nullopt;
-  model.library.closedFolders = {};
+  model.library.closedFolders = std::set<std::string>{};
 }
 
 }  // namespace tvn::shots
