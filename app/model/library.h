@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -66,6 +67,8 @@ class Library {
   std::vector<DocRow> recent() const;
   // Listed drafts filed in the folder, in its manual or automatic order.
   std::vector<DocRow> folderDocs(const std::string& folder) const;
+  // folderDocs of every folder, gathered in one pass over the drafts.
+  std::map<std::string, std::vector<DocRow>> folderDocsAll() const;
   bool isManual(const std::string& folder) const;
   // The row of a draft or a folder by uid, or null; valid until the list changes.
   const DocRow* docRow(std::string_view uid) const;
@@ -140,6 +143,8 @@ class Library {
   void dragStarted(const SideGroup& from);
   // A fresh Markdown file of the draft for a drag out of the window, or nothing.
   Task<std::optional<std::filesystem::path>> markdownFile(std::string uid);
+  // One file for each draft that can be written, in order, no two with the same name.
+  Task<std::vector<std::filesystem::path>> markdownFiles(std::vector<std::string> uids);
   // The dragged-out files; the drag source releases each when its drag ends.
   DragOut dragFiles;
 
@@ -158,6 +163,8 @@ class Library {
   std::string folderNoticeName(const std::string& uid) const;
   Task<void> duplicateOpen();
   Task<void> startFrom(nlohmann::json definition);
+  Task<std::optional<std::filesystem::path>> markdownFileAmong(std::string uid,
+                                                               std::set<std::string>& taken);
 
   AppModel& app_;
   sigc::signal<void()> draftsChanged_;

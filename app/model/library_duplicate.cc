@@ -84,13 +84,33 @@ const std::string& Library::markdownType() {
 }
 
 Task<std::optional<std::filesystem::path>> Library::markdownFile(std::string uid) {
+  std::set<std::string> taken;
+  co_return co_await markdownFileAmong(std::move(uid), taken);
+}
+
+Task<std::vector<std::filesystem::path>> Library::markdownFiles(std::vector<std::string> uids) {
+  std::vector<std::filesystem::path> files;
+  std::set<std::string> taken;
+  for (auto& uid : uids)
+    if (auto file = co_await markdownFileAmong(std::move(uid), taken)) files.push_back(*file);
+  co_return files;
+}
+
+// Drafts dropped together land in one folder: a name already given to one of them gets a
+// number, so none of them replaces another there.
+Task<std::optional<std::filesystem::path>> Library::markdownFileAmong(
+    std::string uid, std::set<std::string>& taken) {
   auto record = app_.store->record(uid);
   if (!record || !app_.session.editor) co_return std::nullopt;
   auto reply = co_await app_.session.editor->markdownFor(recordJson(*record));
   if (!reply) co_return std::nullopt;
   const DocRow* row = docRow(uid);
   const std::string fallback = row ? row->firstSentence() : std::string();
-  co_return dragFiles.write(app_.commands.fileBase(reply->title, fallback), reply->text);
+  const std::string base = app_.commands.fileBase(reply->title, fallback);
+  std::string name = base;
+  for (int n = 2; taken.contains(name); ++n) name = base + " " + std::to_string(n);
+  taken.insert(name);
+  co_return dragFiles.write(name, reply->text);
 }
 
 }  // namespace tvn

@@ -28,6 +28,22 @@ std::vector<DocRow> filtered(const std::vector<DocRow>& docs, Keep keep) {
   return out;
 }
 
+// A folder's drafts in its order: by hand (folder key, then uid, rising), else newest change
+// first (then uid, falling).
+void sortFolderDocs(std::vector<DocRow>& rows, bool manual) {
+  if (manual) {
+    std::stable_sort(rows.begin(), rows.end(), [](const DocRow& a, const DocRow& b) {
+      if (a.folderKey != b.folderKey) return a.folderKey < b.folderKey;
+      return a.uid < b.uid;
+    });
+  } else {
+    std::stable_sort(rows.begin(), rows.end(), [](const DocRow& a, const DocRow& b) {
+      if (a.updatedAt != b.updatedAt) return a.updatedAt > b.updatedAt;
+      return a.uid > b.uid;
+    });
+  }
+}
+
 }  // namespace
 
 std::vector<DocRow> Library::liveDocs() const {
@@ -62,17 +78,19 @@ std::vector<DocRow> Library::recent() const {
 
 std::vector<DocRow> Library::folderDocs(const std::string& folder) const {
   auto out = filtered(docs(), [&](const DocRow& d) { return isListed(d) && d.folder == folder; });
-  if (isManual(folder)) {
-    std::stable_sort(out.begin(), out.end(), [](const DocRow& a, const DocRow& b) {
-      if (a.folderKey != b.folderKey) return a.folderKey < b.folderKey;
-      return a.uid < b.uid;
-    });
-  } else {
-    std::stable_sort(out.begin(), out.end(), [](const DocRow& a, const DocRow& b) {
-      if (a.updatedAt != b.updatedAt) return a.updatedAt > b.updatedAt;
-      return a.uid > b.uid;
-    });
+  sortFolderDocs(out, isManual(folder));
+  return out;
+}
+
+std::map<std::string, std::vector<DocRow>> Library::folderDocsAll() const {
+  std::map<std::string, std::vector<DocRow>> out;
+  for (const auto& f : folders()) out[f.uid];
+  for (const auto& d : docs()) {
+    if (!isListed(d) || !d.folder) continue;
+    auto found = out.find(*d.folder);
+    if (found != out.end()) found->second.push_back(d);
   }
+  for (auto& [uid, list] : out) sortFolderDocs(list, isManual(uid));
   return out;
 }
 

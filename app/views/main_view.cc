@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/app_model.h"
+#include "views/sidebar_view.h"
 
 namespace tvn {
 
@@ -24,6 +25,9 @@ std::function<std::unique_ptr<Gtk::Widget>(AppModel&)>& MainView::feedbackForm()
 MainView::MainView(AppModel& model) : model_(model), detail_(model), notice_(model) {
   sidebar_.add_css_class("tvn-sidebar");
   sidebar_.set_size_request(kSidebarMin, -1);
+  sidebarView_ = std::make_unique<SidebarView>(model_);
+  sidebarView_->set_vexpand(true);
+  sidebar_.append(*sidebarView_);
   split_.add_css_class("tvn-split");
   split_.set_start_child(sidebar_);
   split_.set_end_child(detail_);
@@ -52,6 +56,7 @@ MainView::MainView(AppModel& model) : model_(model), detail_(model), notice_(mod
 }
 
 MainView::~MainView() {
+  if (sidebarView_) sidebar_.remove(*sidebarView_);
   for (auto* layer : {palette_.get(), shortcuts_.get()})
     if (layer) remove_overlay(*layer);
   remove_overlay(notice_);

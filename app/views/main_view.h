@@ -16,6 +16,7 @@
 namespace tvn {
 
 class AppModel;
+class SidebarView;
 
 class MainView : public Gtk::Overlay {
  public:
@@ -29,6 +30,7 @@ class MainView : public Gtk::Overlay {
 
   DetailView& detail() { return detail_; }
   Gtk::Box& sidebar() { return sidebar_; }
+  SidebarView& sidebarView() { return *sidebarView_; }
   NoticeBanner& notice() { return notice_; }
   // The overlay layers shown now, for the tests; null while hidden.
   Gtk::Widget* palette() { return palette_.get(); }
@@ -49,6 +51,7 @@ class MainView : public Gtk::Overlay {
   AppModel& model_;
   Gtk::Paned split_{Gtk::Orientation::HORIZONTAL};
   Gtk::Box sidebar_{Gtk::Orientation::VERTICAL};
+  std::unique_ptr<SidebarView> sidebarView_;
   DetailView detail_;
   std::unique_ptr<Gtk::Widget> palette_;
   std::unique_ptr<Gtk::Widget> shortcuts_;

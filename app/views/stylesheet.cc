@@ -5,6 +5,7 @@
 #include <gtkmm/stylecontext.h>
 #include <gtkmm/widget.h>
 
+#include "model/sidebar_rows.h"
 #include "views/pencil_mark.h"
 #include "views/tokens.h"
 
@@ -16,6 +17,59 @@ constexpr int kRadii[] = {10, 12, 14, 16};
 std::string withAlpha(Rgba colour, double alpha) {
   colour.alpha = alpha;
   return colour.css();
+}
+
+// The sidebar: rows sized by the desktop's text size, the selected row, the drop line above
+// or below a row, the folder a draft would go into, and the dashed drop rows.
+std::string sidebarCss(bool dark) {
+  auto c = [dark](const Tone& tone) { return tone.in(dark).css(); };
+  const Rgba ink = Tok::ink.in(dark), ink2 = Tok::ink2.in(dark);
+  std::string s;
+  s += ".tvn-side-list, .tvn-side-list > row { background: none; }\n";
+  s += ".tvn-side-list > row { padding: 0 8px; outline-offset: -2px; }\n";
+  s += ".tvn-side-row { padding: 0 8px; border-radius: 6px; }\n";
+  s += ".tvn-side-row:hover { background-color: " + withAlpha(ink, 0.04) + "; }\n";
+  s += ".tvn-side-row.tvn-selected { background-color: " + withAlpha(ink, 0.09) + "; }\n";
+  s += ".tvn-side-row.tvn-dim .tvn-side-title { color: " + c(Tok::ink2) + "; }\n";
+  s += ".tvn-side-meta, .tvn-side-count { font-feature-settings: \"tnum\"; }\n";
+  s += ".tvn-side-list .tvn-side-row.tvn-side-head { font-size: 12px; font-weight: 600; color: " +
+       c(Tok::ink2) + "; margin-top: 6px; }\n";
+  s += ".tvn-side-head:hover, .tvn-side-drop:hover { background: none; }\n";
+  s += ".tvn-side-head .tvn-side-title { margin-left: 3px; }\n";
+  s += ".tvn-side-pin, .tvn-side-new-folder { min-height: 0; min-width: 0; padding: 2px 4px; }\n";
+  s += ".tvn-side-rename { min-height: 0; padding: 0 4px; }\n";
+  s += ".tvn-side-row.tvn-drop-above { box-shadow: inset 0 2px 0 " + withAlpha(ink2, 0.9) + "; }\n";
+  s +=
+      ".tvn-side-row.tvn-drop-below { box-shadow: inset 0 -2px 0 " + withAlpha(ink2, 0.9) + "; }\n";
+  s += ".tvn-side-row.tvn-drop-into { background-color: " + withAlpha(ink, 0.1) + "; }\n";
+  s += ".tvn-side-list .tvn-side-row.tvn-side-drop { min-height: 26px; margin: 2px 0; "
+       "padding-left: 4px; border-radius: 7px; "
+       "color: " +
+       c(Tok::ink2) + "; font-size: 13px; }\n";
+  s += ".tvn-side-drop.tvn-dashed { border: 1px dashed " + withAlpha(ink2, 0.45) + "; }\n";
+  s += ".tvn-side-drop.tvn-targeted { color: " + c(Tok::ink) +
+       "; background-color: " + withAlpha(ink, 0.08) + "; }\n";
+  s += ".tvn-side-drop.tvn-dashed.tvn-targeted { border-color: " + withAlpha(ink, 0.5) + "; }\n";
+  s += ".tvn-search-button { margin: 10px 10px 6px 10px; padding: 0 9px; min-height: 28px; "
+       "border-radius: 14px; background-color: " +
+       withAlpha(ink, 0.06) + "; }\n";
+  s += ".tvn-search-keys { font-size: 11px; }\n";
+  s += ".tvn-drag-label { padding: 5px 11px; border-radius: 7px; font-size: 13px; "
+       "background-color: " +
+       withAlpha(Tok::paper.in(dark), 0.94) + "; box-shadow: 0 0 0 1px " + c(Tok::rule) + "; }\n";
+  // Row sizes: medium unless the sidebar says otherwise, so a row shown on its own has them.
+  auto sizes = [&](const std::string& scope, SideMetrics m) {
+    const std::string px = "px; }\n";
+    s += scope + ".tvn-side-row { min-height: " + std::to_string(m.rowHeight) +
+         "px; font-size: " + std::to_string(m.font) + px;
+    s += scope + ".tvn-side-meta { font-size: " + std::to_string(m.font - 2) + px;
+    s += scope + ".tvn-side-icon { min-width: " + std::to_string(m.icon) + px;
+    s += scope + ".tvn-side-drop.tvn-indent { padding-left: " + std::to_string(m.icon + 8) + px;
+  };
+  sizes("", SideMetrics{});
+  sizes(".tvn-side-small ", SideMetrics::of(SideMetrics::Size::small));
+  sizes(".tvn-side-large ", SideMetrics::of(SideMetrics::Size::large));
+  return s;
 }
 
 }  // namespace
@@ -86,6 +140,7 @@ std::string Stylesheet::css(bool dark) {
   s += "button.tvn-record-strip { font-size: 13px; font-weight: 400; color: " + c(Tok::ink2) +
        "; padding: 10px 12px; border-radius: 10px; }\n";
   s += "button.tvn-record-strip:hover { background-color: " + c(Tok::paper2) + "; }\n";
+  s += sidebarCss(dark);
   return s;
 }
 

@@ -101,6 +101,32 @@ TEST_F(DuplicateTest, TwoDragsOfOneDraftWriteTwoFiles) {
   EXPECT_FALSE(fs::exists(second->parent_path()));
 }
 
+TEST_F(DuplicateTest, DraftsDraggedTogetherBecomeOneFileEachWithoutSharedNames) {
+  const std::string a = Store::newUid(), b = Store::newUid(), c = Store::newUid(),
+                    gone = Store::newUid();
+  addDraft(a, "Moths", "text");
+  addDraft(b, "Moths", "text");
+  addDraft(c, "Bats", "text");
+  page_->answers["markdownFor"] = {{"text", "# Night\n"}, {"title", "Moths"}};
+  std::vector<fs::path> files;
+  bool over = false;
+  [](Task<std::vector<fs::path>> task, std::vector<fs::path>& out, bool& done) -> Task<void> {
+    out = co_await task;
+    done = true;
+  }(model_->library.markdownFiles({a, gone, b, c}), files, over)
+                                                                                      .detach();
+  testing::runUntil([&] { return over; });
+  ASSERT_TRUE(over);
+  // The page gives every stored draft the title "Moths": the names still differ, and the
+  // draft that is not stored gives no file.
+  ASSERT_EQ(files.size(), 3u);
+  EXPECT_EQ(files[0].filename(), "Moths.md");
+  EXPECT_EQ(files[1].filename(), "Moths 2.md");
+  EXPECT_EQ(files[2].filename(), "Moths 3.md");
+  for (const auto& file : files) EXPECT_EQ(read(file), "# Night\n");
+  EXPECT_EQ(page_->argsOf("markdownFor").size(), 3u);
+}
+
 TEST_F(DuplicateTest, NoFileWithoutAStoredDraftOrAMarkdownReply) {
   const std::string uid = Store::newUid();
   EXPECT_FALSE(fileFor(uid)) << "not stored";

@@ -48,6 +48,18 @@ const std::vector<Scene>& scenes() {
       {"templates",
        [](AppModel& model, Gtk::Window&) { return showRoute(model, Route::templates); }},
       {"record", [](AppModel& model, Gtk::Window&) { return showRoute(model, Route::record); }},
+      {"sidebar-folder-closed",
+       [](AppModel& model, Gtk::Window&) {
+         if (model.library.folders().empty()) return false;
+         model.library.closedFolders = std::set<std::string>{model.library.folders().front().uid};
+         return true;
+       }},
+      {"sidebar-rename",
+       [](AppModel& model, Gtk::Window&) {
+         if (model.library.folders().empty()) return false;
+         model.library.renamingFolder = model.library.folders().back().uid;
+         return true;
+       }},
   };
   return table;
 }
@@ -57,6 +69,8 @@ void resetScene(AppModel& model, Gtk::Window& window) {
   model.notice = std::nullopt;
   model.noticeUndo = nullptr;
   model.navigation.route = Route::doc;
+  model.library.renamingFolder = std::nullopt;
+  model.library.closedFolders = std::set<std::string>{};
 }
 
 }  // namespace tvn::shots

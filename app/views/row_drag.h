@@ -1,0 +1,69 @@
+// Dragging sidebar rows, and dropping them. A dragged draft carries the uids of the dragged
+// drafts ("com.tavrin.mac.draft", one uid a line, the pressed row's first) for drop targets
+// in the window, and a file list ("text/uri-list") for the file manager: one Markdown file
+// per draft, written only when a target outside asks for the files. A dragged folder
+// carries its uid ("com.tavrin.mac.folder"). The end of every drag, dropped or not, clears
+// the model's drag markers. Drop targets read the dropped text and hand over all its uids
+// at once; the handler changes the model after it has them all.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtkmm/widget.h>
+
+#include "model/state_types.h"
+#include "store/rows.h"
+
+namespace tvn {
+
+class AppModel;
+
+// What a row drag carries.
+struct RowDragKind {
+  enum class Kind { drafts, folder };
+  Kind kind = Kind::drafts;
+  DocRow doc;                       // drafts: the pressed row's draft
+  SideGroup group;                  // drafts: the group it is dragged from
+  std::vector<std::string> others;  // drafts: further drafts dragged with it
+  FolderRow folder;                 // folder
+};
+
+namespace RowDrag {
+
+inline constexpr const char* kDraftMime = "com.tavrin.mac.draft";
+inline constexpr const char* kFolderMime = "com.tavrin.mac.folder";
+inline constexpr const char* kUriListMime = "text/uri-list";
+
+// The dragged uids, the pressed row's first, each once.
+std::vector<std::string> draggedUids(const RowDragKind& item);
+// The drag image's text: the title, and "  +n" for n further drafts.
+std::string label(const std::string& title, size_t more);
+
+// Makes `widget` draggable: `item` is asked as a drag starts; nothing starts a drag. No drag
+// starts with a modifier key held (those presses choose and open menus) or while the
+// palette or the shortcut sheet covers the window.
+void attach(Gtk::Widget& widget, AppModel& model, std::function<std::optional<RowDragKind>()> item);
+
+}  // namespace RowDrag
+
+namespace RowDrop {
+
+struct Handlers {
+  // Which of the drag types this target takes now (its row may have been rebound).
+  std::function<std::vector<std::string>()> accepts;
+  std::function<void(bool over)> onTarget;
+  std::function<void(double x, double y, double height)> onMove;
+  // Every uid of the drop, the drop point and the type they were read as.
+  std::function<void(std::vector<std::string> uids, double x, double y, const std::string& type)>
+      onDrop;
+};
+
+// Makes `widget` a target for rows dragged in the window.
+void attach(Gtk::Widget& widget, Handlers handlers);
+
+}  // namespace RowDrop
+
+}  // namespace tvn

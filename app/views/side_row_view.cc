@@ -1,0 +1,388 @@
+#include "views/side_row_view.h"
+
+#include <giomm/menu.h>
+#include <giomm/simpleaction.h>
+#include <giomm/simpleactiongroup.h>
+#include <glibmm/main.h>
+#include <gtkmm/accelerator.h>
+#include <gtkmm/eventcontrollerfocus.h>
+#include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/eventcontrollermotion.h>
+#include <gtkmm/gestureclick.h>
+#include <gtkmm/popovermenu.h>
+
+#include "model/app_model.h"
+#include "model/l10n.h"
+#include "views/accessible.h"
+#include "views/doc_menu.h"
+#include "views/menu_items.h"
+#include "views/row_drag.h"
+
+namespace tvn {
+namespace {
+
+using Kind = SidebarRow::Kind;
+
+void setClass(Gtk::Widget& widget, const char* name, bool on) {
+  if (on)
+    widget.add_css_class(name);
+  else
+    widget.remove_css_class(name);
+}
+
+}  // namespace
+
+SideRowView::SideRowView(AppModel& model)
+    : Gtk::Box(Gtk::Orientation::HORIZONTAL, 8), model_(model) {
+  add_css_class("tvn-side-row");
+  icon_.add_css_class("tvn-side-icon");
+  icon_.add_css_class("tvn-secondary");
+  title_.set_ellipsize(Pango::EllipsizeMode::END);
+  title_.set_single_line_mode(true);
+  title_.set_xalign(0);
+  title_.add_css_class("tvn-side-title");
+  entry_.set_placeholder_text(t("app.folder.name"));
+  entry_.add_css_class("tvn-side-rename");
+  entry_.set_hexpand(true);
+  chevron_.set_pixel_size(10);
+  chevron_.add_css_class("tvn-tertiary");
+  count_.add_css_class("tvn-side-count");
+  spacer_.set_hexpand(true);
+  meta_.add_css_class("tvn-side-meta");
+  meta_.add_css_class("tvn-tertiary");
+  pin_.set_has_frame(false);
+  pin_.add_css_class("tvn-side-pin");
+  pin_.signal_clicked().connect([this] { model_.library.togglePin(row_.uid); });
+  newFolder_.set_icon_name("list-add-symbolic");
+  newFolder_.set_has_frame(false);
+  newFolder_.add_css_class("tvn-side-new-folder");
+  newFolder_.set_tooltip_text(t("app.folder.new"));
+  accessible::label(newFolder_, t("app.folder.new"));
+  newFolder_.signal_clicked().connect([this] { model_.library.newFolder(); });
+  for (Gtk::Widget* part : std::initializer_list<Gtk::Widget*>{
+           &icon_, &title_, &entry_, &chevron_, &count_, &spacer_, &meta_, &pin_, &newFolder_})
+    append(*part);
+
+  auto hover = Gtk::EventControllerMotion::create();
+  hover->signal_enter().connect([this](double, double) {
+    hovering_ = true;
+    showParts();
+  });
+  hover->signal_leave().connect([this] {
+    hovering_ = false;
+    showParts();
+  });
+  add_controller(hover);
+
+  auto context = Gtk::GestureClick::create();
+  context->set_button(3);
+  context->signal_pressed().connect([this, context = context.get()](int, double x, double y) {
+    if (row_.kind == Kind::doc || row_.kind == Kind::folder) {
+      context->set_state(Gtk::EventSequenceState::CLAIMED);
+      popMenu(x, y);
+    }
+  });
+  add_controller(context);
+
+  // The rename field: Return commits, Escape keeps the old name, leaving the field commits.
+  entry_.signal_activate().connect([this] { commitRename(); });
+  auto keys = Gtk::EventControllerKey::create();
+  keys->signal_key_pressed().connect(
+      [this](guint key, guint, Gdk::ModifierType) {
+        if (key != GDK_KEY_Escape) return false;
+        model_.library.renamingFolder = std::nullopt;
+        return true;
+      },
+      false);
+  entry_.add_controller(keys);
+  auto focus = Gtk::EventControllerFocus::create();
+  focus->signal_leave().connect([this] {
+    if (row_.kind == Kind::folder && model_.library.renamingFolder() == row_.uid) commitRename();
+  });
+  entry_.add_controller(focus);
+
+  RowDrag::attach(*this, model_, [this]() -> std::optional<RowDragKind> {
+    RowDragKind item;
+    if (row_.kind == Kind::doc) {
+      const DocRow* doc = model_.library.docRow(row_.uid);
+      if (!doc) return std::nullopt;
+      item.doc = *doc;
+      item.group = row_.group;
+      return item;
+    }
+    if (row_.kind == Kind::folder && !row_.renaming) {
+      const FolderRow* folder = model_.library.folderRow(row_.uid);
+      if (!folder || model_.library.renamingFolder() == row_.uid) return std::nullopt;
+      item.kind = RowDragKind::Kind::folder;
+      item.folder = *folder;
+      return item;
+    }
+    return std::nullopt;
+  });
+
+  RowDrop::attach(
+      *this, {.accepts = [this] { return accepts(); },
+              .onTarget =
+                  [this](bool over) {
+                    auto& library = model_.library;
+                    if (row_.kind == Kind::drop) {
+                      targeted_ = over;
+                      setClass(*this, "tvn-targeted", over);
+                    }
+                    if (over) return;
+                    if (library.dropLanding() && library.dropLanding()->uid == row_.uid)
+                      library.dropLanding = std::nullopt;
+                    if (row_.kind == Kind::folder && library.dropInto() == row_.uid)
+                      library.dropInto = std::nullopt;
+                  },
+              .onMove =
+                  [this](double, double y, double height) {
+                    auto& library = model_.library;
+                    if (row_.kind == Kind::doc) {
+                      library.dropLanding = SidebarDrop::overDraft(
+                          row_, library.isManual(row_.group.folder), y, height);
+                    } else if (row_.kind == Kind::folder) {
+                      if (library.dragging())
+                        library.dropInto = row_.uid;
+                      else
+                        library.dropLanding = DropLanding{row_.uid, SidebarDrop::below(y, height)};
+                    }
+                  },
+              .onDrop = [this](std::vector<std::string> uids, double, double y,
+                               const std::string& type) { dropped(std::move(uids), y, type); }});
+
+  landing_ = model_.library.dropLanding.changed().connect([this] { followMarks(); });
+  into_ = model_.library.dropInto.changed().connect([this] { followMarks(); });
+}
+
+SideRowView::~SideRowView() {
+  landing_.disconnect();
+  into_.disconnect();
+}
+
+void SideRowView::bind(const SidebarRow& row) {
+  const bool startsRenaming = row.renaming && !(row_.renaming && row_.uid == row.uid);
+  row_ = row;
+  for (const char* kind :
+       {"tvn-side-nav", "tvn-side-head", "tvn-side-drop", "tvn-side-folder", "tvn-side-doc"})
+    remove_css_class(kind);
+  static const char* const classes[] = {"tvn-side-nav", "tvn-side-drop", "tvn-side-head",
+                                        "tvn-side-folder", "tvn-side-doc"};
+  add_css_class(classes[static_cast<int>(row.kind)]);
+  setClass(*this, "tvn-selected", row.selected);
+  setClass(*this, "tvn-dashed", row.kind == Kind::drop && !row.icon.empty());
+  setClass(*this, "tvn-indent", row.indent);
+  setClass(*this, "tvn-dim", row.dim);
+  if (row.kind != Kind::drop && targeted_) {
+    targeted_ = false;
+    remove_css_class("tvn-targeted");
+  }
+
+  title_.set_text(row.title);
+  if (row.icon.empty())
+    icon_.clear();
+  else
+    icon_.set_from_icon_name(row.icon);
+  chevron_.set_from_icon_name(row.open ? "pan-down-symbolic" : "pan-end-symbolic");
+  count_.set_text(row.kind == Kind::head ? row.meta : "");
+  std::string meta;
+  if (row.kind == Kind::nav) meta = row.meta;
+  if (row.kind == Kind::nav && !row.accel.empty()) {
+    guint key = 0;
+    GdkModifierType mods{};
+    if (gtk_accelerator_parse(row.accel.c_str(), &key, &mods)) {
+      char* text = gtk_accelerator_get_label(key, mods);
+      meta = text;
+      g_free(text);
+    }
+  }
+  if (row.kind == Kind::folder) meta = row.meta;
+  meta_.set_text(meta);
+  const std::string pinText = t(row.pinned ? "mac.menu.unpin" : "mac.menu.pin");
+  pin_.set_icon_name(row.pinned ? "view-unpin-symbolic" : "view-pin-symbolic");
+  pin_.set_tooltip_text(pinText);
+  accessible::label(pin_, pinText);
+
+  accessible::label(*this, row.title);
+  if (row.kind == Kind::folder || (row.kind == Kind::head && row.toggles))
+    accessible::description(*this, t(row.open ? "mac.folder.open" : "mac.folder.closed"));
+  else
+    accessible::description(*this, "");
+
+  if (startsRenaming) {
+    entry_.set_text(row.title);
+    // Focus once the field is on screen.
+    Glib::signal_idle().connect_once([this, uid = row.uid] {
+      if (row_.renaming && row_.uid == uid) {
+        entry_.grab_focus();
+        entry_.select_region(0, -1);
+      }
+    });
+  }
+  showParts();
+  followMarks();
+}
+
+void SideRowView::showParts() {
+  const Kind kind = row_.kind;
+  icon_.set_visible(kind == Kind::nav || kind == Kind::folder || kind == Kind::doc ||
+                    (kind == Kind::drop && !row_.icon.empty()));
+  set_spacing(kind == Kind::head ? 4 : kind == Kind::drop ? 6 : 8);
+  entry_.set_visible(kind == Kind::folder && row_.renaming);
+  title_.set_visible(!entry_.get_visible());
+  chevron_.set_visible((kind == Kind::head && row_.toggles) ||
+                       (kind == Kind::folder && !row_.renaming));
+  count_.set_visible(kind == Kind::head && !row_.meta.empty());
+  meta_.set_visible(!meta_.get_text().empty());
+  pin_.set_visible(kind == Kind::doc && hovering_);
+  newFolder_.set_visible(kind == Kind::head && row_.uid == kGroupFolders);
+}
+
+void SideRowView::followMarks() {
+  const auto& landing = model_.library.dropLanding();
+  const bool lands =
+      landing && landing->uid == row_.uid && (row_.kind == Kind::doc || row_.kind == Kind::folder);
+  setClass(*this, "tvn-drop-above", lands && !landing->below);
+  setClass(*this, "tvn-drop-below", lands && landing->below);
+  setClass(*this, "tvn-drop-into",
+           row_.kind == Kind::folder && model_.library.dropInto() == row_.uid);
+}
+
+void SideRowView::activate(AppModel& model, const SidebarRow& row) {
+  auto& library = model.library;
+  switch (row.kind) {
+    case Kind::nav:
+      model.navigation.select(row.sel);
+      break;
+    case Kind::doc:
+      model.navigation.open(row.uid);
+      break;
+    case Kind::head:
+      if (row.toggles) library.toggleGroup(row.uid);
+      break;
+    case Kind::folder:
+      if (library.renamingFolder() != row.uid) library.toggleFolder(row.uid);
+      break;
+    case Kind::drop:
+      break;
+  }
+}
+
+std::vector<std::string> SideRowView::accepts() const {
+  switch (row_.kind) {
+    case Kind::doc:
+    case Kind::drop:
+      return {RowDrag::kDraftMime};
+    case Kind::folder:
+      return {RowDrag::kDraftMime, RowDrag::kFolderMime};
+    default:
+      return {};
+  }
+}
+
+// The row as it was when the drop came, and every dropped uid, are copied before the model
+// changes: each change may rebuild the list and rebind this row.
+void SideRowView::dropped(std::vector<std::string> uids, double y, const std::string& type) {
+  auto& library = model_.library;
+  const SidebarRow row = row_;
+  const double height = get_height();
+  const bool below = SidebarDrop::below(y, height);
+  const SideGroup from = library.dragFrom;
+  library.dropLanding = std::nullopt;
+  if (library.dropInto()) library.dropInto = std::nullopt;
+  if (library.dragging()) library.dragging = false;
+  for (const auto& uid : uids) {
+    switch (row.kind) {
+      case Kind::doc:
+        library.dropOnRow(uid, row.uid, row.group, below);
+        break;
+      case Kind::folder:
+        if (type == RowDrag::kFolderMime) {
+          if (auto at = SidebarDrop::folderPosition(library.folders(), row.uid, y, height))
+            library.placeFolder(uid, *at);
+        } else {
+          library.moveToFolder(uid, row.uid, false);
+        }
+        break;
+      case Kind::drop:
+        switch (row.drop) {
+          case SidebarRow::DropAction::pin:
+            library.placePinned(uid, 0);
+            break;
+          case SidebarRow::DropAction::intoFolder:
+            library.moveToFolder(uid, row.uid, false);
+            break;
+          case SidebarRow::DropAction::unfile:
+            if (from.kind == SideGroup::Kind::pinned)
+              library.setPinned(uid, false);
+            else if (from.kind == SideGroup::Kind::folder)
+              library.moveToFolder(uid, std::nullopt, false);
+            break;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void SideRowView::commitRename() {
+  if (row_.kind != Kind::folder) return;
+  model_.library.renameFolder(row_.uid, entry_.get_text());
+}
+
+void SideRowView::popMenu(double x, double y) {
+  if (row_.kind == Kind::folder) return popFolderMenu(x, y);
+  const DocRow* doc = model_.library.docRow(row_.uid);
+  if (!doc) return;
+  DocMenu::pop(model_, *doc, true, row_.group, *this,
+               Gdk::Rectangle(static_cast<int>(x), static_cast<int>(y), 1, 1));
+}
+
+void SideRowView::popFolderMenu(double x, double y) {
+  const FolderRow* folder = model_.library.folderRow(row_.uid);
+  if (!folder || !get_root()) return;
+  auto& library = model_.library;
+  const std::string uid = folder->uid;
+  auto actions = Gio::SimpleActionGroup::create();
+  actions->add_action("rename",
+                      model_.whileAlive([&library, uid] { library.renamingFolder = uid; }));
+  auto sort = Gio::SimpleAction::create_radio_string("sort", folder->manual ? "manual" : "recent");
+  sort->signal_activate().connect(
+      [&library, uid, alive = model_.alive()](const Glib::VariantBase& value) {
+        if (!*alive) return;
+        auto chosen = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get();
+        library.setFolderManual(uid, chosen == "manual");
+      });
+  actions->add_action(sort);
+  actions->add_action("delete", model_.whileAlive([&library, uid] { library.deleteFolder(uid); }));
+
+  auto menu = Gio::Menu::create();
+  auto first = Gio::Menu::create();
+  first->append(t("mac.menu.rename_folder"), "folder.rename");
+  menu->append_section(first);
+  auto order = Gio::Menu::create();
+  order->append(t("mac.folder.sort_recent"), "folder.sort::recent");
+  order->append(t("mac.folder.sort_manual"), "folder.sort::manual");
+  menu->append_section(t("mac.folder.sort"), order);
+  auto last = Gio::Menu::create();
+  last->append(t("mac.menu.delete_folder"), "folder.delete");
+  menu->append_section(last);
+
+  auto* popover = new Gtk::PopoverMenu(menu);
+  popover->insert_action_group("folder", actions);
+  popover->set_has_arrow(false);
+  popover->set_halign(Gtk::Align::START);
+  popover->set_parent(*this);
+  popover->set_pointing_to(Gdk::Rectangle(static_cast<int>(x), static_cast<int>(y), 1, 1));
+  popover->signal_closed().connect([popover] {
+    Glib::signal_idle().connect_once([popover] {
+      popover->unparent();
+      delete popover;
+    });
+  });
+  PopupMenu::shown().emit(*popover);
+  popover->popup();
+}
+
+}  // namespace tvn

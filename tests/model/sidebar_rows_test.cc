@@ -1,0 +1,463 @@
+// The sidebar's rows as the model lists them: groups open and closed, empty groups, the drop
+// rows of a drag, folders in their order with their drafts; the drop position rules; and the
+// entries of a draft's menu in each state.
+#include <gtest/gtest.h>
+
+#include "library_fixture.h"
+#include "model/doc_menu_entries.h"
+#include "model/l10n.h"
+#include "model/sidebar_rows.h"
+
+namespace tvn {
+namespace {
+
+using testing::Library;
+using testing::uid;
+
+DocRow doc(char letter, std::string title = {}) {
+  DocRow row;
+  row.uid = uid(letter);
+  row.title = title.empty() ? std::string("Draft ") + letter : title;
+  return row;
+}
+
+// The rows in short: "nav:new", "drop:pin", "head:pinned", "head:folders-", a closed header,
+// "folder:x" / "folder:x-" (closed), "doc:pinned:a", "drop:folder:x", and so on.
+std::string outline(const std::vector<SidebarRow>& rows) {
+  std::string out;
+  for (const auto& r : rows) {
+    std::string part;
+    switch (r.kind) {
+      case SidebarRow::Kind::nav:
+        part = r.id;
+        break;
+      case SidebarRow::Kind::drop:
+        part = r.id;
+        break;
+      case SidebarRow::Kind::head:
+        part = r.id + (r.open ? "" : "-");
+        break;
+      case SidebarRow::Kind::folder:
+        part = "folder:" + r.uid.substr(0, 1) + (r.open ? "" : "-");
+        break;
+      case SidebarRow::Kind::doc: {
+        const std::string group = r.group.kind == SideGroup::Kind::pinned ? "pinned"
+                                  : r.group.kind == SideGroup::Kind::recent
+                                      ? "recent"
+                                      : r.group.folder.substr(0, 1);
+        part = "doc:" + group + ":" + r.uid.substr(0, 1);
+        break;
+      }
+    }
+    out += (out.empty() ? "" : " ") + part;
+  }
+  return out;
+}
+
+const std::string kNav = "nav:new nav:drafts nav:log nav:templates";
+
+class SidebarRowsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { L10n::use("en"); }
+  void TearDown() override { L10n::reset(); }
+};
+
+TEST_F(SidebarRowsTest, GroupsFoldersAndDragRows) {
+  SidebarInput full;
+  full.pinned = {doc('a'), doc('b')};
+  full.folders = {{uid('x'), "Work", 1, false}, {uid('y'), "", 2, true}, {uid('z'), "Z", 3, false}};
+  full.folderDocs[uid('x')] = {doc('c'), doc('d')};
+  full.folderDocs[uid('z')] = {doc('e')};
+  full.recent = {doc('f'), doc('g')};
+  full.listedCount = 1234;
+
+  struct Case {
+    const char* name;
+    std::function<void(SidebarInput&)> change;
+    std::string rows;
+  };
+  const Case cases[] = {
+      {"nothing at all", [](SidebarInput& in) { in = {}; }, kNav + " head:folders"},
+      {"all open", [](SidebarInput&) {},
+       kNav +
+           " head:pinned doc:pinned:a doc:pinned:b head:folders folder:x doc:x:c doc:x:d "
+           "folder:y drop:folder:" +
+           uid('y') +
+           " folder:z doc:z:e head:recent doc:recent:f "
+           "doc:recent:g"},
+      {"groups closed",
+       [](SidebarInput& in) {
+         in.closedGroups = {"pinned", "folders", "recent"};
+       },
+       kNav + " head:pinned- head:folders- head:recent-"},
+      {"folders closed, the empty one too",
+       [](SidebarInput& in) {
+         in.closedFolders = {uid('x'), uid('y')};
+       },
+       kNav + " head:pinned doc:pinned:a doc:pinned:b head:folders folder:x- folder:y- folder:z "
+              "doc:z:e head:recent doc:recent:f doc:recent:g"},
+      {"a drag while nothing is pinned and recent is empty",
+       [](SidebarInput& in) {
+         in.pinned.clear();
+         in.recent.clear();
+         in.folders.resize(1);
+         in.dragging = true;
+         in.dragFrom = {SideGroup::Kind::folder, uid('x')};
+       },
+       kNav + " drop:pin head:folders folder:x doc:x:c doc:x:d head:recent-drop drop:recent"},
+      {"a drag from recent offers no recent drop row",
+       [](SidebarInput& in) {
+         in.recent.clear();
+         in.folders.clear();
+         in.dragging = true;
+         in.dragFrom = {SideGroup::Kind::recent, {}};
+       },
+       kNav + " head:pinned doc:pinned:a doc:pinned:b head:folders"},
+      {"no drop rows without a drag",
+       [](SidebarInput& in) {
+         in.pinned.clear();
+         in.recent.clear();
+         in.folders.clear();
+       },
+       kNav + " head:folders"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SidebarInput in = full;
+    c.change(in);
+    EXPECT_EQ(outline(sidebarRows(in)), c.rows);
+  }
+
+  auto rows = sidebarRows(full);
+  EXPECT_EQ(rows[1].meta, "1,234") << "the drafts row counts the listed drafts";
+  EXPECT_EQ(rows[0].accel, "<Control>n");
+  auto folderY =
+      std::find_if(rows.begin(), rows.end(), [](auto& r) { return r.id == "folder:" + uid('y'); });
+  EXPECT_EQ(folderY->title, t("app.folder.untitled"));
+  EXPECT_EQ(folderY->meta, "0");
+  EXPECT_TRUE(folderY->manual);
+  EXPECT_EQ(std::next(folderY)->drop, SidebarRow::DropAction::intoFolder);
+  EXPECT_TRUE(std::next(folderY)->indent);
+
+  SidebarInput closed = full;
+  closed.closedGroups = {"pinned", "folders", "recent"};
+  rows = sidebarRows(closed);
+  EXPECT_EQ(rows[4].meta, "· 2") << "a folded group shows its count";
+  EXPECT_EQ(rows[5].meta, "· 3");
+  EXPECT_EQ(sidebarRows(full)[4].meta, "") << "an open one does not";
+
+  SidebarInput renaming = full;
+  renaming.renamingFolder = uid('z');
+  for (const auto& r : sidebarRows(renaming))
+    EXPECT_EQ(r.renaming, r.kind == SidebarRow::Kind::folder && r.uid == uid('z'));
+}
+
+TEST_F(SidebarRowsTest, ADraftRowShowsTheLiveTitleOnlyForTheOpenDraft) {
+  DocRow untitled = doc('a');
+  untitled.title.clear();
+  DocRow excerpt = untitled;
+  excerpt.excerpt = "Moths fly at night. Bats too.";
+  DocRow spaces = doc('b', "   ");
+  struct Case {
+    const char* name;
+    DocRow row;
+    std::string current, live;
+    DocLabel label;
+  };
+  const Case cases[] = {
+      {"empty", untitled, "", "", {t("editor.new"), true}},
+      {"first sentence", excerpt, "", "", {"Moths fly at night.", true}},
+      {"spaces stay", spaces, "", "", {"   ", false}},
+      {"open draft", doc('a'), uid('a'), "Live", {"Live", false}},
+      {"open draft, no live title yet", doc('a'), uid('a'), "", {"Draft a", false}},
+      {"another draft open", doc('a'), uid('b'), "Live", {"Draft a", false}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(docLabel(c.row, c.current, c.live), c.label);
+  }
+}
+
+TEST_F(SidebarRowsTest, DropPositions) {
+  SidebarRow pinned;
+  pinned.uid = uid('a');
+  pinned.group = {SideGroup::Kind::pinned, {}};
+  SidebarRow inFolder = pinned;
+  inFolder.group = {SideGroup::Kind::folder, uid('x')};
+  SidebarRow recent = pinned;
+  recent.group = {SideGroup::Kind::recent, {}};
+
+  struct Case {
+    const char* name;
+    const SidebarRow& row;
+    bool manual;
+    double y;
+    std::optional<bool> below;  // none: no landing line
+  };
+  const Case cases[] = {
+      {"pinned, upper half", pinned, false, 5, false},
+      {"pinned, exactly half", pinned, false, 12, true},
+      {"pinned, lower half", pinned, false, 20, true},
+      {"manual folder", inFolder, true, 3, false},
+      {"automatic folder", inFolder, false, 20, std::nullopt},
+      {"recent", recent, true, 20, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto landing = SidebarDrop::overDraft(c.row, c.manual, c.y, 24);
+    ASSERT_EQ(landing.has_value(), c.below.has_value());
+    if (landing) {
+      EXPECT_EQ(landing->uid, uid('a'));
+      EXPECT_EQ(landing->below, *c.below);
+    }
+  }
+
+  const std::vector<FolderRow> folders = {{uid('x'), "X", 1, false}, {uid('y'), "Y", 2, false}};
+  EXPECT_EQ(SidebarDrop::folderPosition(folders, uid('y'), 11.9, 24), 1);
+  EXPECT_EQ(SidebarDrop::folderPosition(folders, uid('y'), 12, 24), 2);
+  EXPECT_EQ(SidebarDrop::folderPosition(folders, uid('x'), 30, 24), 1);
+  EXPECT_EQ(SidebarDrop::folderPosition(folders, uid('q'), 0, 24), std::nullopt);
+
+  EXPECT_EQ(SidebarDrop::uids("a\nb\n\n c\n"), (std::vector<std::string>{"a", "b", " c"}));
+  EXPECT_EQ(SidebarDrop::uids("a\r\nb"), (std::vector<std::string>{"a", "b"}));
+  EXPECT_TRUE(SidebarDrop::uids("\n\n").empty());
+}
+
+TEST_F(SidebarRowsTest, ListEditsTouchOnlyWhatChanged) {
+  auto rows = [](const std::string& letters) {
+    std::vector<SidebarRow> out;
+    for (char c : letters) {
+      SidebarRow row;
+      row.id = std::string(1, c);
+      out.push_back(row);
+    }
+    return out;
+  };
+  auto apply = [&](const std::string& before, const std::vector<ListSplice>& edits,
+                   const std::string& after) {
+    std::string list = before;
+    for (const auto& e : edits) list.replace(e.at, e.removed, after.substr(e.from, e.count));
+    return list;
+  };
+  struct Case {
+    std::string before, after;
+    std::vector<ListSplice> edits;
+  };
+  const Case cases[] = {
+      {"abcdef", "abcdef", {}},
+      {"abcdef", "abedcf", {{2, 3, 2, 3}}},
+      {"abcdefg", "abecdfg", {{4, 1, 0, 0}, {2, 0, 2, 1}}},  // a saved draft goes up
+      {"abcdefg", "abdecfg", {{2, 1, 0, 0}, {4, 0, 4, 1}}},
+      {"abc", "abxc", {{2, 0, 2, 1}}},
+      {"abxc", "abc", {{2, 1, 2, 0}}},
+      {"", "ab", {{0, 0, 0, 2}}},
+      {"aa", "aaa", {{2, 0, 2, 1}}},
+  };
+  for (const auto& c : cases) {
+    auto edits = listSplices(rows(c.before), rows(c.after));
+    EXPECT_EQ(edits, c.edits) << c.before << " to " << c.after;
+    EXPECT_EQ(apply(c.before, edits, c.after), c.after) << c.before << " to " << c.after;
+  }
+}
+
+TEST(SideMetrics, SizesFollowTheTextScale) {
+  using S = SideMetrics::Size;
+  EXPECT_EQ(SideMetrics::forScale(0.8), S::small);
+  EXPECT_EQ(SideMetrics::forScale(1.0), S::medium);
+  EXPECT_EQ(SideMetrics::forScale(1.25), S::large);
+  auto tuple = [](SideMetrics m) { return std::tuple(m.rowHeight, m.icon, m.font); };
+  EXPECT_EQ(tuple(SideMetrics::of(S::small)), std::tuple(30, 16, 13));
+  EXPECT_EQ(tuple(SideMetrics::of(S::medium)), std::tuple(34, 18, 14));
+  EXPECT_EQ(tuple(SideMetrics::of(S::large)), std::tuple(40, 20, 16));
+  EXPECT_EQ(tuple(SideMetrics{}), std::tuple(34, 18, 14)) << "outside the sidebar";
+}
+
+// The model's lists through sidebarInput: the folders' drafts gathered in one pass match
+// folderDocs, in manual and automatic order; archived and trashed drafts are not counted.
+TEST(SidebarInputFromModel, MatchesTheLibraryLists) {
+  L10n::use("en");
+  Library lib;
+  lib.folder('x', "X", 1, true);
+  lib.folder('y', "Y", 2, false);
+  for (char c : std::string("abcdefg")) lib.add(c, 100 + c);
+  lib.settle();
+  auto& library = lib.model->library;
+  library.moveToFolder(uid('a'), uid('x'), true);
+  library.moveToFolder(uid('b'), uid('x'), true);
+  library.placeInFolder(uid('b'), uid('x'), 0);
+  library.moveToFolder(uid('c'), uid('y'), true);
+  library.moveToFolder(uid('d'), uid('y'), true);
+  library.moveToFolder(uid('e'), uid('y'), true);
+  library.setArchived(uid('e'), true);
+  library.trash(uid('g'));
+  library.setPinned(uid('f'), true);
+
+  auto in = sidebarInput(*lib.model);
+  EXPECT_EQ(Library::letters(in.folderDocs[uid('x')]),
+            Library::letters(library.folderDocs(uid('x'))));
+  EXPECT_EQ(Library::letters(in.folderDocs[uid('x')]), "ba");
+  EXPECT_EQ(Library::letters(in.folderDocs[uid('y')]), "dc");
+  EXPECT_EQ(Library::letters(in.pinned), "f");
+  EXPECT_EQ(in.listedCount, 5);
+  auto rows = sidebarRows(in);
+  auto folderY = std::find_if(rows.begin(), rows.end(), [](auto& r) { return r.uid == uid('y'); });
+  EXPECT_EQ(folderY->meta, "2") << "the archived draft is not counted";
+  L10n::reset();
+}
+
+TEST(SidebarSelection, FollowsTheRoute) {
+  L10n::use("en");
+  Library lib;
+  lib.add('a', 100);
+  lib.settle();
+  auto& nav = lib.model->navigation;
+  using K = SidebarSel::Kind;
+  struct Case {
+    Route route;
+    std::string current;
+    SidebarSel sel;
+  };
+  const Case cases[] = {
+      {Route::doc, uid('a'), SidebarSel::doc(uid('a'))}, {Route::doc, uid('q'), {K::newDraft, {}}},
+      {Route::drafts, uid('a'), {K::drafts, {}}},        {Route::record, uid('a'), {K::drafts, {}}},
+      {Route::templates, uid('a'), {K::templates, {}}},  {Route::log, uid('a'), {K::log, {}}},
+  };
+  for (const auto& c : cases) {
+    nav.route = c.route;
+    nav.currentUid = c.current;
+    EXPECT_EQ(sidebarSelection(*lib.model), c.sel) << to_string(c.route);
+  }
+  L10n::reset();
+}
+
+// The menu in short: titles in order, "-" a divider, "(off)" disabled, "[destructive]".
+std::string titles(const std::vector<DocMenuEntry>& entries) {
+  std::string out;
+  for (const auto& e : entries) {
+    std::string part = e.item.separator ? "-" : e.item.title;
+    if (!e.item.enabled) part += "(off)";
+    if (e.destructive) part += "[destructive]";
+    out += (out.empty() ? "" : "|") + part;
+  }
+  return out;
+}
+std::string titles(const std::vector<ActionItem>& items) {
+  std::string out;
+  for (const auto& i : items)
+    out += (out.empty() ? "" : "|") + (i.separator ? "-" : i.title) + (i.checked ? "*" : "");
+  return out;
+}
+
+TEST(DocMenu, EntriesFollowTheDraftsState) {
+  L10n::use("en");
+  Library lib;
+  lib.folder('x', "Work", 1);
+  for (char c : std::string("abcd")) lib.add(c, 100 + c);
+  lib.settle();
+  auto& library = lib.model->library;
+  library.setPinned(uid('a'), true);
+  library.setPinned(uid('b'), true);
+  library.moveToFolder(uid('c'), uid('x'), true);
+  library.setArchived(uid('c'), true);
+  library.trash(uid('d'));
+  auto row = [&](char c) { return *library.docRow(uid(c)); };
+  const SideGroup pinned{SideGroup::Kind::pinned, {}}, recent{SideGroup::Kind::recent, {}};
+  const std::string top = library.pinned().front().uid == uid('a') ? "a" : "b";
+  const char first = top[0], last = first == 'a' ? 'b' : 'a';
+
+  const std::string base = "Move to Folder|Archive|-|Move to Trash";
+  struct Case {
+    const char* name;
+    DocRow doc;
+    bool sidebar;
+    SideGroup group;
+    std::string menu;
+  };
+  const Case cases[] = {
+      {"first pinned", row(first), true, pinned, "Unpin|Move Up(off)|Move Down|" + base},
+      {"last pinned", row(last), true, pinned, "Unpin|Move Up|Move Down(off)|" + base},
+      {"pinned, in the drafts list", row(first), false, recent, "Unpin|" + base},
+      {"archived in a folder",
+       row('c'),
+       true,
+       {SideGroup::Kind::folder, uid('x')},
+       "Pin|Move to Folder|Unarchive|-|Move to Trash"},
+      {"in the trash", row('d'), true, recent,
+       t("library.action.restore") + "|" + t("library.action.delete_forever") + "[destructive]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(titles(docMenuEntries(*lib.model, c.doc, c.sidebar, c.group)), c.menu);
+  }
+
+  // The folder submenu: the draft's own folder checked, then taking out and a new folder.
+  auto entries = docMenuEntries(*lib.model, row('c'), true, recent);
+  EXPECT_EQ(titles(entries[1].submenu), "Work*|-|Take Out of Folder|New Folder…");
+  entries = docMenuEntries(*lib.model, row(first), true, pinned);
+  EXPECT_EQ(titles(entries[3].submenu), "Work|-|New Folder…");
+
+  // With one pinned draft there is nothing to move it among.
+  library.setPinned(uid(last), false);
+  EXPECT_EQ(titles(docMenuEntries(*lib.model, row(first), true, pinned)), "Unpin|" + base);
+
+  // A draft naming a folder that is gone: no check mark, no taking out; no folders at all:
+  // only the new folder.
+  library.deleteFolder(uid('x'));
+  lib.exec("UPDATE docs SET folder = '" + uid('x') + "' WHERE uid = '" + uid('b') + "'");
+  library.reloadList();
+  entries = docMenuEntries(*lib.model, row('b'), false, recent);
+  EXPECT_EQ(titles(entries[1].submenu), "New Folder…");
+  L10n::reset();
+}
+
+TEST(DocMenu, EveryEntryRunsItsOperation) {
+  L10n::use("en");
+  Library lib;
+  lib.folder('x', "Work", 1);
+  for (char c : std::string("abcd")) lib.add(c, 100 + c);
+  lib.settle();
+  auto& library = lib.model->library;
+  const SideGroup pinned{SideGroup::Kind::pinned, {}}, recent{SideGroup::Kind::recent, {}};
+  auto choose = [&](char c, bool sidebar, const SideGroup& group, const std::string& title,
+                    const std::string& sub = {}) {
+    auto entries = docMenuEntries(*lib.model, *library.docRow(uid(c)), sidebar, group);
+    for (auto& e : entries) {
+      if (e.item.title != title) continue;
+      if (sub.empty()) return e.item.handler();
+      for (auto& s : e.submenu)
+        if (s.title == sub) return s.handler();
+    }
+    FAIL() << title << " " << sub << " not offered";
+  };
+
+  choose('a', true, recent, "Pin");
+  choose('b', true, recent, "Pin");
+  EXPECT_EQ(lib.state(), "a:p b:p c: d:");
+  const char top = library.pinned().front().uid.front();
+  choose(top, true, pinned, "Move Down");
+  EXPECT_EQ(library.pinned().back().uid.front(), top);
+  choose(top, true, pinned, "Move Up");
+  EXPECT_EQ(library.pinned().front().uid.front(), top);
+  choose('a', true, pinned, "Unpin");
+  choose('c', false, recent, "Move to Folder", "Work");
+  choose('c', false, recent, "Archive");
+  EXPECT_EQ(lib.state(), "a: b:p c:ax d:");
+  choose('c', false, recent, "Unarchive");
+  choose('c', false, recent, "Move to Folder", "Take Out of Folder");
+  EXPECT_EQ(lib.state(), "a: b:p c: d:");
+  choose('d', false, recent, "Move to Folder", "New Folder…");
+  EXPECT_EQ(library.folders().size(), 2u);
+  EXPECT_EQ(library.renamingFolder(), library.folders().back().uid);
+  EXPECT_EQ(library.docRow(uid('d'))->folder, library.folders().back().uid);
+  choose('d', false, recent, "Move to Trash");
+  EXPECT_TRUE(library.docRow(uid('d'))->deletedAt);
+  choose('d', false, recent, t("library.action.restore"));
+  EXPECT_FALSE(library.docRow(uid('d'))->deletedAt);
+  library.trash(uid('d'));
+  choose('d', false, recent, t("library.action.delete_forever"));
+  EXPECT_EQ(library.docRow(uid('d')), nullptr);
+  L10n::reset();
+}
+
+}  // namespace
+}  // namespace tvn
