@@ -132,6 +132,10 @@ class ServiceState {
   Reply testConfig(Call& call);
   Reply testAi(Call& call);
 
+  // The release feed (release_routes.cc): served as a test stored it, signed by the test.
+  Reply releaseFeed(Call& call);
+  Reply testRelease(Call& call);
+
   int chunkDelayMs() const { return chunkDelayMs_; }
 
  private:
@@ -155,6 +159,7 @@ class ServiceState {
   int pageSize_ = 100;
   int chunkDelayMs_ = 15;
   std::optional<AiFault> aiFault_;
+  std::optional<std::string> releaseFeed_;
 };
 
 // Current time in milliseconds since 1970, and its ISO 8601 form without fractions.

@@ -9,6 +9,8 @@
 #include <gtkmm/icontheme.h>
 #include <gtkmm/settings.h>
 
+#include "account/account.h"
+#include "account/release_fetch.h"
 #include "base/app_info.h"
 #include "base/diag.h"
 #include "base/timing.h"
@@ -17,6 +19,7 @@
 #include "editor/web_view_host.h"
 #include "model/app_model.h"
 #include "model/desktop_search.h"
+#include "model/l10n.h"
 #include "model/language_change.h"
 #include "model/system_log.h"
 #include "platform/defaults.h"
@@ -228,8 +231,24 @@ void TavrinApp::launchSteps() {
     Timing::mark("app.hidden");
   }
   model_->preferences.applyAppearance();
-  Updater::shared();
+  wireUpdater();
   if (AppModel::registersHotKey()) HotKey::registerControlAltN([this] { openMainWindow(); });
+}
+
+// The updater reads the feed from the service the account talks to and offers a newer
+// release as a notice whose button opens its download page.
+void TavrinApp::wireUpdater() {
+  auto& updater = Updater::shared();
+  if (!updater.hasController()) return;
+  updater.fetchFeed = [] { return fetchReleaseFeed(Account::server(), releaseFeedPath()); };
+  updater.offer = [this](const Release& release) {
+    model_->say(t("mac.update.available", {{"version", release.version}}), t("mac.update.download"),
+                [this, page = release.page] { model_->navigation.openURL(page); });
+  };
+  updater.quiet = [this](std::optional<FeedVerdict> verdict) {
+    model_->say(t(verdict == FeedVerdict::notNewer ? "mac.update.none" : "mac.update.failed"));
+  };
+  add_action("check-updates", [] { Updater::shared().checkNow(true).detach(); });
 }
 
 void TavrinApp::openMainWindow() {

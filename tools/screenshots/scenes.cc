@@ -5,6 +5,8 @@
 #include "base/diag.h"
 #include "model/app_model.h"
 #include "model/l10n.h"
+#include "views/main_window.h"
+#include "views/settings_window.h"
 
 namespace tvn::shots {
 namespace {
@@ -31,6 +33,27 @@ void closePopovers(GtkWidget* widget) {
   }
 }
 
+// The application's settings window, once it has been opened.
+SettingsWindow* settingsWindow() {
+  for (GList* each = gtk_application_get_windows(GTK_APPLICATION(g_application_get_default()));
+       each; each = each->next) {
+    auto* window = dynamic_cast<SettingsWindow*>(Glib::wrap(GTK_WINDOW(each->data)));
+    if (window) return window;
+  }
+  return nullptr;
+}
+
+Scene settingsPane(const char* pane) {
+  return {std::string("settings-") + pane,
+          [pane](AppModel& model, Gtk::Window&) {
+            model.navigation.openSettings();
+            SettingsWindow* window = settingsWindow();
+            if (window) window->showPane(pane);
+            return window != nullptr;
+          },
+          [](Gtk::Window&) -> Gtk::Window* { return settingsWindow(); }};
+}
+
 }  // namespace
 
 const std::vector<Scene>& scenes() {
@@ -48,6 +71,24 @@ const std::vector<Scene>& scenes() {
       {"templates",
        [](AppModel& model, Gtk::Window&) { return showRoute(model, Route::templates); }},
       {"record", [](AppModel& model, Gtk::Window&) { return showRoute(model, Route::record); }},
+      {"shortcuts",
+       [](AppModel& model, Gtk::Window&) {
+         model.navigation.showShortcuts = true;
+         return true;
+       }},
+      {"feedback",
+       [](AppModel& model, Gtk::Window&) {
+         model.navigation.feedbackSheet = true;
+         return true;
+       },
+       [](Gtk::Window& main) -> Gtk::Window* {
+         auto* window = dynamic_cast<MainWindow*>(&main);
+         return window ? window->feedbackSheet() : nullptr;
+       }},
+      settingsPane("general"),
+      settingsPane("account"),
+      settingsPane("sync"),
+      settingsPane("about"),
   };
   return table;
 }
@@ -57,6 +98,9 @@ void resetScene(AppModel& model, Gtk::Window& window) {
   model.notice = std::nullopt;
   model.noticeUndo = nullptr;
   model.navigation.route = Route::doc;
+  model.navigation.showShortcuts = false;
+  model.navigation.feedbackSheet = false;
+  if (SettingsWindow* settings = settingsWindow()) settings->hide();
 }
 
 }  // namespace tvn::shots
