@@ -20,7 +20,6 @@ AboutPane::AboutPane() : Gtk::Box(Gtk::Orientation::VERTICAL, 10) {
   version_.set_text(t("mac.about.version", {{"version", version()}}));
   version_.add_css_class("tvn-secondary");
   version_.add_css_class("tvn-numeric");
-  version_.set_selectable(true);
   append(icon_);
   append(name_);
   append(version_);

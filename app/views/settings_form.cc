@@ -29,12 +29,14 @@ Gtk::Box& SettingsGroup::addRow(const std::string& title, const std::string& hin
   heading->set_halign(Gtk::Align::START);
   heading->set_xalign(0);
   heading->set_wrap(true);
+  heading->set_max_width_chars(60);  // a wrapped label's natural width; it wraps past it
   labels->append(*heading);
   if (!hint.empty()) {
     auto* second = Gtk::make_managed<Gtk::Label>(hint);
     second->set_halign(Gtk::Align::START);
     second->set_xalign(0);
     second->set_wrap(true);
+    second->set_max_width_chars(60);
     second->add_css_class("tvn-secondary");
     second->add_css_class("tvn-settings-hint");
     labels->append(*second);
@@ -54,6 +56,7 @@ Gtk::Label& SettingsGroup::addText(const std::string& text, bool secondary) {
   label->set_halign(Gtk::Align::START);
   label->set_xalign(0);
   label->set_wrap(true);
+  label->set_max_width_chars(60);
   label->add_css_class("tvn-settings-row");
   if (secondary) label->add_css_class("tvn-secondary");
   rows_.append(*label);

@@ -31,20 +31,11 @@ SettingsWindow::SettingsWindow(AppModel& model)
   stack_.set_vhomogeneous(false);
   stack_.set_size_request(kWidth, -1);
   stack_.set_transition_type(Gtk::StackTransitionType::CROSSFADE);
-  struct Pane {
-    Gtk::Widget& widget;
-    const char* name;
-    const char* label;
-    const char* icon;
-  };
-  for (const Pane& pane :
-       {Pane{generalScroll_, "general", "mac.settings.general", "preferences-system-symbolic"},
-        Pane{account_, "account", "mac.settings.account", "avatar-default-symbolic"},
-        Pane{sync_, "sync", "mac.settings.sync", "emblem-synchronizing-symbolic"},
-        Pane{about_, "about", "mac.settings.about", "help-about-symbolic"}}) {
-    auto page = stack_.add(pane.widget, pane.name, t(pane.label));
-    page->set_icon_name(pane.icon);
-  }
+  // The tabs carry their names: a switcher shows icons instead when pages have them.
+  stack_.add(generalScroll_, "general", t("mac.settings.general"));
+  stack_.add(account_, "account", t("mac.settings.account"));
+  stack_.add(sync_, "sync", t("mac.settings.sync"));
+  stack_.add(about_, "about", t("mac.settings.about"));
   set_child(stack_);
 }
 

@@ -67,7 +67,7 @@ std::string Stylesheet::css(bool dark) {
   s += ".tvn-about-name { font-size: 20px; font-weight: 600; }\n";
   s += ".tvn-numeric { font-feature-settings: \"tnum\"; }\n";
   s += ".tvn-backdrop { background-color: " + withAlpha({0, 0, 0, 1}, 0.08) + "; }\n";
-  s += ".tvn-shortcuts { color: " + c(Tok::ink) + "; }\n";
+  s += ".tvn-shortcuts { color: " + c(Tok::ink) + "; background-color: " + c(Tok::paper2) + "; }\n";
   s += ".tvn-shortcuts-title { font-weight: 700; margin: 18px 0 10px; }\n";
   s += ".tvn-shortcuts-list { padding: 0 24px 8px; }\n";
   s += ".tvn-shortcut-keys { font-family: monospace; font-size: 12px; }\n";

@@ -275,10 +275,9 @@ void TavrinApp::openMainWindow() {
 }
 
 void TavrinApp::openSettings() {
-  if (!settingsWindow_) {
-    settingsWindow_ = std::make_unique<SettingsWindow>(*model_);
-    add_window(*settingsWindow_);
-  }
+  if (!settingsWindow_) settingsWindow_ = std::make_unique<SettingsWindow>(*model_);
+  // A hidden window leaves the application; it joins again each time it shows.
+  add_window(*settingsWindow_);
   settingsWindow_->present();
 }
 

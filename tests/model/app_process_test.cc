@@ -33,6 +33,8 @@ TEST(AppProcess, StartsToModelReadyAndQuitsThroughItsAction) {
   fcntl(child.out, F_SETFL, O_NONBLOCK);
 
   ASSERT_TRUE(child.waitFor("[tvn-timing] model.ready", std::chrono::seconds(30))) << child.output;
+  // The launch mark follows the model's a moment later, from the command line's handling.
+  ASSERT_TRUE(child.waitFor("[tvn-timing] app.launched", std::chrono::seconds(30))) << child.output;
   for (const char* label : {"app.launched", "model.init", "model.store", "model.webview"})
     EXPECT_NE(child.output.find(std::string("[tvn-timing] ") + label), std::string::npos) << label;
 

@@ -33,14 +33,14 @@ void closePopovers(GtkWidget* widget) {
   }
 }
 
-// The application's settings window, once it has been opened.
+// The application's settings window, once it has been opened (shown or hidden).
 SettingsWindow* settingsWindow() {
-  for (GList* each = gtk_application_get_windows(GTK_APPLICATION(g_application_get_default()));
-       each; each = each->next) {
-    auto* window = dynamic_cast<SettingsWindow*>(Glib::wrap(GTK_WINDOW(each->data)));
-    if (window) return window;
-  }
-  return nullptr;
+  SettingsWindow* found = nullptr;
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* each = toplevels; each && !found; each = each->next)
+    found = dynamic_cast<SettingsWindow*>(Glib::wrap(GTK_WINDOW(each->data)));
+  g_list_free(toplevels);
+  return found;
 }
 
 Scene settingsPane(const char* pane) {
