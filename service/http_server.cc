@@ -115,6 +115,8 @@ HttpServer::HttpServer(ServiceState& state) : state_(state) {
       {"GET", "/_test/state", open, &S::testState},
       {"POST", "/_test/config", open, &S::testConfig},
       {"POST", "/_test/ai", open, &S::testAi},
+      {"GET", "/updates/release.json", open, &S::releaseFeed},
+      {"POST", "/_test/release", open, &S::testRelease},
   };
   server_ = soup_server_new("server-header", "tavrin-service", nullptr);
   soup_server_add_handler(server_, nullptr, onRequest, this, nullptr);

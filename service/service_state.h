@@ -132,6 +132,10 @@ class ServiceState {
   Reply testConfig(Call& call);
   Reply testAi(Call& call);
 
+  // The release feed (release_routes.cc): served as a test stored it, signed by the test.
+  Reply releaseFeed(Call& call);
+  Reply testRelease(Call& call);
+
   int chunkDelayMs() const { return chunkDelayMs_; }
 
   // Keeping the state in a SQLite file, so that it survives a restart: open() reads what the
@@ -165,6 +169,7 @@ class ServiceState {
 
   nlohmann::json snapshot() const;
   void restore(const nlohmann::json& saved);
+  std::optional<std::string> releaseFeed_;
 };
 
 // Current time in milliseconds since 1970, and its ISO 8601 form without fractions.

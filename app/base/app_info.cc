@@ -24,6 +24,8 @@ AppInfo read() {
   info.extensionId = json::text(object, "TVNSafariExtension").value_or("");
   info.updateFeed = json::text(object, "updateFeed").value_or("");
   info.updatePublicKey = json::text(object, "updatePublicKey").value_or("");
+  info.version = json::text(object, "version").value_or("?");
+  info.build = json::text(object, "build").value_or("?");
   return info;
 }
 

@@ -1,5 +1,5 @@
 // The application's fixed properties (its id, the shared group folder, the extension's id,
-// the update feed and key), read once from resources/info.json.
+// the update feed and key, the version), read once from resources/info.json.
 #pragma once
 
 #include <filesystem>
@@ -14,6 +14,8 @@ struct AppInfo {
   std::string extensionId;           // "TVNSafariExtension"
   std::string updateFeed;
   std::string updatePublicKey;
+  std::string version = "?";  // "version": the release, "1.4.2"
+  std::string build = "?";    // "build": the build number of that release
 
   static const AppInfo& shared();
 

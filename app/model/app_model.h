@@ -110,6 +110,12 @@ class AppModel {
   // ---- Settings and services ----
   // The feedback form while signed in; the site's contact page otherwise.
   void feedback();
+  // Posts a message to the service with the client's version, system and language; the
+  // request's failure is thrown on unchanged.
+  Task<void> sendFeedback(std::string message);
+  static Json feedbackBody(const std::string& message);
+  // "Linux" and the kernel's major and minor release, "Linux 6.1".
+  static std::string systemVersion();
 
  private:
   // A main-loop timer that goes with its owner.

@@ -10,6 +10,7 @@
 #include "editor/print_job.h"
 #include "model/app_model.h"
 #include "model/l10n.h"
+#include "platform/updater.h"
 #include "views/menu_items.h"
 
 namespace tvn {
@@ -55,6 +56,9 @@ AppMenus::AppMenus(Gtk::Application& app, AppModel& model, const CommandTable& t
   // What the desktop keeps in the File menu of every application.
   auto own = Gio::Menu::create();
   own->append(t("cmd.go.settings"), "app.settings");
+  // Offered only where this build carries an update key.
+  if (Updater::shared().hasController())
+    own->append(t("mac.menu.check_updates"), "app.check-updates");
   own->append(t("mac.menu.quit"), "app.quit");
   file->append_section(own);
   menubar_->append_submenu(t("mac.menu.file"), file);

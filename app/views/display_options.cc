@@ -140,11 +140,14 @@ Gtk::ToggleButton* DisplayOptions::choice(std::string Prefs::*field, const std::
   return nullptr;
 }
 
-void DisplayOptions::change(const std::function<void(Prefs&)>& edit) {
-  if (following_) return;
-  Prefs prefs = model_.preferences.prefs();
+void editPrefs(AppModel& model, const std::function<void(Prefs&)>& edit) {
+  Prefs prefs = model.preferences.prefs();
   edit(prefs);
-  model_.preferences.prefs = prefs;  // an equal value does nothing further
+  model.preferences.prefs = prefs;  // an equal value does nothing further
+}
+
+void DisplayOptions::change(const std::function<void(Prefs&)>& edit) {
+  if (!following_) editPrefs(model_, edit);
 }
 
 void DisplayOptions::follow() {

@@ -34,6 +34,9 @@ struct DisplayPicker {
   std::vector<DisplayChoice> choices;
 };
 
+// Changes one or more fields of the model's preferences; an equal result does nothing.
+void editPrefs(AppModel& model, const std::function<void(Prefs&)>& edit);
+
 // The segmented controls in display order, and the group title keys.
 const std::vector<DisplayPicker>& displayPickers();
 const char* displayGroupTitle(int group);

@@ -4,6 +4,8 @@
 
 #include "model/app_model.h"
 #include "views/sidebar_view.h"
+#include "views/feedback_form.h"
+#include "views/shortcuts_view.h"
 
 namespace tvn {
 
@@ -13,12 +15,16 @@ std::function<std::unique_ptr<Gtk::Widget>(AppModel&)>& MainView::paletteView() 
 }
 
 std::function<std::unique_ptr<Gtk::Widget>(AppModel&)>& MainView::shortcutsView() {
-  static std::function<std::unique_ptr<Gtk::Widget>(AppModel&)> make;
+  static std::function<std::unique_ptr<Gtk::Widget>(AppModel&)> make = [](AppModel& m) {
+    return std::make_unique<ShortcutsView>(m);
+  };
   return make;
 }
 
 std::function<std::unique_ptr<Gtk::Widget>(AppModel&)>& MainView::feedbackForm() {
-  static std::function<std::unique_ptr<Gtk::Widget>(AppModel&)> make;
+  static std::function<std::unique_ptr<Gtk::Widget>(AppModel&)> make = [](AppModel& m) {
+    return std::make_unique<FeedbackForm>(m);
+  };
   return make;
 }
 
@@ -77,8 +83,11 @@ void MainView::followLayer(std::unique_ptr<Gtk::Widget>& layer, bool shown,
   if (!make) return;
   layer = make(model_);
   if (!layer) return;
-  layer->set_halign(Gtk::Align::CENTER);
-  layer->set_valign(Gtk::Align::CENTER);
+  // A layer with its own backdrop covers the whole window and centres its content itself.
+  if (!layer->has_css_class("tvn-cover-layer")) {
+    layer->set_halign(Gtk::Align::CENTER);
+    layer->set_valign(Gtk::Align::CENTER);
+  }
   placeLayers();
 }
 

@@ -141,6 +141,35 @@ std::string Stylesheet::css(bool dark) {
        "; padding: 10px 12px; border-radius: 10px; }\n";
   s += "button.tvn-record-strip:hover { background-color: " + c(Tok::paper2) + "; }\n";
   s += sidebarCss(dark);
+  // The settings window, the shortcut sheet and the feedback sheet.
+  s += ".tvn-settings-page { padding: 20px 24px 24px; }\n";
+  s += ".tvn-settings-header { font-weight: 700; margin: 0 4px 2px; }\n";
+  s += "list.tvn-settings-group { border-radius: 10px; background-color: " + c(Tok::paper) +
+       "; box-shadow: 0 0 0 1px " + c(Tok::rule) + "; }\n";
+  s += "list.tvn-settings-group > row { padding: 0; border-bottom: 1px solid " + c(Tok::rule) +
+       "; }\n";
+  s += "list.tvn-settings-group > row:last-child { border-bottom: none; }\n";
+  s += ".tvn-settings-row { padding: 8px 12px; min-height: 34px; }\n";
+  s += ".tvn-settings-hint { font-size: 12px; }\n";
+  s += ".tvn-about { padding: 28px; }\n";
+  s += ".tvn-about-name { font-size: 20px; font-weight: 600; }\n";
+  s += ".tvn-numeric { font-feature-settings: \"tnum\"; }\n";
+  s += ".tvn-backdrop { background-color: " + withAlpha({0, 0, 0, 1}, 0.08) + "; }\n";
+  s += ".tvn-shortcuts { color: " + c(Tok::ink) + "; background-color: " + c(Tok::paper2) + "; }\n";
+  s += ".tvn-shortcuts-title { font-weight: 700; margin: 18px 0 10px; }\n";
+  s += ".tvn-shortcuts-list { padding: 0 24px 8px; }\n";
+  s += ".tvn-shortcut-keys { font-family: monospace; font-size: 12px; }\n";
+  s += ".tvn-shortcuts-buttons { padding: 14px; }\n";
+  s += ".tvn-shortcuts separator { background: " + c(Tok::rule) + "; }\n";
+  s += ".tvn-feedback { padding: 20px; }\n";
+  s += ".tvn-feedback-title { font-weight: 700; }\n";
+  s += ".tvn-feedback-text { padding: 8px; border-radius: 8px; background-color: " + c(Tok::paper) +
+       "; box-shadow: 0 0 0 1px " + withAlpha(ink, 0.15) + "; }\n";
+  s += ".tvn-feedback-text:focus-within { box-shadow: 0 0 0 2px " + c(Tok::pencil) + "; }\n";
+  s += ".tvn-feedback-text textview, .tvn-feedback-text textview text { background: none; }\n";
+  s += ".tvn-error { color: " + c(Tok::danger) + "; font-size: 12px; }\n";
+  s += ".tvn-caption { font-size: 12px; }\n";
+  s += ".tvn-success { color: @success_color; }\n";
   return s;
 }
 

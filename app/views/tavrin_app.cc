@@ -10,6 +10,8 @@
 #include <gtkmm/icontheme.h>
 #include <gtkmm/settings.h>
 
+#include "account/account.h"
+#include "account/release_fetch.h"
 #include "base/app_info.h"
 #include "base/diag.h"
 #include "base/timing.h"
@@ -18,6 +20,7 @@
 #include "editor/web_view_host.h"
 #include "model/app_model.h"
 #include "model/desktop_search.h"
+#include "model/l10n.h"
 #include "model/language_change.h"
 #include "model/system_log.h"
 #include "platform/defaults.h"
@@ -284,8 +287,24 @@ void TavrinApp::launchSteps() {
     Timing::mark("app.hidden");
   }
   model_->preferences.applyAppearance();
-  Updater::shared();
+  wireUpdater();
   if (AppModel::registersHotKey()) QuickNote::shared().registerHotKey();
+}
+
+// The updater reads the feed from the service the account talks to and offers a newer
+// release as a notice whose button opens its download page.
+void TavrinApp::wireUpdater() {
+  auto& updater = Updater::shared();
+  if (!updater.hasController()) return;
+  updater.fetchFeed = [] { return fetchReleaseFeed(Account::server(), releaseFeedPath()); };
+  updater.offer = [this](const Release& release) {
+    model_->say(t("mac.update.available", {{"version", release.version}}), t("mac.update.download"),
+                [this, page = release.page] { model_->navigation.openURL(page); });
+  };
+  updater.quiet = [this](std::optional<FeedVerdict> verdict) {
+    model_->say(t(verdict == FeedVerdict::notNewer ? "mac.update.none" : "mac.update.failed"));
+  };
+  add_action("check-updates", [] { Updater::shared().checkNow(true).detach(); });
 }
 
 void TavrinApp::openMainWindow() {
@@ -312,10 +331,9 @@ void TavrinApp::openMainWindow() {
 }
 
 void TavrinApp::openSettings() {
-  if (!settingsWindow_) {
-    settingsWindow_ = std::make_unique<SettingsWindow>(*model_);
-    add_window(*settingsWindow_);
-  }
+  if (!settingsWindow_) settingsWindow_ = std::make_unique<SettingsWindow>(*model_);
+  // A hidden window leaves the application; it joins again each time it shows.
+  add_window(*settingsWindow_);
   settingsWindow_->present();
 }
 

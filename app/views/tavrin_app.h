@@ -40,6 +40,7 @@ class TavrinApp : public Gtk::Application {
 
  private:
   void launchSteps();
+  void wireUpdater();
   void watchKeepRunning();
   // Serves the desktop shell's search on the application's bus connection.
   void exportSearchProvider();

@@ -60,4 +60,11 @@ std::optional<Json> ShownEditor::eval(const std::string& expression, Json args) 
   return wait(host->call(expression, std::move(args)));
 }
 
+std::optional<Json> pageDisplay(EditorHost& host) {
+  return wait(
+      host.call("[document.documentElement.dataset.size, document.documentElement.dataset.width, "
+                "document.documentElement.classList.contains('focus-paragraph')]",
+                Json::object()));
+}
+
 }  // namespace tvn::test

@@ -25,6 +25,10 @@ T wait(Task<T> task) {
   return task.await_resume();
 }
 
+// What the page's root shows of the display preferences now: [size, width, whether the
+// focus paragraph is on]; nothing when the page does not answer.
+std::optional<Json> pageDisplay(EditorHost& host);
+
 // The fixture editor page of these tests.
 std::string fixtureRoot();
 

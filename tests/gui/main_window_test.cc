@@ -376,10 +376,7 @@ TEST_F(MainWindowTest, EveryDisplayOptionChangesThePreferencesAndReachesThePage)
 
   // The page restyles: its root carries the preferences it was handed.
   ASSERT_TRUE(test::runUntil([&] {
-    auto shown = test::wait(host_->call(
-        "[document.documentElement.dataset.size, document.documentElement.dataset.width, "
-        "document.documentElement.classList.contains('focus-paragraph')]",
-        Json::object()));
+    auto shown = test::pageDisplay(*host_);
     return shown && *shown == Json::array({"l", "s", true});
   }));
 

@@ -184,7 +184,12 @@ struct Shooter {
         resetScene(model, window);
         if (GdkTexture* calm = co_await settled(window)) g_object_unref(calm);
         if (!scene.enter(model, window)) continue;
-        GdkTexture* picture = co_await settled(window);
+        Gtk::Window* shown = scene.target ? scene.target(window) : &window;
+        if (!shown) {
+          diag("screenshots: " + scene.name + " has no window to take; scene skipped");
+          continue;
+        }
+        GdkTexture* picture = co_await settled(*shown);
         save(picture, scene.name + "-" + suffix + ".png");
         if (picture) g_object_unref(picture);
       }

@@ -5,6 +5,8 @@
 #include "base/diag.h"
 #include "model/app_model.h"
 #include "model/l10n.h"
+#include "views/main_window.h"
+#include "views/settings_window.h"
 
 namespace tvn::shots {
 namespace {
@@ -29,6 +31,27 @@ void closePopovers(GtkWidget* widget) {
       gtk_popover_popdown(GTK_POPOVER(child));
     closePopovers(child);
   }
+}
+
+// The application's settings window, once it has been opened (shown or hidden).
+SettingsWindow* settingsWindow() {
+  SettingsWindow* found = nullptr;
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* each = toplevels; each && !found; each = each->next)
+    found = dynamic_cast<SettingsWindow*>(Glib::wrap(GTK_WINDOW(each->data)));
+  g_list_free(toplevels);
+  return found;
+}
+
+Scene settingsPane(const char* pane) {
+  return {std::string("settings-") + pane,
+          [pane](AppModel& model, Gtk::Window&) {
+            model.navigation.openSettings();
+            SettingsWindow* window = settingsWindow();
+            if (window) window->showPane(pane);
+            return window != nullptr;
+          },
+          [](Gtk::Window&) -> Gtk::Window* { return settingsWindow(); }};
 }
 
 }  // namespace
@@ -60,6 +83,24 @@ const std::vector<Scene>& scenes() {
          model.library.renamingFolder = model.library.folders().back().uid;
          return true;
        }},
+      {"shortcuts",
+       [](AppModel& model, Gtk::Window&) {
+         model.navigation.showShortcuts = true;
+         return true;
+       }},
+      {"feedback",
+       [](AppModel& model, Gtk::Window&) {
+         model.navigation.feedbackSheet = true;
+         return true;
+       },
+       [](Gtk::Window& main) -> Gtk::Window* {
+         auto* window = dynamic_cast<MainWindow*>(&main);
+         return window ? window->feedbackSheet() : nullptr;
+       }},
+      settingsPane("general"),
+      settingsPane("account"),
+      settingsPane("sync"),
+      settingsPane("about"),
   };
   return table;
 }
@@ -71,6 +112,9 @@ void resetScene(AppModel& model, Gtk::Window& window) {
   model.navigation.route = Route::doc;
   model.library.renamingFolder = std::nullopt;
   model.library.closedFolders = std::set<std::string>{};
+  model.navigation.showShortcuts = false;
+  model.navigation.feedbackSheet = false;
+  if (SettingsWindow* settings = settingsWindow()) settings->hide();
 }
 
 }  // namespace tvn::shots

@@ -21,11 +21,15 @@ struct Scene {
   // Returns false when the scene cannot be shown (it says why on the log); no picture
   // is then taken.
   std::function<bool(AppModel& model, Gtk::Window& window)> enter;
+  // The window to take when it is not the main window (a settings or sheet window); null
+  // when there is none to take.
+  std::function<Gtk::Window*(Gtk::Window& main)> target = nullptr;
 };
 
 const std::vector<Scene>& scenes();
 
-// Takes back what any scene did: the editor's route, no notice, no popover open.
+// Takes back what any scene did: the editor's route, no notice, no popover, sheet or
+// settings window open.
 void resetScene(AppModel& model, Gtk::Window& window);
 
 }  // namespace tvn::shots

@@ -1,0 +1,19 @@
+// Reads the release feed from the service the account talks to, for the updater. The feed is
+// public: no token goes with it. Its content is judged by the updater, not here.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "base/task.h"
+
+namespace tvn {
+
+// The feed's path below the service address: info.json's "updateFeed" when it is a plain
+// path, else "/updates/release.json".
+std::string releaseFeedPath();
+
+// GET of the feed: its body on a 200 answer, none on any failure (logged).
+Task<std::optional<std::string>> fetchReleaseFeed(std::string server, std::string path);
+
+}  // namespace tvn

@@ -1,0 +1,341 @@
+// The settings window, the shortcut sheet and the feedback sheet with the real model, web
+// view and main window: every control of the General pane reaches the model (and the display
+// choices the page), the login switch ends on the autostart entry's real state, the Account
+// and Sync panes follow the account with devices from the stand-in service, the sheet lists
+// its surface, and feedback goes to the service.
+#include <gtest/gtest.h>
+
+#include <giomm/menu.h>
+#include <gtkmm/label.h>
+
+#include <fstream>
+
+#include "../common/stand_in_service.h"
+#include "../common/temp_home.h"
+#include "account/account.h"
+#include "gui_support.h"
+#include "model/app_model.h"
+#include "model/command_table.h"
+#include "model/l10n.h"
+#include "model/shortcut_sheet.h"
+#include "platform/keyring_fake.h"
+#include "platform/login_item.h"
+#include "views/display_options.h"
+#include "views/feedback_form.h"
+#include "views/main_window.h"
+#include "views/settings_window.h"
+#include "views/shortcuts_view.h"
+
+namespace tvn {
+namespace {
+
+// The texts of the labels under a widget, in tree order.
+void collectTexts(Gtk::Widget& widget, std::vector<std::string>& out) {
+  if (auto* label = dynamic_cast<Gtk::Label*>(&widget); label && label->get_visible())
+    out.push_back(label->get_text().raw());
+  for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling())
+    if (child->get_visible()) collectTexts(*child, out);
+}
+std::vector<std::string> texts(Gtk::Widget& widget) {
+  std::vector<std::string> out;
+  collectTexts(widget, out);
+  return out;
+}
+// A press of an enabled button, handled at once (a keyboard activation waits for its
+// pressed look to pass first).
+void press(Gtk::Button& button) {
+  ASSERT_TRUE(button.get_sensitive() && button.get_visible()) << button.get_label();
+  g_signal_emit_by_name(button.gobj(), "clicked");
+}
+
+bool shows(Gtk::Widget& widget, const std::string& text) {
+  auto all = texts(widget);
+  return std::find(all.begin(), all.end(), text) != all.end();
+}
+
+class SettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    L10n::use("en");
+    Account::useKeyring(keyring_);
+    ModelServices services;
+    services.makeEditor = [this](const BootInputs& boot, auto current, PageLinks links) {
+      auto made = std::make_unique<EditorHost>(EditorHost::Setup{boot, {}, {}}, std::move(links));
+      made->bootState = std::move(current);
+      host_ = made.get();
+      return made;
+    };
+    model_ = std::make_unique<AppModel>(std::move(services));
+    model_->noticeSecond = std::chrono::milliseconds(60000);
+    window_ = std::make_unique<MainWindow>(*model_, Gio::Menu::create());
+    holder_ = std::make_unique<WebViewHost>(host_->widget());
+    window_->editorPane().append(*holder_);
+    window_->present();
+    ASSERT_TRUE(test::runUntil([&] { return model_->navigation.editorShown(); }));
+    settings_ = std::make_unique<SettingsWindow>(*model_);
+  }
+
+  void TearDown() override {
+    AccountPane::signIn() = nullptr;
+    AccountPane::confirmSignOut() = nullptr;
+    settings_.reset();
+    if (window_) window_->hide();
+    holder_.reset();
+    window_.reset();
+    model_.reset();
+    Account::useKeyring(std::make_shared<FakeKeyring>());
+    L10n::reset();
+  }
+
+  // Signs in with a device token made by the service, saved as the sign-in would save it.
+  AccountInfo signIn(testing::StandInService& service) {
+    Account::useServer(service.url());
+    auto grant = service.issueToken({{"name", "Ann"}, {"device_name", "This laptop"}});
+    AccountInfo info{grant.token, grant.device, grant.userId, "Ann", "ann@example.com"};
+    Account::useKeyring(std::make_shared<FakeKeyring>(info.toJson()));
+    model_->sync.account = info;
+    return info;
+  }
+
+  testing::TempHome home_;
+  std::shared_ptr<FakeKeyring> keyring_ = std::make_shared<FakeKeyring>();
+  std::unique_ptr<AppModel> model_;
+  EditorHost* host_ = nullptr;
+  std::unique_ptr<MainWindow> window_;
+  std::unique_ptr<WebViewHost> holder_;
+  std::unique_ptr<SettingsWindow> settings_;
+};
+
+TEST_F(SettingsTest, EveryGeneralControlChangesTheModelAndTheDisplayChoicesReachThePage) {
+  auto& general = settings_->general();
+  for (const auto& picker : displayPickers()) {
+    Gtk::DropDown* menu = general.picker(picker.field);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->get_model()->get_n_items(), picker.choices.size());
+    for (size_t i = 0; i < picker.choices.size(); ++i) {
+      SCOPED_TRACE(picker.choices[i].value);
+      menu->set_selected(guint(i));
+      EXPECT_EQ(model_->preferences.prefs().*picker.field, picker.choices[i].value);
+    }
+  }
+  general.picker(&Prefs::size)->set_selected(2);
+  general.picker(&Prefs::width)->set_selected(0);
+  general.focusParagraph().set_active(true);
+  general.showAuthorship().set_active(true);
+  EXPECT_EQ(model_->preferences.prefs().size, "l");
+  EXPECT_EQ(model_->preferences.prefs().width, "s");
+  EXPECT_TRUE(model_->preferences.prefs().focusParagraph);
+  EXPECT_TRUE(model_->preferences.prefs().showAuthorship);
+  general.keepRunning().set_active(!model_->preferences.keepRunning());
+  EXPECT_EQ(model_->preferences.keepRunning(), general.keepRunning().get_active());
+
+  ASSERT_TRUE(test::runUntil([&] {
+    auto shown = test::pageDisplay(*host_);
+    return shown && *shown == Json::array({"l", "s", true});
+  }));
+
+  // A change made elsewhere (the display popover) shows here.
+  Prefs elsewhere = model_->preferences.prefs();
+  elsewhere.font = "mono";
+  elsewhere.focusParagraph = false;
+  model_->preferences.prefs = elsewhere;
+  EXPECT_EQ(general.picker(&Prefs::font)->get_selected(), 2u);
+  EXPECT_FALSE(general.focusParagraph().get_active());
+  // The language menu offers the desktop's language first, then the four tables.
+  EXPECT_EQ(general.language()->get_model()->get_n_items(), 5u);
+  EXPECT_EQ(general.language()->get_selected(), 0u);
+  // No update key in this build: no automatic-updates switch.
+  EXPECT_EQ(general.autoUpdate(), nullptr);
+}
+
+TEST_F(SettingsTest, TheLoginSwitchWritesAndRemovesTheEntryAndShowsTheRealStateAfterARefusal) {
+  auto& login = settings_->general().login();
+  EXPECT_FALSE(login.get_active());
+  login.set_active(true);
+  EXPECT_TRUE(std::filesystem::exists(LoginItem::entryFile()));
+  EXPECT_TRUE(login.get_active());
+  login.set_active(false);
+  EXPECT_FALSE(std::filesystem::exists(LoginItem::entryFile()));
+  EXPECT_FALSE(login.get_active());
+  EXPECT_EQ(model_->notice(), std::nullopt);
+
+  // The autostart folder cannot be made: a file stands in its place.
+  std::filesystem::remove_all(home_.root() / "config" / "autostart");
+  std::ofstream(home_.root() / "config" / "autostart") << "in the way";
+  login.set_active(true);
+  EXPECT_FALSE(login.get_active());
+  ASSERT_TRUE(model_->notice().has_value());
+  EXPECT_NE(model_->notice()->find(t("mac.settings.login_failed", {{"reason", ""}}).substr(0, 10)),
+            std::string::npos);
+}
+
+TEST_F(SettingsTest, TheAccountPaneFollowsSignInAndSignOut) {
+  int signIns = 0, signOuts = 0;
+  AccountPane::signIn() = [&](AppModel&) { ++signIns; };
+  AccountPane::confirmSignOut() = [&](AppModel&) { ++signOuts; };
+  settings_ = std::make_unique<SettingsWindow>(*model_);
+  auto& pane = settings_->account();
+  EXPECT_TRUE(shows(pane, t("mac.account.none")));
+  EXPECT_TRUE(shows(pane, t("mac.account.next")));
+  ASSERT_NE(pane.button(), nullptr);
+  EXPECT_EQ(pane.button()->get_label().raw(), t("mac.account.signin"));
+  model_->sync.signingIn = true;
+  EXPECT_FALSE(pane.button()->get_sensitive());
+  model_->sync.signingIn = false;
+  press(*pane.button());
+  EXPECT_EQ(signIns, 1);
+
+  model_->sync.account = AccountInfo{"tok", 3, 1, "Ann Lee", "ann@example.com"};
+  EXPECT_TRUE(shows(pane, "Ann Lee"));
+  EXPECT_TRUE(shows(pane, "ann@example.com"));
+  EXPECT_TRUE(shows(pane, t("mac.account.signed_in")));
+  EXPECT_EQ(pane.button()->get_label().raw(), t("mac.account.signout_ask"));
+  press(*pane.button());
+  EXPECT_EQ(signOuts, 1);
+  model_->sync.account = std::nullopt;
+  EXPECT_TRUE(shows(pane, t("mac.account.none")));
+}
+
+TEST_F(SettingsTest, TheSyncPaneListsDevicesSignsOthersOutAndSyncsNow) {
+  testing::StandInService service;
+  auto& pane = settings_->sync();
+  EXPECT_TRUE(shows(pane, t("mac.sync.local")));
+  EXPECT_EQ(pane.syncButton(), nullptr);
+
+  AccountInfo me = signIn(service);
+  auto other = service.issueToken({{"user_id", me.userId}, {"device_name", "Desk"}});
+  EXPECT_TRUE(shows(pane, t("mac.sync.never")));
+  ASSERT_NE(pane.syncButton(), nullptr);
+  settings_->present();
+  settings_->showPane("sync");
+  ASSERT_TRUE(test::runUntil([&] { return pane.devices().size() == 2; }));
+  EXPECT_TRUE(shows(pane, "This laptop"));
+  EXPECT_TRUE(shows(pane, "Desk"));
+  EXPECT_TRUE(shows(pane, t("mac.devices.this")));
+  ASSERT_EQ(pane.signOutButtons().size(), 2u);
+  EXPECT_EQ(pane.signOutButtons()[0], nullptr);  // this device has none
+  ASSERT_NE(pane.signOutButtons()[1], nullptr);
+
+  press(*pane.signOutButtons()[1]);
+  ASSERT_TRUE(test::runUntil([&] { return pane.devices().size() == 1; }));
+  EXPECT_FALSE(shows(pane, "Desk"));
+  EXPECT_EQ(service.request("GET", "/api/v1/me/usage", {}, other.token).status, 401);
+
+  // Sync now runs a sync and reads the devices again.
+  service.issueToken({{"user_id", me.userId}, {"device_name", "Phone"}});
+  int runs = 0;
+  auto counting = model_->sync.syncingNow.changed().connect([&] {
+    if (model_->sync.syncingNow()) ++runs;
+  });
+  press(*pane.syncButton());
+  ASSERT_TRUE(test::runUntil([&] { return pane.devices().size() == 2; }));
+  EXPECT_EQ(runs, 1);
+  counting.disconnect();
+  EXPECT_TRUE(shows(pane, "Phone"));
+  // A finished run's time replaces "never".
+  model_->sync.lastSync = 1.7e9;
+  EXPECT_FALSE(shows(pane, t("mac.sync.never")));
+
+  // Pending drafts show in the singular for one.
+  model_->sync.pendingDrafts = 1;
+  EXPECT_TRUE(shows(pane, t("mac.sync.pending", {}, 1)));
+  model_->sync.pendingDrafts = 0;
+  EXPECT_FALSE(shows(pane, t("mac.sync.pending", {}, 1)));
+
+  // Signed out while it shows: the devices go, the storage line stays.
+  model_->sync.account = std::nullopt;
+  EXPECT_TRUE(shows(pane, t("mac.sync.local")));
+  EXPECT_FALSE(pane.deviceGroup().get_visible());
+  EXPECT_TRUE(pane.storage().get_visible());
+}
+
+TEST_F(SettingsTest, TheAboutPaneShowsTheVersion) {
+  EXPECT_EQ(settings_->about().versionLabel().get_text().raw(),
+            t("mac.about.version", {{"version", AboutPane::version()}}));
+  EXPECT_NE(AboutPane::version().find(" ("), std::string::npos);
+}
+
+TEST_F(SettingsTest, TheShortcutSheetListsEveryCommandOfItsSurfaceAndCloses) {
+  model_->navigation.route = Route::log;
+  model_->navigation.showShortcuts = true;
+  auto* sheet = dynamic_cast<ShortcutsView*>(window_->view().shortcuts());
+  ASSERT_NE(sheet, nullptr);
+  const auto& table = CommandTable::shared();
+  auto groups = shortcutGroups(table.surfaces().keys, table);
+  ASSERT_EQ(sheet->rows().size(), groups.size());
+  for (size_t g = 0; g < groups.size(); ++g) {
+    ASSERT_EQ(sheet->rows()[g].size(), groups[g].size());
+    for (size_t i = 0; i < groups[g].size(); ++i) {
+      SCOPED_TRACE(groups[g][i]->id);
+      EXPECT_EQ(sheet->rows()[g][i].keys->get_text().raw(), groups[g][i]->keysDisplay());
+      EXPECT_EQ(sheet->rows()[g][i].title->get_text().raw(), t(groups[g][i]->label));
+    }
+  }
+  press(sheet->closeButton());
+  ASSERT_TRUE(test::runUntil([&] { return !model_->navigation.showShortcuts(); }));
+  EXPECT_EQ(window_->view().shortcuts(), nullptr);
+}
+
+class FeedbackSheet : public SettingsTest {
+ protected:
+  FeedbackForm& open() {
+    model_->feedback();
+    EXPECT_NE(window_->feedbackSheet(), nullptr);
+    auto* form = dynamic_cast<FeedbackForm*>(window_->feedbackSheet()->get_child());
+    EXPECT_NE(form, nullptr);
+    return *form;
+  }
+  void type(FeedbackForm& form, const std::string& text) {
+    form.text().get_buffer()->set_text(text);
+  }
+};
+
+TEST_F(FeedbackSheet, SentFailedAndTypedOverWhileSending) {
+  testing::StandInService service;
+  AccountInfo me = signIn(service);
+  FeedbackForm* form = &open();
+  EXPECT_TRUE(form->placeholder().get_visible());
+  EXPECT_FALSE(form->sendButton().get_sensitive());
+  type(*form, "  \n ");
+  EXPECT_FALSE(form->placeholder().get_visible());
+  EXPECT_FALSE(form->sendButton().get_sensitive());
+
+  // Refused by the service: the error shows, the draft stays, typing clears the error.
+  service.control(
+      "POST", "fail",
+      {{"path", "/api/v1/me/feedback"}, {"status", 429}, {"code", "rate_limited"}, {"count", 1}});
+  type(*form, "Too many ideas");
+  press(form->sendButton());
+  ASSERT_TRUE(test::runUntil([&] { return form->error().get_visible(); }));
+  EXPECT_EQ(form->error().get_text().raw(), t("app.feedback.limited"));
+  EXPECT_EQ(model_->navigation.feedbackDraft(), "Too many ideas");
+  EXPECT_TRUE(form->sendButton().get_sensitive());
+  type(*form, "Too many ideas!");
+  EXPECT_FALSE(form->error().get_visible());
+
+  // Typed over while on its way: the new text stays after the success.
+  press(form->sendButton());
+  EXPECT_EQ(form->sendButton().get_label().raw(), t("app.feedback.sending"));
+  EXPECT_FALSE(form->sendButton().get_sensitive());
+  type(*form, "Too many ideas! And one more");
+  ASSERT_TRUE(test::runUntil([&] { return form->showsSent(); }));
+  EXPECT_EQ(model_->navigation.feedbackDraft(), "Too many ideas! And one more");
+  auto state = service.control("GET", "state?user_id=" + std::to_string(me.userId));
+  ASSERT_EQ(state["feedback"].size(), 1u);
+  EXPECT_EQ(state["feedback"][0]["message"], "Too many ideas!");
+
+  // Done closes; the next showing starts on the form with the kept text.
+  press(form->doneButton());
+  ASSERT_TRUE(test::runUntil([&] { return !model_->navigation.feedbackSheet(); }));
+  form = &open();
+  EXPECT_FALSE(form->showsSent());
+  EXPECT_EQ(form->text().get_buffer()->get_text().raw(), "Too many ideas! And one more");
+
+  // A plain success empties the draft.
+  press(form->sendButton());
+  ASSERT_TRUE(test::runUntil([&] { return form->showsSent(); }));
+  EXPECT_EQ(model_->navigation.feedbackDraft(), "");
+}
+
+}  // namespace
+}  // namespace tvn
