@@ -5,6 +5,7 @@
 
 #include "model/app_model.h"
 #include "model/l10n.h"
+#include "views/drafts_view.h"
 
 namespace tvn {
 namespace {
@@ -21,12 +22,12 @@ std::unique_ptr<Gtk::Widget> headingPage(const std::string& title) {
   return page;
 }
 
-std::unique_ptr<Gtk::Widget> makePage(Route route) {
+std::unique_ptr<Gtk::Widget> makePage(AppModel& model, Route route) {
   switch (route) {
     case Route::doc:
       return nullptr;
     case Route::drafts:
-      return headingPage(t("library.title"));
+      return std::make_unique<DraftsView>(model);
     case Route::templates:
       return headingPage(t("app.nav.templates"));
     case Route::record:
@@ -61,7 +62,7 @@ void DetailView::follow() {
     page_.reset();
   }
   pageRoute_ = route;
-  page_ = makePage(route);
+  page_ = makePage(model_, route);
   if (page_) {
     page_->set_hexpand(true);
     page_->set_vexpand(true);

@@ -21,8 +21,9 @@ class FakeKeyboard {
   // One press and release of a key named by its X key symbol name ("a", "Return").
   void tap(const std::string& keyName, bool control = false);
 
-  // Moves the pointer to the middle of a shown widget and clicks its first button there.
-  void click(Gtk::Widget& widget);
+  // Moves the pointer to the middle of a shown widget and clicks its first button there,
+  // holding the key named `held` ("Shift_L", "Control_L") when one is given.
+  void click(Gtk::Widget& widget, const std::string& held = "");
 
  private:
   using FakeKey = int (*)(void* display, unsigned keycode, int press, unsigned long delay);
