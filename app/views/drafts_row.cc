@@ -161,7 +161,6 @@ void DraftsRow::show(const DocRow& doc, const State& state) {
   setClass(card_, "tvn-chosen", state.chosen);
   setClass(card_, "tvn-hovered", state.hovered && !state.chosen);
   setClass(pick_, "tvn-chosen", state.chosen);
-  check_.set_opacity(state.chosen ? 1 : 0);
   pick_.set_opacity(state.chosen || state.hovered || state.anyChosen ? 1 : 0);
   accessible::selected(card_, state.chosen);
 

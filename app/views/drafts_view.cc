@@ -49,6 +49,12 @@ void pullFace(Gtk::MenuButton& button, Gtk::Label& label) {
   button.add_css_class("tvn-pull");
 }
 
+// The row a list item shows, inside its column.
+DraftsRow* rowIn(Gtk::ListItem& item) {
+  auto* column = dynamic_cast<PageColumn*>(item.get_child());
+  return column ? dynamic_cast<DraftsRow*>(column->content().get_first_child()) : nullptr;
+}
+
 const char* sortName(LibrarySort sort) {
   switch (sort) {
     case LibrarySort::updated:
@@ -284,7 +290,7 @@ void DraftsView::buildList() {
     item->set_child(*column);
   });
   factory->signal_bind().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) {
-    auto* row = dynamic_cast<DraftsRow*>(item->get_child()->get_first_child());
+    auto* row = rowIn(*item);
     const guint position = item->get_position();
     if (!row || position >= rows_.size()) return;
     // The list model mirrors rows_, position for position.
@@ -292,9 +298,8 @@ void DraftsView::buildList() {
     row->show(rows_[position], {});
     showRow(*row);
   });
-  factory->signal_unbind().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) {
-    bound_.erase(dynamic_cast<DraftsRow*>(item->get_child()->get_first_child()));
-  });
+  factory->signal_unbind().connect(
+      [this](const Glib::RefPtr<Gtk::ListItem>& item) { bound_.erase(rowIn(*item)); });
   list_.set_factory(factory);
   list_.set_model(Gtk::NoSelection::create(uids_));
   list_.add_css_class("tvn-drafts-list");

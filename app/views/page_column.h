@@ -1,6 +1,6 @@
-// A box that asks for a given width and is centred in whatever width it gets beyond that:
-// the pages' readable column, and each row of a long list lined up under it. Narrower
-// space shrinks it down to what its children need.
+// A column that takes the whole width it is given and centres its content in it, never
+// wider than a cap: the pages' readable column, and each row of a long list lined up under
+// it. Narrower space shrinks the content down to what it needs.
 #pragma once
 
 #include <gtkmm/box.h>
@@ -12,12 +12,12 @@ class PageColumn : public Gtk::Box {
   explicit PageColumn(int maxWidth, Gtk::Orientation orientation = Gtk::Orientation::VERTICAL,
                       int spacing = 0);
 
- protected:
-  void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
-                     int& minimumBaseline, int& naturalBaseline) const override;
+  // Children go into the capped content.
+  void append(Gtk::Widget& child) { content_.append(child); }
+  Gtk::Box& content() { return content_; }
 
  private:
-  int maxWidth_;
+  Gtk::Box content_;
 };
 
 }  // namespace tvn
