@@ -29,7 +29,8 @@ bool settle(const std::function<bool()>& done, int milliseconds = 5000) {
   return done();
 }
 
-// Runs the main loop until the window has drawn one more frame.
+// Runs the main loop until the window has drawn one more frame, or, where the display
+// paints nothing new, until nothing is left to do.
 void drawn(Gtk::Window& window) {
   auto clock = window.get_frame_clock();
   if (!clock) return;
@@ -37,7 +38,7 @@ void drawn(Gtk::Window& window) {
   auto done = +[](GdkFrameClock*, gpointer flag) { *static_cast<bool*>(flag) = true; };
   const gulong id = g_signal_connect(clock->gobj(), "after-paint", G_CALLBACK(done), &painted);
   window.queue_draw();
-  settle([&] { return painted; });
+  settle([&] { return painted || !g_main_context_pending(nullptr); });
   g_signal_handler_disconnect(clock->gobj(), id);
 }
 
