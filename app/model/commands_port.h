@@ -19,9 +19,10 @@ struct ActionItem {
   std::optional<std::string> icon;   // freedesktop icon name
   std::optional<std::string> accel;  // GTK accelerator shown beside the title
   bool enabled = true;
-  bool checked = false;           // shown with a check mark, such as the folder a draft is in
-  bool separator = false;         // a divider; the other fields are unused
-  std::function<void()> handler;  // what choosing the entry does; none does nothing
+  bool checked = false;             // shown with a check mark, such as the folder a draft is in
+  bool separator = false;           // a divider; the other fields are unused
+  std::function<void()> handler;    // what choosing the entry does; none does nothing
+  std::vector<ActionItem> submenu;  // entries of a submenu; the entry then has no handler
 
   static ActionItem divider() {
     ActionItem item;

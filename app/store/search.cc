@@ -150,22 +150,33 @@ std::string Store::snippet(std::string_view query, std::string_view plain) {
 std::vector<SearchHit> Store::search(std::string_view terms, std::int64_t limit) {
   std::vector<SearchHit> hits;
   std::string_view q = text::trimWhiteSpace(terms);
-  if (q.empty()) return hits;
-  auto collect = [&](const Row& row) {
+  matching(q, limit, sql::kSearchLike, sql::kSearchFts, [&](const Row& row) {
     hits.push_back({readRow(row), row.text(13)});  // the plain text, until the snippet is cut
-  };
+  });
+  for (auto& hit : hits) hit.snippet = snippet(q, hit.snippet);
+  return hits;
+}
+
+std::vector<std::string> Store::searchTrash(std::string_view terms, std::int64_t limit) {
+  std::vector<std::string> uids;
+  matching(text::trimWhiteSpace(terms), limit, sql::kTrashSearchLike, sql::kTrashSearchFts,
+           [&](const Row& row) { uids.push_back(row.text(0)); });
+  return uids;
+}
+
+void Store::matching(std::string_view q, std::int64_t limit, const char* likeSql,
+                     const char* ftsSql, RowReader collect) {
+  if (q.empty()) return;
   if (text::count(q, 3) < 3) {
     std::string escaped = replaceAll(std::string(q), "\\", "\\\\");
     escaped = replaceAll(std::move(escaped), "%", "\\%");
     escaped = replaceAll(std::move(escaped), "_", "\\_");
     std::string pattern = "%" + escaped + "%";
-    query(sql::kSearchLike, {pattern, pattern, limit}, collect);
+    query(likeSql, {pattern, pattern, limit}, collect);
   } else {
     std::string phrase = "\"" + replaceAll(std::string(q), "\"", "\"\"") + "\"";
-    query(sql::kSearchFts, {phrase, limit}, collect);
+    query(ftsSql, {phrase, limit}, collect);
   }
-  for (auto& hit : hits) hit.snippet = snippet(q, hit.snippet);
-  return hits;
 }
 
 }  // namespace tvn

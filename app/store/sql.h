@@ -139,4 +139,15 @@ inline constexpr const char* kSearchFts =
     "WHERE docs_fts MATCH ? AND d.deleted_at IS NULL\n"
     "ORDER BY bm25(docs_fts, 5.0, 1.0) LIMIT ?";
 
+// The same two matches over the drafts in the trash, giving only their uids.
+inline constexpr const char* kTrashSearchLike =
+    "SELECT uid FROM docs\n"
+    "WHERE deleted_at IS NOT NULL AND (title LIKE ? ESCAPE '\\' OR plain LIKE ? ESCAPE '\\')\n"
+    "ORDER BY deleted_at DESC LIMIT ?";
+
+inline constexpr const char* kTrashSearchFts =
+    "SELECT d.uid FROM docs_fts JOIN docs d ON d.rowid = docs_fts.rowid\n"
+    "WHERE docs_fts MATCH ? AND d.deleted_at IS NOT NULL\n"
+    "ORDER BY bm25(docs_fts, 5.0, 1.0) LIMIT ?";
+
 }  // namespace tvn::sql

@@ -160,6 +160,9 @@ class Store {
   // query. Under three characters a substring match, newest first; else the full-text
   // index as one phrase, ranked with the title weighing five times the text.
   std::vector<SearchHit> search(std::string_view terms, std::int64_t limit);
+  // The uids of drafts in the trash matching `terms` the same way, so that a draft can be
+  // found again to restore it.
+  std::vector<std::string> searchTrash(std::string_view terms, std::int64_t limit);
   // The plain text around the first match of `query` (ignoring case and diacritics), the
   // match enclosed by U+0002 and U+0003, "…" where cut; empty when it does not occur.
   static std::string snippet(std::string_view query, std::string_view plain);
@@ -206,6 +209,9 @@ class Store {
   [[noreturn]] void refuse();  // throws StoreError with SQLite's last message
   void migrate();
   void addListIndex();
+  // Runs the substring or full-text match of a trimmed, non-empty query (search.cc).
+  void matching(std::string_view q, std::int64_t limit, const char* likeSql, const char* ftsSql,
+                RowReader collect);
   DocClocks clocks(std::string_view uid);
   // Writes one field's value and clock, then queues the change with the same clock.
   bool writeQueued(const char* update, const char* queue, std::string_view uid, const Arg& value,

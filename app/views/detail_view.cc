@@ -5,6 +5,7 @@
 
 #include "model/app_model.h"
 #include "model/l10n.h"
+#include "views/drafts_view.h"
 #include "views/record_view.h"
 
 namespace tvn {
@@ -27,7 +28,7 @@ std::unique_ptr<Gtk::Widget> makePage(AppModel& model, Route route) {
     case Route::doc:
       return nullptr;
     case Route::drafts:
-      return headingPage(t("library.title"));
+      return std::make_unique<DraftsView>(model);
     case Route::templates:
       return headingPage(t("app.nav.templates"));
     case Route::record:

@@ -1,13 +1,8 @@
-// The menu of one draft's actions as a GTK popover menu: the sidebar's draft rows show it on
-// a right click, the drafts list on a right click and from each row's actions button. The
-// entries come from the model, built afresh from the draft's state each time it shows.
+// The menu of actions on one draft, popped under a widget or at the pointer: the context
+// menu of the sidebar's draft rows and of the drafts page's rows, and the page's "more"
+// menu. Its entries come from the model (docMenuItems); it keeps nothing between showings.
 #pragma once
 
-#include <optional>
-
-#include <gdkmm/rectangle.h>
-#include <giomm/menu.h>
-#include <giomm/simpleactiongroup.h>
 #include <gtkmm/popovermenu.h>
 #include <gtkmm/widget.h>
 
@@ -18,21 +13,13 @@ namespace tvn {
 
 class AppModel;
 
-class DocMenu {
- public:
-  static constexpr const char* kGroup = "doc";
-
-  Glib::RefPtr<Gio::Menu> menu;
-  Glib::RefPtr<Gio::SimpleActionGroup> actions;
-
-  // The menu for `doc` (the row as shown); `sidebar` and `group` say where it opens.
-  static DocMenu build(AppModel& model, const DocRow& doc, bool sidebar, const SideGroup& group);
-
-  // Shows the menu on `parent`, pointing at `at` (in the parent's coordinates) or, without
-  // it, under the parent. The popover deletes itself once closed.
+struct DocMenu {
+  // Under `anchor`, or, with a point, at that point of `anchor` (a context menu). Returns
+  // the popover, which goes once closed; null when `anchor` is not in a window.
   static Gtk::PopoverMenu* pop(AppModel& model, const DocRow& doc, bool sidebar,
-                               const SideGroup& group, Gtk::Widget& parent,
-                               std::optional<Gdk::Rectangle> at = std::nullopt);
+                               const SideGroup& group, Gtk::Widget& anchor);
+  static Gtk::PopoverMenu* popAt(AppModel& model, const DocRow& doc, bool sidebar,
+                                 const SideGroup& group, Gtk::Widget& anchor, double x, double y);
 };
 
 }  // namespace tvn

@@ -46,11 +46,15 @@ std::optional<Gdk::Rectangle> pointerIn(Gtk::Widget& window) {
 
 }  // namespace
 
-PopupMenu PopupMenu::build(const std::vector<ActionItem>& items) {
-  PopupMenu built{Gio::Menu::create(), Gio::SimpleActionGroup::create()};
+namespace {
+
+// Appends the entries to `into`, sections divided at separators; submenus nest, their
+// actions numbered on from the parent's ("pop.3.1").
+void fill(const Glib::RefPtr<Gio::Menu>& into, const std::vector<ActionItem>& items,
+          const std::string& prefix, const Glib::RefPtr<Gio::SimpleActionGroup>& actions) {
   auto section = Gio::Menu::create();
   auto endSection = [&] {
-    if (section->get_n_items() > 0) built.menu->append_section(section);
+    if (section->get_n_items() > 0) into->append_section(section);
     section = Gio::Menu::create();
   };
   for (size_t n = 0; n < items.size(); ++n) {
@@ -59,15 +63,30 @@ PopupMenu PopupMenu::build(const std::vector<ActionItem>& items) {
       endSection();
       continue;
     }
-    const std::string name = std::to_string(n);
-    built.actions->add_action(actionFor(item, name));
-    auto entry = Gio::MenuItem::create(item.title, std::string(kGroup) + "." + name);
+    const std::string name = prefix + std::to_string(n);
+    if (!item.submenu.empty()) {
+      auto sub = Gio::Menu::create();
+      fill(sub, item.submenu, name + ".", actions);
+      auto entry = Gio::MenuItem::create(item.title, sub);
+      if (item.icon) entry->set_icon(Gio::ThemedIcon::create(*item.icon));
+      section->append_item(entry);
+      continue;
+    }
+    actions->add_action(actionFor(item, name));
+    auto entry = Gio::MenuItem::create(item.title, std::string(PopupMenu::kGroup) + "." + name);
     if (item.icon) entry->set_icon(Gio::ThemedIcon::create(*item.icon));
     if (item.accel)
       entry->set_attribute_value("accel", Glib::Variant<Glib::ustring>::create(*item.accel));
     section->append_item(entry);
   }
   endSection();
+}
+
+}  // namespace
+
+PopupMenu PopupMenu::build(const std::vector<ActionItem>& items) {
+  PopupMenu built{Gio::Menu::create(), Gio::SimpleActionGroup::create()};
+  fill(built.menu, items, "", built.actions);
   return built;
 }
 

@@ -17,7 +17,7 @@ namespace tvn {
 
 // The menu model of a list of entries, with the action group that runs them: entry n runs
 // the action "pop.n" of the group, enabled as the entry is and stateful when it is checked.
-// Separators divide sections; empty sections are left out.
+// Separators divide sections; empty sections are left out; an entry with a submenu opens it.
 struct PopupMenu {
   static constexpr const char* kGroup = "pop";
 

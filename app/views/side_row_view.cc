@@ -335,8 +335,7 @@ void SideRowView::popMenu(double x, double y) {
   if (row_.kind == Kind::folder) return popFolderMenu(x, y);
   const DocRow* doc = model_.library.docRow(row_.uid);
   if (!doc) return;
-  DocMenu::pop(model_, *doc, true, row_.group, *this,
-               Gdk::Rectangle(static_cast<int>(x), static_cast<int>(y), 1, 1));
+  DocMenu::popAt(model_, *doc, true, row_.group, *this, x, y);
 }
 
 void SideRowView::popFolderMenu(double x, double y) {

@@ -68,7 +68,7 @@ void FakeKeyboard::tap(const std::string& keyName, bool control) {
   XFlush(x);
 }
 
-void FakeKeyboard::click(Gtk::Widget& widget) {
+void FakeKeyboard::click(Gtk::Widget& widget, const std::string& held) {
   auto* x = static_cast<Display*>(display_);
   auto* native = gtk_widget_get_native(widget.gobj());
   double wx = 0, wy = 0, sx = 0, sy = 0;
@@ -79,9 +79,12 @@ void FakeKeyboard::click(Gtk::Widget& widget) {
   int rootX = 0, rootY = 0;
   XTranslateCoordinates(x, gdk_x11_surface_get_xid(gtk_native_get_surface(native)),
                         DefaultRootWindow(x), int(wx + sx), int(wy + sy), &rootX, &rootY, &child);
+  KeyCode modifier = held.empty() ? 0 : XKeysymToKeycode(x, XStringToKeysym(held.c_str()));
   motion_(x, -1, rootX, rootY, 0);
+  if (modifier) fake_(x, modifier, True, 0);
   button_(x, 1, True, 0);
   button_(x, 1, False, 0);
+  if (modifier) fake_(x, modifier, False, 0);
   XFlush(x);
 }
 

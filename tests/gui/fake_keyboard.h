@@ -30,8 +30,9 @@ class FakeKeyboard {
   // Taps each character of lower-case letters, digits and spaces.
   void type(const std::string& text);
 
-  // Moves the pointer to the middle of a shown widget and clicks its first button there.
-  void click(Gtk::Widget& widget);
+  // Moves the pointer to the middle of a shown widget and clicks its first button there,
+  // holding the key named `held` ("Shift_L", "Control_L") when one is given.
+  void click(Gtk::Widget& widget, const std::string& held = "");
 
  private:
   using FakeKey = int (*)(void* display, unsigned keycode, int press, unsigned long delay);

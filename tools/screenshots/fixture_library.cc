@@ -136,6 +136,20 @@ std::string fillFixtureLibrary(const std::filesystem::path& file) {
     return uid;
   };
 
+  // Older journal pages below the table's drafts, so that the drafts page has a long list.
+  static const char* const kPlaces[] = {"the harbour",   "the library", "the night train",
+                                        "the allotment", "the market",  "the old mill",
+                                        "the ferry"};
+  for (int day = 28; day >= 1; --day) {
+    const std::string title = "Journal, day " + std::to_string(day);
+    const std::string plain = "A morning at " + std::string(kPlaces[day % 7]) +
+                              ". Notes on the light, the people, and what was said.\n";
+    nlohmann::json content = {{"type", "doc"},
+                              {"html", "<h1>" + title + "</h1><p>" + plain + "</p>"}};
+    store.createDoc(Store::newUid(), title, content.dump(), plain, wordsOf(plain) + wordsOf(title),
+                    std::nullopt);
+  }
+
   std::string first;
   // Created oldest first, so that the list's newest-first order is the table's order.
   const auto& list = drafts();

@@ -1,6 +1,6 @@
-// The small library the screenshots show: a dozen drafts with titles and texts a writer
-// might have, two folders, one pinned and one archived draft. Written through the store
-// before the application opens the same file.
+// The library the screenshots show: a dozen drafts with titles and texts a writer might
+// have, two folders, one pinned and one archived draft, and 28 older journal pages.
+// Written through the store before the application opens the same file.
 #pragma once
 
 #include <filesystem>

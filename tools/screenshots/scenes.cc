@@ -2,6 +2,9 @@
 
 #include <gtk/gtk.h>
 
+#include <set>
+#include <string>
+
 #include "base/diag.h"
 #include "model/app_model.h"
 #include "model/l10n.h"
@@ -67,6 +70,22 @@ const std::vector<Scene>& scenes() {
          return true;
        }},
       {"drafts", [](AppModel& model, Gtk::Window&) { return showRoute(model, Route::drafts); }},
+      {"drafts-chosen",
+       [](AppModel& model, Gtk::Window&) {
+         // Three drafts of the list chosen: the bulk bar floats over the bottom.
+         std::set<std::string> three;
+         for (const auto& d : model.library.listedDocs()) {
+           if (three.size() == 3) break;
+           if (!d.pinned) three.insert(d.uid);
+         }
+         model.library.chosen = three;
+         return showRoute(model, Route::drafts);
+       }},
+      {"drafts-empty",
+       [](AppModel& model, Gtk::Window&) {
+         model.library.draftsFilter = DraftsFilter::trash;
+         return showRoute(model, Route::drafts);
+       }},
       {"log", [](AppModel& model, Gtk::Window&) { return showRoute(model, Route::log); }},
       {"templates",
        [](AppModel& model, Gtk::Window&) { return showRoute(model, Route::templates); }},
@@ -115,6 +134,8 @@ void resetScene(AppModel& model, Gtk::Window& window) {
   model.navigation.showShortcuts = false;
   model.navigation.feedbackSheet = false;
   if (SettingsWindow* settings = settingsWindow()) settings->hide();
+  model.library.chosen = std::set<std::string>{};
+  model.library.draftsFilter = DraftsFilter::all;
 }
 
 }  // namespace tvn::shots

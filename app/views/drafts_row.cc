@@ -1,0 +1,196 @@
+#include "views/drafts_row.h"
+
+#include <gdkmm/device.h>
+#include <gdkmm/display.h>
+#include <gdkmm/seat.h>
+#include <gtkmm/eventcontrollermotion.h>
+#include <gtkmm/gestureclick.h>
+
+#include "model/app_model.h"
+#include "model/drafts_list.h"
+#include "model/l10n.h"
+#include "views/accessible.h"
+
+namespace tvn {
+namespace {
+
+// The modifiers held on the keyboard now; a button's click carries no event state.
+Gdk::ModifierType heldNow(Gtk::Widget& widget) {
+  auto seat = widget.get_display()->get_default_seat();
+  auto keyboard = seat ? seat->get_keyboard() : nullptr;
+  return keyboard ? keyboard->get_modifier_state() : Gdk::ModifierType{};
+}
+
+void setClass(Gtk::Widget& widget, const char* name, bool on) {
+  if (on)
+    widget.add_css_class(name);
+  else
+    widget.remove_css_class(name);
+}
+
+}  // namespace
+
+DraftsRow::DraftsRow(AppModel& model, const Page& page)
+    : Gtk::Box(Gtk::Orientation::HORIZONTAL, 6), model_(model), page_(page) {
+  add_css_class("tvn-draft-row");
+  // The circle, in the margin before the card.
+  pickColumn_.set_size_request(30, 60);
+  pick_.set_has_frame(false);
+  pick_.add_css_class("tvn-pick");
+  pick_.set_size_request(30, 44);
+  pick_.set_valign(Gtk::Align::CENTER);
+  pick_.set_halign(Gtk::Align::CENTER);
+  check_.set_from_icon_name("object-select-symbolic");
+  check_.set_pixel_size(10);
+  check_.add_css_class("tvn-pick-circle");
+  check_.set_halign(Gtk::Align::CENTER);
+  check_.set_valign(Gtk::Align::CENTER);
+  pick_.set_child(check_);
+  pick_.set_tooltip_text(t("library.select"));
+  accessible::label(pick_, t("library.select"));
+  pick_.signal_clicked().connect([this] {
+    page_.choose(doc_.uid, static_cast<bool>(heldNow(pick_) & Gdk::ModifierType::SHIFT_MASK));
+  });
+  pickColumn_.append(pick_);
+  pickColumn_.set_valign(Gtk::Align::CENTER);
+  append(pickColumn_);
+
+  // The card.
+  card_.add_css_class("tvn-card");
+  card_.set_hexpand(true);
+  card_.set_size_request(-1, 60);
+  title_.set_xalign(0);
+  title_.set_ellipsize(Pango::EllipsizeMode::END);
+  title_.add_css_class("tvn-draft-title");
+  line_.set_xalign(0);
+  line_.set_ellipsize(Pango::EllipsizeMode::END);
+  line_.add_css_class("tvn-draft-line");
+  text_.set_hexpand(true);
+  text_.set_valign(Gtk::Align::CENTER);
+  text_.append(title_);
+  text_.append(line_);
+  card_.append(text_);
+  words_.set_size_request(84, -1);
+  words_.set_xalign(1);
+  words_.add_css_class("tvn-draft-figure");
+  card_.append(words_);
+  when_.set_size_request(96, -1);
+  when_.set_xalign(1);
+  when_.add_css_class("tvn-draft-figure");
+  card_.append(when_);
+
+  actions_.set_size_request(64, -1);
+  actions_.set_halign(Gtk::Align::END);
+  actions_.set_valign(Gtk::Align::CENTER);
+  iconButton(restore_, "edit-undo-symbolic", t("library.action.restore"))
+      .signal_clicked()
+      .connect([this] { model_.library.restore(doc_.uid); });
+  iconButton(delete_, "user-trash-symbolic", t("library.action.delete_forever"))
+      .signal_clicked()
+      .connect([this] { page_.deleteForever(doc_.uid); });
+  unarchive_.set_label(t("library.action.unarchive"));
+  unarchive_.set_has_frame(false);
+  unarchive_.add_css_class("tvn-row-text-button");
+  unarchive_.signal_clicked().connect([this] { model_.library.setArchived(doc_.uid, false); });
+  actions_.append(unarchive_);
+  iconButton(pin_, "view-pin-symbolic", t("library.action.pin")).signal_clicked().connect([this] {
+    model_.library.togglePin(doc_.uid);
+  });
+  iconButton(more_, "view-more-horizontal-symbolic", t("library.action.more"))
+      .signal_clicked()
+      .connect([this] { page_.menu(doc_.uid, more_, -1, -1); });
+  card_.append(actions_);
+  append(card_);
+
+  // A click on the card opens or chooses; a secondary click shows the draft's menu. The
+  // row's own buttons keep their clicks.
+  auto primary = Gtk::GestureClick::create();
+  primary->set_button(GDK_BUTTON_PRIMARY);
+  primary->signal_pressed().connect([this, gesture = primary.get()](int, double x, double y) {
+    auto* at = card_.pick(x, y);
+    const bool onAction = at && (at == &actions_ || at->is_ancestor(actions_));
+    // Claimed at once otherwise, so the list's own row handling does not take it away.
+    gesture->set_state(onAction ? Gtk::EventSequenceState::DENIED
+                                : Gtk::EventSequenceState::CLAIMED);
+  });
+  primary->signal_released().connect([this, gesture = primary.get()](int, double, double) {
+    page_.click(doc_.uid, gesture->get_current_event_state());
+  });
+  card_.add_controller(primary);
+  auto secondary = Gtk::GestureClick::create();
+  secondary->set_button(GDK_BUTTON_SECONDARY);
+  secondary->signal_pressed().connect(
+      [this](int, double x, double y) { page_.menu(doc_.uid, card_, x, y); });
+  card_.add_controller(secondary);
+
+  auto motion = Gtk::EventControllerMotion::create();
+  motion->signal_enter().connect([this](double, double) { page_.hover(doc_.uid, true); });
+  motion->signal_leave().connect([this] { page_.hover(doc_.uid, false); });
+  add_controller(motion);
+}
+
+Gtk::Button& DraftsRow::iconButton(Gtk::Button& button, const char* icon,
+                                   const std::string& label) {
+  button.set_icon_name(icon);
+  button.set_has_frame(false);
+  button.add_css_class("tvn-row-icon");
+  button.set_tooltip_text(label);
+  accessible::label(button, label);
+  actions_.append(button);
+  return button;
+}
+
+void DraftsRow::show(const DocRow& doc, const State& state) {
+  doc_ = doc;
+  const bool trashed = doc.deletedAt.has_value();
+  const std::string title = doc.displayTitle(t("editor.new"));
+  title_.set_text(title);
+  accessible::label(card_, title);
+  setClass(title_, "tvn-untitled", doc.title.empty());
+  line_.set_text(DraftsList::excerptLine(doc));
+  words_.set_text(t("library.words", {}, doc.words));
+  if (trashed) {
+    const auto left = DraftsList::daysLeft(*doc.deletedAt, state.now);
+    when_.set_text(t("library.days_left", {}, left.days));
+    setClass(when_, "tvn-danger", left.urgent);
+  } else {
+    when_.set_text(L10n::when(doc.updatedAt, state.now));
+    setClass(when_, "tvn-danger", false);
+  }
+
+  setClass(card_, "tvn-chosen", state.chosen);
+  setClass(card_, "tvn-hovered", state.hovered && !state.chosen);
+  setClass(pick_, "tvn-chosen", state.chosen);
+  pick_.set_opacity(state.chosen || state.hovered || state.anyChosen ? 1 : 0);
+  accessible::selected(card_, state.chosen);
+
+  // The row's own actions: for a trashed or archived draft the whole column shows on hover;
+  // otherwise a pinned draft's pin stays, and the rest shows on hover while nothing is
+  // chosen.
+  // Clicks are taken wherever they would be shown on hover: the pointer is over the row by
+  // the time it presses, and the widget it presses on was picked when it arrived.
+  const bool actions = state.hovered && !state.anyChosen;
+  const bool takes = !state.anyChosen;
+  restore_.set_visible(trashed);
+  delete_.set_visible(trashed);
+  unarchive_.set_visible(!trashed && doc.archived);
+  pin_.set_visible(!trashed && !doc.archived);
+  more_.set_visible(!trashed && !doc.archived);
+  if (trashed || doc.archived) {
+    actions_.set_opacity(actions ? 1 : 0);
+    actions_.set_can_target(takes);
+  } else {
+    actions_.set_opacity(1);
+    actions_.set_can_target(true);
+    pin_.set_opacity(doc.pinned || actions ? 1 : 0);
+    pin_.set_can_target(doc.pinned || takes);
+    more_.set_opacity(actions ? 1 : 0);
+    more_.set_can_target(takes);
+  }
+  const std::string pinLabel = t(doc.pinned ? "library.action.unpin" : "library.action.pin");
+  pin_.set_tooltip_text(pinLabel);
+  accessible::label(pin_, pinLabel);
+  setClass(pin_, "tvn-pinned", doc.pinned);
+}
+
+}  // namespace tvn

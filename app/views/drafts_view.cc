@@ -1,0 +1,564 @@
+#include "views/drafts_view.h"
+
+#include <chrono>
+
+#include <giomm/menu.h>
+#include <giomm/simpleaction.h>
+#include <glibmm/main.h>
+#include <gtkmm/eventcontrollerfocus.h>
+#include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/image.h>
+#include <gtkmm/noselection.h>
+#include <gtkmm/root.h>
+#include <gtkmm/signallistitemfactory.h>
+
+#include "model/app_model.h"
+#include "model/l10n.h"
+#include "views/accessible.h"
+#include "views/doc_menu.h"
+#include "views/record_strip.h"
+
+namespace tvn {
+namespace {
+
+double nowSeconds() {
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+void setClass(Gtk::Widget& widget, const char* name, bool on) {
+  if (on)
+    widget.add_css_class(name);
+  else
+    widget.remove_css_class(name);
+}
+
+std::string folderName(const FolderRow& folder) {
+  return folder.name.empty() ? t("app.folder.untitled") : folder.name;
+}
+
+// A pull-down's face: the label, then a small chevron.
+void pullFace(Gtk::MenuButton& button, Gtk::Label& label) {
+  auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
+  label.add_css_class("tvn-secondary");
+  row->append(label);
+  auto* chevron = Gtk::make_managed<Gtk::Image>();
+  chevron->set_from_icon_name("pan-down-symbolic");
+  chevron->add_css_class("tvn-tertiary");
+  row->append(*chevron);
+  button.set_child(*row);
+  button.set_has_frame(false);
+  button.add_css_class("tvn-pull");
+}
+
+// The row a list item shows, inside its column.
+DraftsRow* rowIn(Gtk::ListItem& item) {
+  auto* column = dynamic_cast<PageColumn*>(item.get_child());
+  return column ? dynamic_cast<DraftsRow*>(column->content().get_first_child()) : nullptr;
+}
+
+const char* sortName(LibrarySort sort) {
+  switch (sort) {
+    case LibrarySort::updated:
+      return "updated";
+    case LibrarySort::created:
+      return "created";
+    case LibrarySort::title:
+      return "title";
+    case LibrarySort::words:
+      return "words";
+  }
+  return "updated";
+}
+
+}  // namespace
+
+DraftsView::DraftsView(AppModel& model)
+    : model_(model),
+      bulkBar_(model, {.chosenRows = [this] { return chosenRows(); },
+                       .cancel = [this] { clearChoice(); },
+                       .confirmDelete = [this] { confirmDelete(); }}) {
+  add_css_class("tvn-paper");
+  add_css_class("tvn-drafts");
+  rowPage_ = {
+      .click = [this](const std::string& uid, Gdk::ModifierType held) { click(uid, held); },
+      .choose = [this](const std::string& uid, bool range) { choose(uid, range); },
+      .hover =
+          [this](const std::string& uid, bool inside) {
+            if (inside)
+              hover_ = uid;
+            else if (hover_ == uid)
+              hover_.reset();
+            for (auto* row : bound_) showRow(*row);
+          },
+      .menu =
+          [this](const std::string& uid, Gtk::Widget& at, double x, double y) {
+            auto found = index_.find(uid);
+            if (found == index_.end()) return;
+            const DocRow doc = rows_[found->second];
+            if (x < 0)
+              DocMenu::pop(model_, doc, false, SideGroup{}, at);
+            else
+              DocMenu::popAt(model_, doc, false, SideGroup{}, at, x, y);
+          },
+      .deleteForever =
+          [this](const std::string& uid) {
+            model_.library.chosen = std::set<std::string>{uid};
+            confirmDelete();
+          },
+  };
+
+  actions_ = Gio::SimpleActionGroup::create();
+  auto sort = Gio::SimpleAction::create("sort", Glib::VARIANT_TYPE_STRING,
+                                        Glib::Variant<Glib::ustring>::create("updated"));
+  sort->signal_activate().connect([this](const Glib::VariantBase& value) {
+    const auto name = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get();
+    for (auto s : kLibrarySorts)
+      if (name == sortName(s)) setSort(s);
+  });
+  actions_->add_action(sort);
+  auto folder = Gio::SimpleAction::create("folder", Glib::VARIANT_TYPE_STRING,
+                                          Glib::Variant<Glib::ustring>::create(""));
+  folder->signal_activate().connect([this](const Glib::VariantBase& value) {
+    const auto uid = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get();
+    model_.library.draftsFolder =
+        uid.empty() ? std::nullopt : std::optional<std::string>(uid.raw());
+  });
+  actions_->add_action(folder);
+  insert_action_group("drafts", actions_);
+
+  buildHeader();
+  buildBar();
+  note_.set_xalign(0);
+  note_.set_wrap(true);
+  note_.add_css_class("tvn-drafts-note");
+  top_.append(note_);
+  top_.set_margin_start(44);
+  top_.set_margin_end(44);
+  top_.set_margin_top(12);
+  top_.set_margin_bottom(12);
+  page_box_.append(top_);
+  buildList();
+  buildEmpty();
+  body_.set_vexpand(true);
+  page_box_.append(body_);
+  set_child(page_box_);
+
+  bulkRevealer_.set_transition_type(Gtk::RevealerTransitionType::CROSSFADE);
+  bulkRevealer_.set_transition_duration(120);
+  bulkRevealer_.set_halign(Gtk::Align::CENTER);
+  bulkRevealer_.set_valign(Gtk::Align::END);
+  bulkRevealer_.set_margin_bottom(6);  // with the bar's own 16 for its shadow: 22
+  bulkRevealer_.set_child(bulkBar_);
+  bulkRevealer_.set_reveal_child(false);
+  // A hidden bar takes no clicks from the rows beneath it.
+  bulkRevealer_.property_child_revealed().signal_changed().connect(
+      [this] { bulkRevealer_.set_can_target(bulkRevealer_.get_reveal_child()); });
+  add_overlay(bulkRevealer_);
+
+  auto keys = Gtk::EventControllerKey::create();
+  keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  keys->signal_key_pressed().connect(
+      [this](guint key, guint, Gdk::ModifierType state) { return onKey(key, state); }, false);
+  add_controller(keys);
+
+  // The page takes the keyboard when it comes, unless it is somewhere outside the detail
+  // column (the sidebar keeps it).
+  signal_map().connect([this] {
+    auto* root = get_root();
+    auto* focus = root ? root->get_focus() : nullptr;
+    auto* detail = get_parent();
+    if (!focus || (detail && (focus == detail || focus->is_ancestor(*detail)))) list_.grab_focus();
+  });
+
+  reload();
+  showChoice();
+  connectModel();
+}
+
+DraftsView::~DraftsView() {
+  for (auto& c : connections_) c.disconnect();
+}
+
+void DraftsView::buildHeader() {
+  title_.set_text(t("library.title"));
+  title_.add_css_class("tvn-drafts-title");
+  count_.add_css_class("tvn-drafts-count");
+  auto* titles = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 10);
+  titles->append(title_);
+  titles->append(count_);
+  title_.set_valign(Gtk::Align::BASELINE);
+  count_.set_valign(Gtk::Align::BASELINE);
+  titles->set_hexpand(true);
+  header_.append(*titles);
+
+  searchBox_.add_css_class("tvn-search");
+  searchBox_.set_size_request(240, 32);
+  searchBox_.set_valign(Gtk::Align::CENTER);
+  auto* glass = Gtk::make_managed<Gtk::Image>();
+  glass->set_from_icon_name("system-search-symbolic");
+  glass->add_css_class("tvn-tertiary");
+  searchBox_.append(*glass);
+  search_.set_placeholder_text(t("library.search"));
+  search_.set_hexpand(true);
+  accessible::label(search_, t("library.search"));
+  searchBox_.append(search_);
+  hint_.set_text("Ctrl+F");
+  hint_.add_css_class("tvn-search-hint");
+  searchBox_.append(hint_);
+  clear_.set_icon_name("edit-clear-symbolic");
+  clear_.set_has_frame(false);
+  clear_.add_css_class("tvn-search-clear");
+  clear_.set_tooltip_text(t("app.action.cancel"));
+  accessible::label(clear_, t("app.action.cancel"));
+  clear_.signal_clicked().connect([this] { search_.set_text(""); });
+  searchBox_.append(clear_);
+  header_.append(searchBox_);
+  header_.set_margin_top(4);
+  top_.append(header_);
+
+  // The field's border follows its focus.
+  auto focus = Gtk::EventControllerFocus::create();
+  focus->signal_enter().connect([this] { searchBox_.add_css_class("tvn-focused"); });
+  focus->signal_leave().connect([this] { searchBox_.remove_css_class("tvn-focused"); });
+  search_.add_controller(focus);
+  search_.signal_changed().connect([this] {
+    const std::string text = search_.get_text();
+    if (text == page_.query) return;
+    page_.query = text;
+    clearChoice();
+    reload();
+  });
+
+  recordSlot_.add_css_class("tvn-record-strip-slot");
+  recordSlot_.append(*Gtk::make_managed<RecordStrip>(model_));
+  top_.append(recordSlot_);
+}
+
+void DraftsView::buildBar() {
+  const std::pair<DraftsFilter, const char*> filters[] = {
+      {DraftsFilter::all, "library.filter.all"},
+      {DraftsFilter::pinned, "library.filter.pinned"},
+      {DraftsFilter::archived, "library.filter.archived"},
+      {DraftsFilter::trash, "library.filter.trash"}};
+  for (const auto& [filter, key] : filters) {
+    auto tab = std::make_unique<Tab>();
+    tab->filter = filter;
+    tab->label.set_text(t(key));
+    tab->count.add_css_class("tvn-tab-count");
+    tab->box.append(tab->label);
+    tab->box.append(tab->count);
+    tab->button.set_child(tab->box);
+    tab->button.set_has_frame(false);
+    tab->button.add_css_class("tvn-tab");
+    tab->button.signal_clicked().connect([this, filter] {
+      if (model_.library.draftsFilter() != filter) model_.library.draftsFilter = filter;
+    });
+    tabs_.append(tab->button);
+    tabList_.push_back(std::move(tab));
+  }
+  bar_.append(tabs_);
+  auto* space = Gtk::make_managed<Gtk::Box>();
+  space->set_hexpand(true);
+  bar_.append(*space);
+
+  emptyTrash_.set_label(t("library.empty_trash"));
+  emptyTrash_.set_has_frame(false);
+  emptyTrash_.add_css_class("tvn-danger");
+  emptyTrash_.add_css_class("tvn-bar-text");
+  emptyTrash_.signal_clicked().connect([this] { confirmEmpty(); });
+  bar_.append(emptyTrash_);
+  pullFace(folderPull_, folderLabel_);
+  bar_.append(folderPull_);
+  pullFace(sortPull_, sortLabel_);
+  auto sorts = Gio::Menu::create();
+  for (auto s : kLibrarySorts) {
+    auto item = Gio::MenuItem::create(label(s), "");
+    item->set_action_and_target("drafts.sort", Glib::Variant<Glib::ustring>::create(sortName(s)));
+    sorts->append_item(item);
+  }
+  sortPull_.set_menu_model(sorts);
+  bar_.append(sortPull_);
+  top_.append(bar_);
+}
+
+void DraftsView::buildList() {
+  auto factory = Gtk::SignalListItemFactory::create();
+  factory->signal_setup().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) {
+    auto* column = Gtk::make_managed<PageColumn>(kColumn);
+    auto* row = Gtk::make_managed<DraftsRow>(model_, rowPage_);
+    // The row's circle hangs in the margin before the column's text.
+    row->set_margin_end(32);
+    column->append(*row);
+    item->set_child(*column);
+  });
+  factory->signal_bind().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) {
+    auto* row = rowIn(*item);
+    const guint position = item->get_position();
+    if (!row || position >= rows_.size()) return;
+    // The list model mirrors rows_, position for position.
+    bound_.insert(row);
+    row->show(rows_[position], {});
+    showRow(*row);
+  });
+  factory->signal_unbind().connect(
+      [this](const Glib::RefPtr<Gtk::ListItem>& item) { bound_.erase(rowIn(*item)); });
+  list_.set_factory(factory);
+  list_.set_model(Gtk::NoSelection::create(uids_));
+  list_.add_css_class("tvn-drafts-list");
+  // Return on a row, or a double click, does what a plain click does.
+  list_.signal_activate().connect([this](guint position) {
+    if (position < rows_.size()) click(rows_[position].uid, Gdk::ModifierType{});
+  });
+  scroller_.set_child(list_);
+  scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+  scroller_.set_vexpand(true);
+  body_.add(scroller_, "list");
+}
+
+void DraftsView::buildEmpty() {
+  empty_.add_css_class("tvn-drafts-empty");
+  emptyTitle_.add_css_class("tvn-empty-title");
+  emptyBody_.add_css_class("tvn-empty-body");
+  emptyBody_.set_wrap(true);
+  emptyBody_.set_justify(Gtk::Justification::CENTER);
+  emptyBody_.set_max_width_chars(48);
+  empty_.append(emptyTitle_);
+  empty_.append(emptyBody_);
+  empty_.set_valign(Gtk::Align::START);
+  empty_.set_hexpand(true);
+  body_.add(empty_, "empty");
+}
+
+void DraftsView::connectModel() {
+  Library& library = model_.library;
+  connections_.push_back(library.docs.changed().connect([this] { reload(); }));
+  connections_.push_back(library.folders.changed().connect([this] { reload(); }));
+  auto narrowed = [this] {
+    clearChoice();
+    reload();
+  };
+  connections_.push_back(library.draftsFilter.changed().connect(narrowed));
+  connections_.push_back(library.draftsFolder.changed().connect(narrowed));
+  connections_.push_back(library.chosen.changed().connect([this] { showChoice(); }));
+}
+
+void DraftsView::reload() {
+  Library& library = model_.library;
+  rows_ = DraftsList::rows(library, page_, DraftsList::storeSearch(*model_.store));
+  index_.clear();
+  std::vector<Glib::ustring> uids;
+  uids.reserve(rows_.size());
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    index_.emplace(rows_[i].uid, i);
+    uids.emplace_back(rows_[i].uid);
+  }
+  auto fresh = DraftsList::uids(rows_);
+  if (fresh != listed_) {
+    // The list keeps the keyboard when the row that had it goes.
+    auto* root = get_root();
+    auto* focus = root ? root->get_focus() : nullptr;
+    const bool inList = focus && (focus == &list_ || focus->is_ancestor(list_));
+    uids_->splice(0, uids_->get_n_items(), uids);
+    listed_ = std::move(fresh);
+    focus = root ? root->get_focus() : nullptr;
+    if (inList && !(focus && (focus == &list_ || focus->is_ancestor(list_)))) list_.grab_focus();
+  } else {
+    // Same drafts in the same places: the rows on screen show their new values.
+    for (auto* row : bound_) showRow(*row);
+  }
+
+  // Header and tabs.
+  const auto counts = DraftsList::tabCounts(library);
+  count_.set_text(t("library.count", {}, counts.listed));
+  const DraftsFilter filter = library.draftsFilter();
+  for (auto& tab : tabList_) {
+    const bool selected = tab->filter == filter;
+    setClass(tab->button, "tvn-selected", selected);
+    accessible::selected(tab->button, selected);
+    int64_t n = 0;
+    if (tab->filter == DraftsFilter::pinned) n = counts.pinned;
+    if (tab->filter == DraftsFilter::archived) n = counts.archived;
+    if (tab->filter == DraftsFilter::trash) n = counts.trash;
+    tab->count.set_visible(n > 0);
+    tab->count.set_text(L10n::number(n));
+  }
+
+  // The right of the filter bar.
+  const bool trash = filter == DraftsFilter::trash;
+  emptyTrash_.set_visible(trash && !rows_.empty());
+  sortPull_.set_visible(!trash);
+  folderPull_.set_visible(!trash && !library.folders().empty());
+  std::string folderText = t("library.folder.all");
+  auto folders = Gio::Menu::create();
+  auto all = Gio::MenuItem::create(t("library.folder.all"), "");
+  all->set_action_and_target("drafts.folder", Glib::Variant<Glib::ustring>::create(""));
+  folders->append_item(all);
+  for (const auto& f : library.folders()) {
+    auto item = Gio::MenuItem::create(folderName(f), "");
+    item->set_action_and_target("drafts.folder", Glib::Variant<Glib::ustring>::create(f.uid));
+    folders->append_item(item);
+    if (library.draftsFolder() == f.uid) folderText = folderName(f);
+  }
+  folderPull_.set_menu_model(folders);
+  folderLabel_.set_text(folderText);
+  actions_->lookup_action("folder")->change_state(
+      Glib::Variant<Glib::ustring>::create(library.draftsFolder().value_or("")));
+  sortLabel_.set_text(label(page_.sort));
+  actions_->lookup_action("sort")->change_state(
+      Glib::Variant<Glib::ustring>::create(sortName(page_.sort)));
+
+  // Note, list or empty state.
+  const auto note = DraftsList::note(filter, rows_.empty());
+  note_.set_visible(note.has_value());
+  note_.set_text(note.value_or(""));
+  if (rows_.empty()) {
+    const auto empty = DraftsList::emptyState(filter, page_.query);
+    emptyTitle_.set_visible(empty.title.has_value());
+    emptyTitle_.set_text(empty.title.value_or(""));
+    emptyBody_.set_text(empty.body);
+    body_.set_visible_child("empty");
+  } else {
+    body_.set_visible_child("list");
+  }
+  showChoice();
+}
+
+void DraftsView::showChoice() {
+  for (auto* row : bound_) showRow(*row);
+  const bool any = !model_.library.chosen().empty();
+  if (any) bulkBar_.update();
+  bulkRevealer_.set_reveal_child(any);
+  bulkRevealer_.set_can_target(any);
+  // The search field's end: the hint while empty, else the clear button.
+  hint_.set_visible(search_.get_text().empty());
+  clear_.set_visible(!search_.get_text().empty());
+}
+
+void DraftsView::showRow(DraftsRow& row) {
+  const auto& chosen = model_.library.chosen();
+  auto found = index_.find(row.uid());
+  if (found == index_.end()) return;
+  row.show(rows_[found->second], {.chosen = chosen.contains(row.uid()),
+                                  .hovered = hover_ == row.uid(),
+                                  .anyChosen = !chosen.empty(),
+                                  .now = nowSeconds()});
+}
+
+std::vector<DocRow> DraftsView::chosenRows() const {
+  return DraftsList::chosenRows(rows_, model_.library.chosen());
+}
+
+void DraftsView::clearChoice() {
+  anchor_.reset();
+  model_.library.chosen = std::set<std::string>{};
+}
+
+void DraftsView::click(const std::string& uid, Gdk::ModifierType held) {
+  auto found = index_.find(uid);
+  if (found == index_.end()) return;
+  const bool shift = static_cast<bool>(held & Gdk::ModifierType::SHIFT_MASK);
+  const bool control = static_cast<bool>(held & Gdk::ModifierType::CONTROL_MASK);
+  switch (
+      DraftsList::click(rows_[found->second], shift, control, !model_.library.chosen().empty())) {
+    case DraftsList::Click::open:
+      // Opening leaves the drafts route, which takes this page away: not inside its own
+      // click handler.
+      Glib::signal_idle().connect_once(
+          model_.whileAlive([&navigation = model_.navigation, uid] { navigation.open(uid); }));
+      break;
+    case DraftsList::Click::choose:
+      choose(uid, shift);
+      break;
+    case DraftsList::Click::nothing:
+      break;
+  }
+}
+
+void DraftsView::choose(const std::string& uid, bool range) {
+  auto chosen = DraftsList::choose(rows_, model_.library.chosen(), anchor_, uid, range);
+  anchor_ = uid;
+  model_.library.chosen = std::move(chosen);
+}
+
+void DraftsView::setSort(LibrarySort sort) {
+  if (sort == page_.sort) return;
+  page_.sort = sort;
+  reload();
+}
+
+bool DraftsView::onKey(guint key, Gdk::ModifierType state) {
+  const bool control = static_cast<bool>(state & Gdk::ModifierType::CONTROL_MASK);
+  const bool searching = search_.has_focus();
+  Library& library = model_.library;
+  if (control && (key == GDK_KEY_f || key == GDK_KEY_F)) {
+    search_.grab_focus();
+    return true;
+  }
+  if (control && (key == GDK_KEY_a || key == GDK_KEY_A) && !searching) {
+    const auto all = DraftsList::uids(rows_);
+    library.chosen = std::set<std::string>(all.begin(), all.end());
+    return true;
+  }
+  const bool deleteKey =
+      key == GDK_KEY_Delete || key == GDK_KEY_KP_Delete || (control && key == GDK_KEY_BackSpace);
+  if (deleteKey && !searching) {
+    if (library.chosen().empty() || library.draftsFilter() == DraftsFilter::trash) return false;
+    library.trashMany(DraftsList::uids(chosenRows()));
+    return true;
+  }
+  if (key == GDK_KEY_Escape) {
+    if (!library.chosen().empty()) {
+      clearChoice();
+      return true;
+    }
+    if (searching) {
+      list_.grab_focus();
+      return true;
+    }
+  }
+  return false;
+}
+
+void DraftsView::confirmDelete() {
+  if (!model_.ask) return;
+  const auto count = static_cast<int64_t>(chosenRows().size());
+  model_.ask({t("library.confirm.many_title", {}, count), t("library.confirm.many_body"),
+              t("library.action.delete_forever"), t("app.action.cancel")},
+             model_.whileAlive([this, alive = std::weak_ptr<bool>(alive_)] {
+               if (alive.expired()) return;
+               // The drafts chosen when the button is clicked, not when the question came.
+               model_.library.deleteForeverMany(DraftsList::uids(chosenRows()));
+             }));
+}
+
+void DraftsView::confirmEmpty() {
+  if (!model_.ask) return;
+  Library& library = model_.library;
+  model_.ask({t("library.confirm.empty_title"), t("library.confirm.many_body"),
+              t("mac.trash.empty"), t("app.action.cancel")},
+             model_.whileAlive([&library] { library.emptyTrash(); }));
+}
+
+Gtk::Button& DraftsView::tab(DraftsFilter filter) {
+  for (auto& tab : tabList_)
+    if (tab->filter == filter) return tab->button;
+  return tabList_.front()->button;
+}
+
+Gtk::Label& DraftsView::tabCount(DraftsFilter filter) {
+  for (auto& tab : tabList_)
+    if (tab->filter == filter) return tab->count;
+  return tabList_.front()->count;
+}
+
+bool DraftsView::showsList() const {
+  return body_.get_visible_child_name() == "list";
+}
+
+DraftsRow* DraftsView::rowOf(const std::string& uid) {
+  for (auto* row : bound_)
+    if (row->uid() == uid) return row;
+  return nullptr;
+}
+
+}  // namespace tvn

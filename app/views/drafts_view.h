@@ -1,0 +1,152 @@
+// The drafts page of the main window: a header with the number of drafts and the search
+// field, the slot of the week strip, the filter tabs with the folder and order menus, an
+// optional note, then the list of drafts or an empty state, and while drafts are chosen the
+// bulk bar over the bottom. What it lists comes from DraftsList; the query, the order and
+// the range anchor are the page's own and start afresh with each new page.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <giomm/simpleactiongroup.h>
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/listview.h>
+#include <gtkmm/menubutton.h>
+#include <gtkmm/overlay.h>
+#include <gtkmm/revealer.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/stack.h>
+#include <gtkmm/stringlist.h>
+#include <gtkmm/text.h>
+#include <sigc++/connection.h>
+
+#include "model/drafts_list.h"
+#include "views/drafts_bulk_bar.h"
+#include "views/drafts_row.h"
+#include "views/page_column.h"
+
+namespace tvn {
+
+class AppModel;
+
+class DraftsView : public Gtk::Overlay {
+ public:
+  // The readable column: 944 points of content and 44 on either side.
+  static constexpr int kColumn = 944 + 2 * 44;
+
+  explicit DraftsView(AppModel& model);
+  ~DraftsView() override;
+
+  // What the page lists now, and the chosen drafts among them.
+  const std::vector<DocRow>& rows() const { return rows_; }
+  std::vector<DocRow> chosenRows() const;
+  const DraftsPage& state() const { return page_; }
+  const std::optional<std::string>& anchor() const { return anchor_; }
+
+  // A click on a row's card with the modifiers held, and a press of a row's circle.
+  void click(const std::string& uid, Gdk::ModifierType held);
+  void choose(const std::string& uid, bool range);
+  void setSort(LibrarySort sort);
+
+  // The box holding the week strip, between the header and the filter bar.
+  Gtk::Box& recordStripSlot() { return recordSlot_; }
+
+  // For the tests: the parts a user sees and uses.
+  Gtk::Text& searchField() { return search_; }
+  Gtk::Button& clearButton() { return clear_; }
+  Gtk::Label& countLabel() { return count_; }
+  Gtk::Button& tab(DraftsFilter filter);
+  Gtk::Label& tabCount(DraftsFilter filter);
+  Gtk::Button& emptyTrashButton() { return emptyTrash_; }
+  Gtk::MenuButton& folderPull() { return folderPull_; }
+  Gtk::MenuButton& sortPull() { return sortPull_; }
+  Gtk::Label& noteLabel() { return note_; }
+  Gtk::Label& emptyTitle() { return emptyTitle_; }
+  Gtk::Label& emptyBody() { return emptyBody_; }
+  Gtk::ListView& list() { return list_; }
+  bool showsList() const;
+  Gtk::Revealer& bulkRevealer() { return bulkRevealer_; }
+  DraftsBulkBar& bulkBar() { return bulkBar_; }
+  // The row now showing a draft, or null when it is scrolled out of sight.
+  DraftsRow* rowOf(const std::string& uid);
+
+ private:
+  struct Tab {
+    DraftsFilter filter;
+    Gtk::Button button;
+    Gtk::Box box{Gtk::Orientation::HORIZONTAL, 6};
+    Gtk::Label label;
+    Gtk::Label count;
+  };
+
+  void buildHeader();
+  void buildBar();
+  void buildList();
+  void buildEmpty();
+  void connectModel();
+  bool onKey(guint key, Gdk::ModifierType state);
+
+  // Lists the drafts again and shows everything that depends on them.
+  void reload();
+  // Shows the choice: the rows on screen, the bulk bar.
+  void showChoice();
+  void clearChoice();
+  void showRow(DraftsRow& row);
+  void confirmDelete();
+  void confirmEmpty();
+
+  AppModel& model_;
+  DraftsPage page_;
+  std::optional<std::string> anchor_;
+  std::optional<std::string> hover_;
+  std::vector<DocRow> rows_;
+  std::unordered_map<std::string, size_t> index_;  // uid → position in rows_
+  std::vector<std::string> listed_;                // the uids the list model holds
+  std::vector<sigc::connection> connections_;
+  // Held by callbacks that may come after the page went, such as a confirmation's.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  std::set<DraftsRow*> bound_;  // rows on screen; declared before the list that fills it
+  DraftsRow::Page rowPage_;
+  Glib::RefPtr<Gio::SimpleActionGroup> actions_;
+
+  Gtk::Box page_box_{Gtk::Orientation::VERTICAL};
+  PageColumn top_{kColumn - 2 * 44, Gtk::Orientation::VERTICAL, 18};  // inside its margins
+  // Header.
+  Gtk::Box header_{Gtk::Orientation::HORIZONTAL, 14};
+  Gtk::Label title_;
+  Gtk::Label count_;
+  Gtk::Box searchBox_{Gtk::Orientation::HORIZONTAL, 7};
+  Gtk::Text search_;
+  Gtk::Label hint_;
+  Gtk::Button clear_;
+  Gtk::Box recordSlot_{Gtk::Orientation::VERTICAL};
+  // Filter bar.
+  Gtk::Box bar_{Gtk::Orientation::HORIZONTAL, 12};
+  Gtk::Box tabs_{Gtk::Orientation::HORIZONTAL, 4};
+  std::vector<std::unique_ptr<Tab>> tabList_;
+  Gtk::Button emptyTrash_;
+  Gtk::MenuButton folderPull_;
+  Gtk::Label folderLabel_;
+  Gtk::MenuButton sortPull_;
+  Gtk::Label sortLabel_;
+  Gtk::Label note_;
+  // List or empty state.
+  Gtk::Stack body_;
+  Glib::RefPtr<Gtk::StringList> uids_ = Gtk::StringList::create(std::vector<Glib::ustring>{});
+  Gtk::ScrolledWindow scroller_;
+  Gtk::ListView list_;
+  PageColumn empty_{kColumn, Gtk::Orientation::VERTICAL, 8};
+  Gtk::Label emptyTitle_;
+  Gtk::Label emptyBody_;
+  // Bulk bar.
+  Gtk::Revealer bulkRevealer_;
+  DraftsBulkBar bulkBar_;
+};
+
+}  // namespace tvn

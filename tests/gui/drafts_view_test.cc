@@ -1,0 +1,353 @@
+// The drafts page on the real model and store, shown in a window under the test display:
+// choosing with clicks and keys, the bulk bar's actions with their notices and undo, the
+// folder menu, the empty states, and finding a trashed draft by search.
+#include "views/drafts_view.h"
+
+#include <gtest/gtest.h>
+
+#include <gtkmm/window.h>
+
+#include "../model/library_fixture.h"
+#include "fake_keyboard.h"
+#include "gui_support.h"
+#include "model/l10n.h"
+
+namespace tvn {
+namespace {
+
+using testing::uid;
+
+class DraftsViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    L10n::use("en");
+    // Drafts a to f, f newest; the list shows "fedcba".
+    for (char c = 'a'; c <= 'f'; ++c) shelf.add(c, 1000 + (c - 'a') * 10);
+    shelf.folder('x', "Work", 1);
+    shelf.settle();
+    shelf.model->noticeSecond = std::chrono::milliseconds(60000);
+    shelf.model->ask = [this](const Question& question, std::function<void()> confirmed) {
+      asked.push_back(question);
+      if (answerYes) confirmed();
+    };
+    view = std::make_unique<DraftsView>(*shelf.model);
+    window.set_default_size(1000, 700);
+    window.set_child(*view);
+    window.present();
+    ASSERT_TRUE(test::runUntil([&] { return view->rowOf(uid('a')) != nullptr; }));
+  }
+
+  void TearDown() override {
+    window.unset_child();
+    view.reset();
+    L10n::reset();
+  }
+
+  std::string chosen() {
+    std::string out;
+    for (const auto& d : view->rows())
+      if (shelf.model->library.chosen().contains(d.uid)) out += d.uid.front();
+    return out;
+  }
+  std::string listed() { return testing::Library::letters(view->rows()); }
+  void clickBar(DraftsList::BulkAction action) {
+    auto* button = dynamic_cast<Gtk::Button*>(view->bulkBar().button(action));
+    ASSERT_NE(button, nullptr);
+    press(*button);
+  }
+  // A click as the button reports it, at once (activation clicks only a moment later).
+  static void press(Gtk::Widget& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
+  std::string notice() { return shelf.model->notice().value_or(""); }
+  // Runs the main loop until nothing is pending: layout and drawing are done.
+  static void settle() {
+    test::runUntil([] { return !g_main_context_pending(nullptr); }, 2000);
+  }
+
+  testing::Library shelf;
+  Gtk::Window window;
+  std::unique_ptr<DraftsView> view;
+  std::vector<Question> asked;
+  bool answerYes = true;
+};
+
+TEST_F(DraftsViewTest, ClicksOpenOrChooseWithShiftAndControl) {
+  test::FakeKeyboard pointer;
+  if (!pointer.usable()) GTEST_SKIP() << "no X test extension";
+  pointer.focus(window);
+  // A click on a tab sets the filter. The first click into a fresh window can be taken by
+  // the pointer's arrival, so the tab is clicked until it answers.
+  auto& library = shelf.model->library;
+  for (int i = 0; i < 3 && library.draftsFilter() != DraftsFilter::pinned; ++i) {
+    pointer.click(view->tab(DraftsFilter::pinned));
+    test::runUntil([&] { return library.draftsFilter() == DraftsFilter::pinned; }, 2000);
+  }
+  ASSERT_EQ(library.draftsFilter(), DraftsFilter::pinned);
+  pointer.click(view->tab(DraftsFilter::all));
+  ASSERT_TRUE(test::runUntil([&] { return library.draftsFilter() == DraftsFilter::all; }));
+  settle();  // the rows laid out again where they will be clicked
+  // Shift-click without an anchor toggles and anchors; a Shift-click further adds the range.
+  pointer.click(view->rowOf(uid('e'))->card(), "Shift_L");
+  ASSERT_TRUE(test::runUntil([&] { return chosen() == "e"; }));
+  pointer.click(view->rowOf(uid('b'))->card(), "Shift_L");
+  ASSERT_TRUE(test::runUntil([&] { return chosen() == "edcb"; }));
+  // With drafts chosen a plain click toggles; Control-click toggles too.
+  pointer.click(view->rowOf(uid('c'))->card());
+  ASSERT_TRUE(test::runUntil([&] { return chosen() == "edb"; }));
+  pointer.click(view->rowOf(uid('f'))->card(), "Control_L");
+  ASSERT_TRUE(test::runUntil([&] { return chosen() == "fedb"; }));
+  EXPECT_EQ(view->anchor(), uid('f'));
+  // Every row shows its circle while anything is chosen; the circle toggles its draft.
+  EXPECT_EQ(view->rowOf(uid('a'))->pick().get_opacity(), 1);
+  pointer.click(view->rowOf(uid('a'))->pick());
+  ASSERT_TRUE(test::runUntil([&] { return chosen() == "fedba"; }));
+  // The pin button of a row acts on its draft only, never on the choice.
+  shelf.model->library.chosen = std::set<std::string>{};
+  settle();
+  pointer.click(view->rowOf(uid('d'))->pinButton());
+  ASSERT_TRUE(test::runUntil([&] { return shelf.state().find("d:p") != std::string::npos; }));
+  EXPECT_EQ(chosen(), "");
+  EXPECT_NE(shelf.model->navigation.currentUid(), uid('d'));
+  // With nothing chosen a plain click opens the draft.
+  pointer.click(view->rowOf(uid('c'))->card());
+  ASSERT_TRUE(test::runUntil([&] { return shelf.model->navigation.currentUid() == uid('c'); }));
+  EXPECT_EQ(shelf.model->navigation.route(), Route::doc);
+}
+
+TEST_F(DraftsViewTest, APlainClickOnATrashedDraftDoesNothing) {
+  shelf.model->navigation.route = Route::drafts;
+  shelf.model->library.trash(uid('b'));
+  shelf.model->library.draftsFilter = DraftsFilter::trash;
+  const auto before = shelf.model->navigation.currentUid();
+  view->click(uid('b'), Gdk::ModifierType{});
+  test::runUntil([] { return !g_main_context_pending(nullptr); }, 500);
+  EXPECT_EQ(shelf.model->navigation.currentUid(), before);
+  EXPECT_EQ(shelf.model->navigation.route(), Route::drafts);
+  EXPECT_EQ(chosen(), "");
+  view->click(uid('b'), Gdk::ModifierType::CONTROL_MASK);
+  EXPECT_EQ(chosen(), "b");
+}
+
+TEST_F(DraftsViewTest, KeysChooseAllTrashEscapeAndSearch) {
+  test::FakeKeyboard keyboard;
+  if (!keyboard.usable()) GTEST_SKIP() << "no X test extension";
+  keyboard.focus(window);
+  view->list().grab_focus();
+  keyboard.tap("a", true);
+  ASSERT_TRUE(test::runUntil([&] { return chosen() == "fedcba"; }));
+  keyboard.tap("Escape");
+  ASSERT_TRUE(test::runUntil([&] { return chosen().empty(); }));
+  EXPECT_EQ(view->anchor(), std::nullopt);
+  // Delete trashes the chosen drafts of the list, with a notice whose undo restores them.
+  view->choose(uid('e'), false);
+  view->choose(uid('c'), true);
+  keyboard.tap("Delete");
+  ASSERT_TRUE(test::runUntil([&] { return listed() == "fba"; }));
+  EXPECT_EQ(notice(), "3 drafts moved to the trash");
+  shelf.model->noticeUndo()();
+  ASSERT_TRUE(test::runUntil([&] { return listed() == "fedcba"; }));
+  // Control-F goes to the search field, where Control-A and Delete are the field's.
+  keyboard.tap("f", true);
+  ASSERT_TRUE(test::runUntil([&] { return view->searchField().has_focus(); }));
+  view->choose(uid('a'), false);
+  keyboard.tap("a", true);
+  keyboard.tap("Delete");
+  test::runUntil([] { return !g_main_context_pending(nullptr); }, 500);
+  EXPECT_EQ(chosen(), "a");
+  EXPECT_EQ(listed(), "fedcba");
+  // Escape empties the choice first, and only then leaves the field.
+  keyboard.tap("Escape");
+  ASSERT_TRUE(test::runUntil([&] { return chosen().empty(); }));
+  EXPECT_TRUE(view->searchField().has_focus());
+  keyboard.tap("Escape");
+  ASSERT_TRUE(test::runUntil([&] { return !view->searchField().has_focus(); }));
+  // Arrows move along the rows and Return opens the focused one.
+  view->list().grab_focus();
+  keyboard.tap("Down");
+  keyboard.tap("Return");
+  ASSERT_TRUE(test::runUntil([&] { return shelf.model->navigation.currentUid() == uid('e'); }));
+}
+
+TEST_F(DraftsViewTest, TheBulkBarActsOnTheChosenDraftsWithNoticesAndUndo) {
+  using A = DraftsList::BulkAction;
+  auto& library = shelf.model->library;
+  EXPECT_FALSE(view->bulkRevealer().get_reveal_child());
+  view->choose(uid('e'), false);
+  view->choose(uid('d'), false);
+  ASSERT_TRUE(view->bulkRevealer().get_reveal_child());
+  EXPECT_EQ(view->bulkBar().count().get_text().raw(), "2 selected");
+
+  clickBar(A::pin);
+  EXPECT_EQ(shelf.state(), "a: b: c: d:p e:p f:");
+  EXPECT_EQ(notice(), t("library.toast.pinned"));
+  EXPECT_FALSE(view->bulkRevealer().get_reveal_child());  // the choice went with the action
+
+  // Both pinned: the button unpins.
+  view->choose(uid('e'), false);
+  view->choose(uid('d'), false);
+  EXPECT_EQ(view->bulkBar().button(A::pin), nullptr);
+  clickBar(A::unpin);
+  EXPECT_EQ(shelf.state(), "a: b: c: d: e: f:");
+
+  view->choose(uid('a'), false);
+  view->choose(uid('b'), false);
+  clickBar(A::archive);
+  EXPECT_EQ(listed(), "fedc");
+  EXPECT_EQ(notice(), "2 drafts archived");
+  shelf.model->noticeUndo()();
+  EXPECT_EQ(listed(), "fedcba");
+
+  view->choose(uid('f'), false);
+  clickBar(A::trash);
+  EXPECT_EQ(listed(), "edcba");
+  EXPECT_EQ(notice(), "1 draft moved to the trash");
+  shelf.model->noticeUndo()();
+  EXPECT_EQ(listed(), "fedcba");
+
+  library.draftsFilter = DraftsFilter::archived;
+  library.archiveMany({uid('c')}, true, true);
+  view->choose(uid('c'), false);
+  clickBar(A::unarchive);
+  EXPECT_EQ(listed(), "");
+  EXPECT_EQ(notice(), "1 draft back from the archive");
+
+  library.trashMany({uid('a'), uid('b')});
+  library.draftsFilter = DraftsFilter::trash;
+  EXPECT_EQ(listed(), "ba");
+  view->choose(uid('a'), false);
+  clickBar(A::restore);
+  EXPECT_EQ(listed(), "b");
+  EXPECT_EQ(notice(), "1 draft restored");
+
+  // Delete forever asks first; declining deletes nothing and keeps the choice.
+  view->choose(uid('b'), false);
+  answerYes = false;
+  clickBar(A::deleteForever);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].message, "Delete 1 draft forever?");
+  EXPECT_EQ(listed(), "b");
+  EXPECT_EQ(chosen(), "b");
+  answerYes = true;
+  clickBar(A::deleteForever);
+  EXPECT_EQ(listed(), "");
+  EXPECT_EQ(notice(), "1 draft deleted for good");
+  EXPECT_EQ(shelf.state(), "a: c: d: e: f:");
+}
+
+TEST_F(DraftsViewTest, AChosenDraftOutsideTheListIsCountedButNotActedUpon) {
+  view->choose(uid('f'), false);
+  view->choose(uid('e'), false);
+  shelf.model->library.setArchived(uid('f'), true);  // leaves the list from elsewhere
+  EXPECT_EQ(view->bulkBar().count().get_text().raw(), "2 selected");
+  press(*view->bulkBar().button(DraftsList::BulkAction::trash));
+  EXPECT_EQ(shelf.state(), "a: b: c: d: e:t f:a");
+  EXPECT_EQ(shelf.model->library.chosen(), std::set<std::string>{uid('f')});
+  EXPECT_TRUE(view->bulkRevealer().get_reveal_child());
+}
+
+TEST_F(DraftsViewTest, TheFolderMenuMovesTheChosenDraftsInAndOut) {
+  view->choose(uid('b'), false);
+  view->choose(uid('c'), false);
+  auto* menu =
+      dynamic_cast<Gtk::MenuButton*>(view->bulkBar().button(DraftsList::BulkAction::folder));
+  ASSERT_NE(menu, nullptr);
+  // Nothing chosen is filed yet: one folder, no way out.
+  EXPECT_EQ(menu->get_menu_model()->get_n_items(), 1);
+  view->bulkBar().activate_action("bulk.move-to", Glib::Variant<Glib::ustring>::create(uid('x')));
+  EXPECT_EQ(shelf.state(), "a: b:x c:x d: e: f:");
+  EXPECT_EQ(notice(), "Moved to Work");
+  view->choose(uid('b'), false);
+  EXPECT_EQ(menu->get_menu_model()->get_n_items(), 2);  // the folders, then taking out
+  view->bulkBar().activate_action("bulk.move-out");
+  EXPECT_EQ(shelf.state(), "a: b: c:x d: e: f:");
+  // Without folders there is no folder menu at all.
+  shelf.model->library.deleteFolder(uid('x'));
+  view->choose(uid('a'), false);
+  EXPECT_EQ(view->bulkBar().button(DraftsList::BulkAction::folder), nullptr);
+}
+
+TEST_F(DraftsViewTest, EachFilterShowsItsEmptyStateAndChangingItEndsTheChoice) {
+  auto& library = shelf.model->library;
+  view->choose(uid('a'), false);
+  struct Case {
+    DraftsFilter filter;
+    bool title;
+    std::string body;
+  };
+  const Case cases[] = {{DraftsFilter::pinned, false, t("library.empty.pinned")},
+                        {DraftsFilter::archived, false, t("library.empty.archived")},
+                        {DraftsFilter::trash, false, t("library.empty.trash")}};
+  for (const auto& c : cases) {
+    library.draftsFilter = c.filter;
+    EXPECT_TRUE(library.chosen().empty());
+    EXPECT_FALSE(view->showsList());
+    EXPECT_EQ(view->emptyTitle().get_visible(), c.title);
+    EXPECT_EQ(view->emptyBody().get_text().raw(), c.body);
+    EXPECT_FALSE(view->noteLabel().get_visible());
+    EXPECT_FALSE(view->emptyTrashButton().get_visible());
+    EXPECT_EQ(view->sortPull().get_visible(), c.filter != DraftsFilter::trash);
+  }
+  library.draftsFilter = DraftsFilter::all;
+  EXPECT_TRUE(view->showsList());
+  view->searchField().set_text("  ");
+  EXPECT_FALSE(view->showsList() == false);  // blanks are no query for the list
+  view->searchField().set_text("zzzz");
+  EXPECT_FALSE(view->showsList());
+  EXPECT_FALSE(view->emptyTitle().get_visible());
+  EXPECT_EQ(view->emptyBody().get_text().raw(), "No drafts match “zzzz”.");
+  view->searchField().set_text("");
+  // The library itself empty: the title and body of a new library.
+  for (char c = 'a'; c <= 'f'; ++c) library.deleteForever(uid(c));
+  EXPECT_TRUE(view->emptyTitle().get_visible());
+  EXPECT_EQ(view->emptyTitle().get_text().raw(), t("library.empty.title"));
+  EXPECT_EQ(view->countLabel().get_text().raw(), "0 drafts");
+}
+
+TEST_F(DraftsViewTest, ASearchInTheTrashFindsTrashedDraftsToRestore) {
+  auto& library = shelf.model->library;
+  shelf.exec("UPDATE docs SET plain = 'the lighthouse keeper' WHERE uid = '" + uid('d') + "'");
+  shelf.settle();
+  library.trash(uid('d'));
+  library.trash(uid('e'));
+  library.draftsFilter = DraftsFilter::trash;
+  EXPECT_EQ(view->tabCount(DraftsFilter::trash).get_text().raw(), "2");
+  EXPECT_TRUE(view->emptyTrashButton().get_visible());
+  EXPECT_TRUE(view->noteLabel().get_visible());
+  view->searchField().set_text("lighthouse");
+  EXPECT_EQ(listed(), "d");
+  view->searchField().set_text("nowhere");
+  EXPECT_EQ(listed(), "");
+  EXPECT_FALSE(view->emptyTrashButton().get_visible());  // hidden though the trash is not empty
+  EXPECT_EQ(view->tabCount(DraftsFilter::trash).get_text().raw(), "2");
+  // Emptying asks, then deletes every trashed draft, not only those the query leaves.
+  library.draftsFilter = DraftsFilter::all;
+  library.draftsFilter = DraftsFilter::trash;
+  view->searchField().set_text("lighthouse");
+  press(view->emptyTrashButton());
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].message, t("library.confirm.empty_title"));
+  EXPECT_EQ(shelf.state(), "a: b: c: f:");
+}
+
+TEST_F(DraftsViewTest, TheOrderAndFolderMenusChangeTheList) {
+  shelf.exec("UPDATE docs SET words = 10 * (unicode(substr(uid, 1, 1)) % 3)");
+  shelf.settle();
+  view->setSort(LibrarySort::words);
+  EXPECT_EQ(listed(), "ebdafc");
+  EXPECT_EQ(
+      dynamic_cast<Gtk::Label*>(view->sortPull().get_child()->get_first_child())->get_text().raw(),
+      t("library.sort.words"));
+  view->choose(uid('a'), false);
+  view->setSort(LibrarySort::updated);  // a new order keeps the choice
+  EXPECT_EQ(chosen(), "a");
+  shelf.model->library.moveMany({uid('b')}, uid('x'));
+  view->activate_action("drafts.folder", Glib::Variant<Glib::ustring>::create(uid('x')));
+  EXPECT_EQ(listed(), "b");
+  EXPECT_EQ(chosen(), "");
+  EXPECT_TRUE(view->folderPull().get_visible());
+  // A deleted folder reads as all folders.
+  shelf.model->library.deleteFolder(uid('x'));
+  EXPECT_FALSE(view->folderPull().get_visible());
+}
+
+}  // namespace
+}  // namespace tvn
