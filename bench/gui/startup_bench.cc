@@ -216,6 +216,9 @@ gchar** runEnvironment(const fs::path& dir, const std::string& bus, bool cairo) 
   env = g_environ_setenv(env, "XDG_CACHE_HOME", (benchRoot() / "cache").c_str(), TRUE);
   env = g_environ_setenv(env, "TVN_DATA_DIR", (dir / "data" / "tavrin").c_str(), TRUE);
   env = g_environ_setenv(env, "GTK_A11Y", "none", TRUE);  // the private bus has no a11y bus
+  // The web view's compositing is the program's own choice, measured as it ships: the bench
+  // command's switch for the other benchmarks is not passed on.
+  env = g_environ_unsetenv(env, "WEBKIT_DISABLE_COMPOSITING_MODE");
   if (cairo)
     env = g_environ_setenv(env, "GSK_RENDERER", "cairo", TRUE);
   else
