@@ -24,6 +24,11 @@ EditorWebView::EditorWebView(WebKitWebContext* context, WebKitNetworkSession* se
                                                            "user-content-manager", content,  //
                                                            nullptr)))),
       widget_(Glib::wrap(GTK_WIDGET(view_))) {
+  // Accelerated compositing is off: measured at start-up, it adds about 40 MB to the page's
+  // processes and makes neither the first frame nor the loaded page come sooner for a page of
+  // text like ours.
+  webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view_),
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   gtk_widget_set_hexpand(GTK_WIDGET(view_), TRUE);
   gtk_widget_set_vexpand(GTK_WIDGET(view_), TRUE);
   g_signal_connect(view_, "context-menu", G_CALLBACK(onContextMenu), nullptr);

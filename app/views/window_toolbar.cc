@@ -86,15 +86,21 @@ WindowToolbar::WindowToolbar(AppModel& model, Glib::RefPtr<Gio::MenuModel> prima
   // The primary menu: the menu bar's menus, for the mouse and for F10.
   primary_.set_icon_name("open-menu-symbolic");
   primary_.set_tooltip_text(t("mac.menu.main"));
-  primary_.set_menu_model(primaryMenu);
+  // The whole menu bar as a popover is not needed for the window to show: it is made the
+  // first time the menu opens (GTK asks each time; a menu in place is kept).
+  primaryMenu_ = std::move(primaryMenu);
+  primary_.set_create_popup_func([this] {
+    if (primary_.get_menu_model() || !primaryMenu_) return;
+    primary_.set_menu_model(primaryMenu_);
+    if (auto* popover = primary_.get_popover()) {
+      popover->signal_show().connect([this, popover] {
+        if (onPopover) onPopover(*popover);
+      });
+    }
+  });
   primary_.set_primary(true);
   primary_.set_focus_on_click(false);
   primary_.set_has_frame(false);
-  if (auto* popover = primary_.get_popover()) {
-    popover->signal_show().connect([this, popover] {
-      if (onPopover) onPopover(*popover);
-    });
-  }
   pack_end(primary_);
 
   // The document toolbar, from the end inwards: the group of three, then the pencil.

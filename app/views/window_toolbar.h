@@ -87,6 +87,7 @@ class WindowToolbar : public Gtk::HeaderBar {
   Gtk::Button more_;
   Gtk::Image moreIcon_;
   Gtk::MenuButton primary_;
+  Glib::RefPtr<Gio::MenuModel> primaryMenu_;  // the popover is made when it first opens
 };
 
 }  // namespace tvn

@@ -1,9 +1,12 @@
 // Start-up of the real program as a user waits for it: from spawn to the first frame of the
 // main window ("window.appear") and to the editor page's "loaded", each read from the
 // program's own timing lines, beside a bare gtkmm window program; with the cairo renderer
-// and the default one, on an empty library and on one of 10,000 drafts. Also the peak memory
-// of the program with its web processes until the page has loaded. Every run gets fresh
-// folders and a session bus of its own, so no run meets another's instance.
+// and the default one, on an empty library and on one of 10,000 drafts. Also the time to the
+// first top-level window mapped on the display, and the peak memory of the main process and
+// of all its processes (the web processes included) until the page has loaded. Where GNOME
+// Text Editor is installed it runs beside them as the yardstick of a desktop editor; where it
+// is not, the comparison is skipped with a line saying so. Every run gets fresh folders and a
+// session bus of its own, so no run meets another's instance.
 // Needs a display: the bench command provides a virtual one.
 #include <X11/Xlib.h>
 #include <benchmark/benchmark.h>
@@ -46,6 +49,9 @@ constexpr int kBigLibrary = 10000;
 // A program that has not reached its mark by then has failed this run.
 constexpr auto kRunLimit = std::chrono::seconds(60);
 constexpr auto kExitLimit = std::chrono::seconds(20);
+// A program without timing lines of its own is measured until this long after its window maps,
+// so that the memory it takes to show its window is counted.
+constexpr auto kSettle = std::chrono::milliseconds(1000);
 // How often the memory of the process tree is read while waiting.
 constexpr int kSampleMs = 50;
 
@@ -139,6 +145,12 @@ class TreeMemory {
     return static_cast<double>(kb) / 1024.0;
   }
 
+  // The main process alone.
+  double rootMegabytes() const {
+    auto it = peaks_.find(root_);
+    return it == peaks_.end() ? 0 : static_cast<double>(it->second) / 1024.0;
+  }
+
  private:
   pid_t root_;
   std::map<pid_t, long> peaks_;
@@ -147,24 +159,42 @@ class TreeMemory {
 // ---- One run ----
 
 struct Program {
+  enum class Ends { loaded, appear, mapped };
   std::string name;
   std::string path;
-  bool hasPage;  // waits for "editor.loaded" and is then told to quit
+  // What a run waits for: "editor.loaded" (and then asks the program to quit), the bare
+  // window's "window.appear" (it then quits by itself), or, for a program that prints no
+  // timing lines, its first mapped window and the settling time after it.
+  Ends ends;
+  bool hasPage() const { return ends == Ends::loaded; }
 };
 
 const Program& tavrin() {
-  static const Program program{"tavrin", TVN_BIN_TAVRIN, true};
+  static const Program program{"tavrin", TVN_BIN_TAVRIN, Program::Ends::loaded};
   return program;
 }
 const Program& bare() {
-  static const Program program{"bare window", TVN_BIN_BARE_WINDOW, false};
+  static const Program program{"bare window", TVN_BIN_BARE_WINDOW, Program::Ends::appear};
   return program;
+}
+// Nothing when it is not installed.
+const Program* otherEditor() {
+  static const std::optional<Program> program = []() -> std::optional<Program> {
+    gchar* path = g_find_program_in_path("gnome-text-editor");
+    if (!path) return std::nullopt;
+    Program found{"gnome-text-editor", path, Program::Ends::mapped};
+    g_free(path);
+    return found;
+  }();
+  return program ? &*program : nullptr;
 }
 
 struct Run {
   std::optional<double> appear;  // ms from process start
   std::optional<double> loaded;
-  double peakMB = 0;
+  std::optional<double> mapped;  // ms from spawn to the first top-level window mapped
+  double peakMB = 0;             // all the program's processes
+  double mainPeakMB = 0;         // the main process alone
   std::string failure;
 };
 
@@ -186,6 +216,9 @@ gchar** runEnvironment(const fs::path& dir, const std::string& bus, bool cairo) 
   env = g_environ_setenv(env, "XDG_CACHE_HOME", (benchRoot() / "cache").c_str(), TRUE);
   env = g_environ_setenv(env, "TVN_DATA_DIR", (dir / "data" / "tavrin").c_str(), TRUE);
   env = g_environ_setenv(env, "GTK_A11Y", "none", TRUE);  // the private bus has no a11y bus
+  // The web view's compositing is the program's own choice, measured as it ships: the bench
+  // command's switch for the other benchmarks is not passed on.
+  env = g_environ_unsetenv(env, "WEBKIT_DISABLE_COMPOSITING_MODE");
   if (cairo)
     env = g_environ_setenv(env, "GSK_RENDERER", "cairo", TRUE);
   else
@@ -208,6 +241,45 @@ void finish(GPid pid, bool terminate) {
   }
 }
 
+// Watches the display for top-level windows being mapped: the moment a user first sees a
+// program's window, for any program, timing lines or not. Only one program runs at a time,
+// so the first map after the spawn is its own.
+class MapWatch {
+ public:
+  MapWatch() : display_(XOpenDisplay(nullptr)) {
+    if (!display_) return;
+    XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
+    XSync(display_, False);
+  }
+  ~MapWatch() {
+    if (display_) XCloseDisplay(display_);
+  }
+  MapWatch(const MapWatch&) = delete;
+  MapWatch& operator=(const MapWatch&) = delete;
+
+  int fd() const { return display_ ? ConnectionNumber(display_) : -1; }
+
+  // Reads what the display has sent; true once a top-level window has been mapped.
+  bool mapped() {
+    while (display_ && !mapped_ && XPending(display_)) {
+      XEvent event;
+      XNextEvent(display_, &event);
+      if (event.type == MapNotify && event.xmap.event == DefaultRootWindow(display_) &&
+          !event.xmap.override_redirect)
+        mapped_ = true;
+    }
+    return mapped_;
+  }
+
+ private:
+  Display* display_;
+  bool mapped_ = false;
+};
+
+double msSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
 Run runOnce(const Program& program, bool cairo, bool big) {
   static int serial = 0;
   fs::path dir = benchRoot() / ("run-" + std::to_string(++serial));
@@ -222,11 +294,13 @@ Run runOnce(const Program& program, bool cairo, bool big) {
       run.failure = "cannot start dbus-daemon";
       return run;
     }
+    MapWatch maps;
     gchar** env = runEnvironment(dir, bus.address(), cairo);
     const char* argv[] = {program.path.c_str(), nullptr};
     GPid pid = 0;
     int out = -1;
     GError* error = nullptr;
+    auto start = Clock::now();
     bool spawned = g_spawn_async_with_pipes(
         nullptr, const_cast<char**>(argv), env,
         GSpawnFlags(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDERR_TO_DEV_NULL), nullptr, nullptr, &pid,
@@ -240,28 +314,40 @@ Run runOnce(const Program& program, bool cairo, bool big) {
 
     std::string output;
     TreeMemory memory(pid);
-    const std::string last = program.hasPage ? "editor.loaded" : "window.appear";
-    auto deadline = Clock::now() + kRunLimit;
+    const std::string last =
+        program.ends == Program::Ends::loaded ? "editor.loaded" : "window.appear";
+    auto done = [&] {
+      if (program.ends != Program::Ends::mapped) return markIn(output, last).has_value();
+      return run.mapped && msSince(start) > *run.mapped + double(kSettle.count());
+    };
+    auto deadline = start + kRunLimit;
     bool open = true;
-    while (open && !markIn(output, last) && Clock::now() < deadline) {
+    while (!done() && Clock::now() < deadline) {
       memory.sample();
-      pollfd wait{out, POLLIN, 0};
-      if (poll(&wait, 1, kSampleMs) <= 0) continue;
+      pollfd wait[2] = {{open ? out : -1, POLLIN, 0}, {maps.fd(), POLLIN, 0}};
+      poll(wait, 2, kSampleMs);
+      if (!run.mapped && maps.mapped()) run.mapped = msSince(start);
+      if (!open || !(wait[0].revents & (POLLIN | POLLHUP))) continue;
       char buffer[4096];
       ssize_t n = read(out, buffer, sizeof buffer);
       if (n > 0)
         output.append(buffer, static_cast<size_t>(n));
       else
         open = false;  // the program ended
+      if (!open && program.ends != Program::Ends::mapped) break;
     }
     memory.sample();
     close(out);
-    finish(pid, program.hasPage);
+    finish(pid, program.ends != Program::Ends::appear);
 
     run.appear = markIn(output, "window.appear");
     run.loaded = markIn(output, "editor.loaded");
     run.peakMB = memory.megabytes();
-    if (!markIn(output, last)) run.failure = "no \"" + last + "\" mark within the limit";
+    run.mainPeakMB = memory.rootMegabytes();
+    if (!done())
+      run.failure = program.ends == Program::Ends::mapped
+                        ? "no window mapped within the limit"
+                        : "no \"" + last + "\" mark within the limit";
   }
   std::error_code ignored;
   fs::remove_all(dir, ignored);
@@ -271,7 +357,7 @@ Run runOnce(const Program& program, bool cairo, bool big) {
 // ---- What the runs found ----
 
 struct Measured {
-  std::vector<double> appear, loaded, peak;
+  std::vector<double> appear, loaded, mapped, peak, mainPeak;
 };
 std::map<std::string, Measured>& measured() {
   static std::map<std::string, Measured> results;
@@ -289,69 +375,29 @@ std::string key(const Program& program, bool cairo, bool big) {
   return program.name + (big ? ", 10,000 drafts" : "") + (cairo ? ", cairo" : ", default");
 }
 
-// The iteration time is the time to the first frame; the counters give the medians.
+// The iteration time is the time to the first frame (to the mapped window for a program
+// without timing lines); the counters give the medians.
 void BM_Start(benchmark::State& state, const Program* program, bool cairo, bool big) {
   Measured& results = measured()[key(*program, cairo, big)];
   for (auto _ : state) {
     Run run = runOnce(*program, cairo, big);
-    if (!run.failure.empty() || !run.appear) {
+    std::optional<double> first = program->ends == Program::Ends::mapped ? run.mapped : run.appear;
+    if (!run.failure.empty() || !first) {
       state.SkipWithError(run.failure.empty() ? "no window.appear mark" : run.failure.c_str());
       break;
     }
-    state.SetIterationTime(*run.appear / 1000.0);
-    results.appear.push_back(*run.appear);
+    state.SetIterationTime(*first / 1000.0);
+    if (run.appear) results.appear.push_back(*run.appear);
     if (run.loaded) results.loaded.push_back(*run.loaded);
+    if (run.mapped) results.mapped.push_back(*run.mapped);
     results.peak.push_back(run.peakMB);
+    results.mainPeak.push_back(run.mainPeakMB);
   }
-  state.counters["appear_ms"] = median(results.appear);
-  if (program->hasPage) state.counters["loaded_ms"] = median(results.loaded);
+  if (program->ends != Program::Ends::mapped) state.counters["appear_ms"] = median(results.appear);
+  if (program->hasPage()) state.counters["loaded_ms"] = median(results.loaded);
+  state.counters["mapped_ms"] = median(results.mapped);
   state.counters["peak_MB"] = median(results.peak);
-}
-
-// ---- Another editor, for comparison ----
-
-// The time from spawn to the first top-level window mapped on the display, for a program
-// that prints no timing lines of its own. Nothing when it maps none within the limit.
-std::optional<double> firstMappedWindow(const std::string& path) {
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) return std::nullopt;
-  Window root = DefaultRootWindow(display);
-  XSelectInput(display, root, SubstructureNotifyMask);
-  XSync(display, False);
-
-  fs::path dir = benchRoot() / "other";
-  fs::create_directories(dir / "config");
-  std::optional<double> mapped;
-  {
-    testing::PrivateBus bus;
-    gchar** env = runEnvironment(dir, bus.address(), true);
-    const char* argv[] = {path.c_str(), nullptr};
-    GPid pid = 0;
-    auto start = Clock::now();
-    bool spawned =
-        g_spawn_async(nullptr, const_cast<char**>(argv), env,
-                      GSpawnFlags(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL |
-                                  G_SPAWN_STDERR_TO_DEV_NULL),
-                      nullptr, nullptr, &pid, nullptr);
-    g_strfreev(env);
-    if (spawned) {
-      pollfd wait{ConnectionNumber(display), POLLIN, 0};
-      while (!mapped && Clock::now() < start + kRunLimit) {
-        while (!mapped && XPending(display)) {
-          XEvent event;
-          XNextEvent(display, &event);
-          if (event.type == MapNotify && event.xmap.event == root && !event.xmap.override_redirect)
-            mapped = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        }
-        if (!mapped) poll(&wait, 1, 100);
-      }
-      finish(pid, true);
-    }
-  }
-  XCloseDisplay(display);
-  std::error_code ignored;
-  fs::remove_all(dir, ignored);
-  return mapped;
+  state.counters["main_peak_MB"] = median(results.mainPeak);
 }
 
 void printSummary() {
@@ -360,16 +406,22 @@ void printSummary() {
     auto it = results.find(name);
     return it == results.end() ? NAN : median(it->second.*field);
   };
-  std::printf("\nStart-up, median of %d runs under this display:\n", kRuns);
-  std::printf("  %-40s %14s %14s %12s\n", "", "window.appear", "editor.loaded", "peak memory");
-  for (const auto& [name, m] : results) {
-    std::printf("  %-40s %11.0f ms", name.c_str(), median(m.appear));
-    if (m.loaded.empty())
-      std::printf(" %14s", "-");
+  auto ms = [](double value) {
+    char text[32];
+    if (std::isnan(value))
+      std::snprintf(text, sizeof text, "%11s", "-");
     else
-      std::printf(" %11.0f ms", median(m.loaded));
-    std::printf(" %9.0f MB\n", median(m.peak));
-  }
+      std::snprintf(text, sizeof text, "%8.0f ms", value);
+    return std::string(text);
+  };
+  std::printf("\nStart-up, median of %d runs under this display (memory: peak resident set):\n",
+              kRuns);
+  std::printf("  %-40s %11s %11s %11s %11s %11s\n", "", "mapped", "appear", "loaded", "main proc",
+              "all procs");
+  for (const auto& [name, m] : results)
+    std::printf("  %-40s %s %s %s %8.0f MB %8.0f MB\n", name.c_str(), ms(median(m.mapped)).c_str(),
+                ms(median(m.appear)).c_str(), ms(median(m.loaded)).c_str(), median(m.mainPeak),
+                median(m.peak));
   for (bool cairo : {true, false}) {
     const char* renderer = cairo ? "cairo" : "default";
     double bareFrame = figure(key(bare(), cairo, false), &Measured::appear);
@@ -384,21 +436,27 @@ void printSummary() {
           loaded, cairo ? " (target under 1000 ms)" : "");
     }
   }
-  gchar* other = g_find_program_in_path("gnome-text-editor");
+  const Program* other = otherEditor();
   if (!other) {
     std::printf("  gnome-text-editor is not installed: no comparison with it\n");
     return;
   }
-  std::vector<double> times;
-  for (int i = 0; i < kRuns; ++i)
-    if (auto mapped = firstMappedWindow(other)) times.push_back(*mapped);
-  if (times.empty())
-    std::printf("  gnome-text-editor mapped no window within %lld s\n",
-                static_cast<long long>(kRunLimit.count()));
-  else
-    std::printf("  gnome-text-editor, cairo: first window mapped %.0f ms after spawn (median)\n",
-                median(times));
-  g_free(other);
+  std::string otherName = key(*other, true, false);
+  double otherMapped = figure(otherName, &Measured::mapped);
+  double otherMain = figure(otherName, &Measured::mainPeak);
+  if (std::isnan(otherMapped)) return;  // not run (a filter)
+  for (bool big : {false, true}) {
+    std::string name = key(tavrin(), true, big);
+    double mapped = figure(name, &Measured::mapped);
+    if (std::isnan(mapped)) continue;
+    std::printf(
+        "  cairo renderer%s, beside gnome-text-editor: mapped window %.2fx its time%s; main "
+        "process %.0f MB, %.2fx its %.0f MB (target 1.2x); all processes %.0f MB (target under "
+        "300 MB)\n",
+        big ? ", 10,000 drafts" : "", mapped / otherMapped, big ? " (target 1.0x)" : "",
+        figure(name, &Measured::mainPeak), figure(name, &Measured::mainPeak) / otherMain, otherMain,
+        figure(name, &Measured::peak));
+  }
 }
 
 }  // namespace
@@ -415,6 +473,15 @@ int main(int argc, char** argv) {
           ->UseManualTime()
           ->Iterations(kRuns)
           ->Unit(benchmark::kMillisecond);
+  // The other editor has no library to fill: one measure, with the renderer of the targets.
+  if (const Program* other = otherEditor())
+    benchmark::RegisterBenchmark(("BM_Start/" + key(*other, true, false)).c_str(), BM_Start, other,
+                                 true, false)
+        ->UseManualTime()
+        ->Iterations(kRuns)
+        ->Unit(benchmark::kMillisecond);
+  else
+    std::printf("gnome-text-editor is not installed: the comparison with it is skipped\n");
   benchmark::RunSpecifiedBenchmarks();
   printSummary();
   benchmark::Shutdown();

@@ -410,6 +410,30 @@ Gtk::Widget* firstEntry(Gtk::Widget& root) {
   return nullptr;
 }
 
+// The menu bar as a popover is made when the primary menu first opens, not with the window,
+// and then kept for every later opening.
+TEST_F(MainWindowTest, ThePrimaryMenuIsMadeWhenItFirstOpens) {
+  auto& primary = window_->toolbar().primaryButton();
+  EXPECT_EQ(primary.get_popover(), nullptr);
+  EXPECT_TRUE(primary.is_sensitive());
+  window_->toolbar().popPrimaryMenu();
+  ASSERT_TRUE(
+      test::runUntil([&] { return primary.get_popover() && primary.get_popover()->get_mapped(); }));
+  Gtk::Popover* first = primary.get_popover();
+  Gtk::Widget* entry = nullptr;
+  ASSERT_TRUE(test::runUntil([&] {
+    entry = firstEntry(*first);
+    return entry && entry->get_mapped();
+  }));
+  EXPECT_TRUE(primary.get_menu_model());
+  first->popdown();
+  ASSERT_TRUE(test::runUntil([&] { return !first->get_mapped(); }));
+  window_->toolbar().popPrimaryMenu();
+  ASSERT_TRUE(test::runUntil([&] { return first->get_mapped(); }));
+  EXPECT_EQ(primary.get_popover(), first);
+  first->popdown();
+}
+
 TEST_F(MainWindowTest, AfterACommandFromThePrimaryMenuTypedKeysReachThePage) {
   test::FakeKeyboard keyboard;
   if (!keyboard.usable()) GTEST_SKIP() << "needs X11 with the XTest library";
