@@ -1,5 +1,6 @@
 #include "views/record_view.h"
 
+#include <glibmm/markup.h>
 #include <gtkmm/image.h>
 #include <gtkmm/separator.h>
 #include <gtkmm/spinner.h>
@@ -359,11 +360,17 @@ Gtk::Widget* RecordView::foot(const RecordStats& s) {
     const std::string device = Statistics::deviceZone();
     if (s.zone != device) {
       last->append(*label("\u00b7", {"tvn-record-note"}));
-      auto* use = Gtk::make_managed<Gtk::Button>(
-          t("record.use_device", {{"zone", RecordDates::zoneName(device)}}));
+      // Underlined in the text itself: a style rule's decoration did not always reach the
+      // button's label.
+      auto* title = Gtk::make_managed<Gtk::Label>();
+      title->set_markup("<u>" +
+                        Glib::Markup::escape_text(
+                            t("record.use_device", {{"zone", RecordDates::zoneName(device)}})) +
+                        "</u>");
+      auto* use = Gtk::make_managed<Gtk::Button>();
+      use->set_child(*title);
       use->add_css_class("flat");
       use->add_css_class("tvn-link");
-      use->add_css_class("tvn-underline");
       use->signal_clicked().connect([this] {
         [](AppModel& model, RecordPageState& state, std::shared_ptr<bool> alive) -> Task<void> {
           co_await model.statistics.useThisZoneForRecord();
