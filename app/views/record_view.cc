@@ -1,6 +1,5 @@
 #include "views/record_view.h"
 
-#include <glibmm/markup.h>
 #include <gtkmm/image.h>
 #include <gtkmm/separator.h>
 #include <gtkmm/spinner.h>
@@ -244,11 +243,10 @@ void RecordView::fillStatistics(const RecordStats* current) {
 }
 
 Gtk::Widget* RecordView::numbers(const RecordStats* s) {
-  // The four cells share the band's width evenly, whatever their figures, with a rule
-  // between each two.
+  // The four cells share what the band has beyond their figures, with a rule between each
+  // two. (Cut to equal widths, a long writing time would not fit its cell.)
   auto* band = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 0);
   band->add_css_class("tvn-record-band");
-  band->set_homogeneous(true);
   auto value = [s](int64_t n) -> std::optional<std::string> {
     if (!s) return std::nullopt;
     return L10n::number(n);
@@ -360,13 +358,9 @@ Gtk::Widget* RecordView::foot(const RecordStats& s) {
     const std::string device = Statistics::deviceZone();
     if (s.zone != device) {
       last->append(*label("\u00b7", {"tvn-record-note"}));
-      // Underlined in the text itself: a style rule's decoration did not always reach the
-      // button's label.
-      auto* title = Gtk::make_managed<Gtk::Label>();
-      title->set_markup("<u>" +
-                        Glib::Markup::escape_text(
-                            t("record.use_device", {{"zone", RecordDates::zoneName(device)}})) +
-                        "</u>");
+      // The stylesheet underlines the title with a rule of its own colour under the label.
+      auto* title = label(t("record.use_device", {{"zone", RecordDates::zoneName(device)}}),
+                          {"tvn-underline"});
       auto* use = Gtk::make_managed<Gtk::Button>();
       use->set_child(*title);
       use->add_css_class("flat");

@@ -137,6 +137,7 @@ std::string Stylesheet::css(bool dark) {
   s += ".tvn-record-note { font-size: 12px; color: " + c(Tok::ink3) + "; }\n";
   s += "button.tvn-link { font-size: 12px; color: " + c(Tok::ink2) +
        "; padding: 0; min-height: 0; background: none; }\n";
+  s += "label.tvn-underline { border-bottom: 1px solid currentColor; }\n";
   s += "button.tvn-record-strip { font-size: 13px; font-weight: 400; color: " + c(Tok::ink2) +
        "; padding: 10px 12px; border-radius: 10px; }\n";
   s += "button.tvn-record-strip:hover { background-color: " + c(Tok::paper2) + "; }\n";
