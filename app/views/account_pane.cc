@@ -5,20 +5,6 @@
 
 namespace tvn {
 
-std::function<void(AppModel&)>& AccountPane::signIn() {
-  static std::function<void(AppModel&)> action = [](AppModel& model) {
-    model.sync.signIn().detach();
-  };
-  return action;
-}
-
-std::function<void(AppModel&)>& AccountPane::confirmSignOut() {
-  static std::function<void(AppModel&)> action = [](AppModel& model) {
-    model.sync.confirmSignOut();
-  };
-  return action;
-}
-
 AccountPane::AccountPane(AppModel& model) : model_(model) {
   append(group_);
   follow();
@@ -35,10 +21,8 @@ void AccountPane::follow() {
   const auto& account = model_.sync.account();
   if (account) {
     button_ = Gtk::make_managed<Gtk::Button>(t("mac.account.signout_ask"));
-    button_->set_visible(bool(confirmSignOut()));
-    button_->signal_clicked().connect([this] {
-      if (confirmSignOut()) confirmSignOut()(model_);
-    });
+    // Asks first; the sign-out itself may still refuse while drafts wait to be sent.
+    button_->signal_clicked().connect([this] { model_.sync.confirmSignOut(); });
     group_.addRow(account->name, {}, button_);
     group_.addText(account->email, true);
     group_.addText(t("mac.account.signed_in"), true);
@@ -46,11 +30,9 @@ void AccountPane::follow() {
   }
   button_ = Gtk::make_managed<Gtk::Button>(t("mac.account.signin"));
   button_->add_css_class("suggested-action");
-  button_->set_visible(bool(signIn()));
   button_->set_sensitive(!model_.sync.signingIn());
-  button_->signal_clicked().connect([this] {
-    if (signIn()) signIn()(model_);
-  });
+  // The sign-in runs on its own; its outcome shows as the new account or as a notice.
+  button_->signal_clicked().connect([this] { model_.sync.signIn().detach(); });
   group_.addRow(t("mac.account.none"), {}, button_);
   group_.addText(t("mac.account.next"), true);
 }

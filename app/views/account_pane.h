@@ -2,7 +2,6 @@
 // follows the model, so the rows change as soon as a sign-in completes or the account goes.
 #pragma once
 
-#include <functional>
 #include <vector>
 
 #include <gtkmm/button.h>
@@ -18,11 +17,6 @@ class AccountPane : public SettingsPage {
  public:
   explicit AccountPane(AppModel& model);
   ~AccountPane() override;
-
-  // What the buttons start: the browser sign-in, and the sign-out after its confirmation.
-  // Set by the account's views; a button whose action is unset is not offered.
-  static std::function<void(AppModel&)>& signIn();
-  static std::function<void(AppModel&)>& confirmSignOut();
 
   // The pane's one button now (sign in or sign out), for the tests.
   Gtk::Button* button() { return button_; }

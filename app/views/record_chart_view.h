@@ -23,10 +23,12 @@ class RecordChartView : public Gtk::DrawingArea {
   std::optional<size_t> hovered() const { return hovered_; }
   // What the pointer over x would read out ("" outside the bars); the widget's tooltip.
   std::string readoutAt(double x) const;
+  const std::vector<RecordDates::Bar>& bars() const { return bars_; }
+  // Where the marks go at a width; the drawing paints this at the widget's own width.
+  ChartLayout layout(int width) const;
 
  private:
   void draw(const Cairo::RefPtr<Cairo::Context>& cr, int width, int height);
-  ChartLayout layout(int width) const;
   void pointer(double x);
 
   RecordPeriod period_ = RecordPeriod::week;

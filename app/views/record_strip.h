@@ -25,6 +25,8 @@ class RecordStrip : public Gtk::Button {
   // The summary line as shown, for tests.
   Glib::ustring summary() const { return summary_.get_text(); }
   const RecordStripState& state() const { return state_; }
+  // The mini bars' heights, Monday first, as drawn.
+  const std::vector<double>& barHeights() const { return heights_; }
 
  private:
   void refresh();

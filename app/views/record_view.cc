@@ -96,18 +96,6 @@ Gtk::Widget* pencilStroke() {
   return area;
 }
 
-// The service's plans, shown by the editor page: the page comes to the front first.
-void openPlans(AppModel& model) {
-  if (model.navigation.route() != Route::doc) model.navigation.route = Route::doc;
-  auto alive = model.alive();
-  Glib::signal_timeout().connect_once(
-      [&model, alive] {
-        if (*alive && model.navigation.route() == Route::doc && model.session.editor)
-          model.session.editor->tool(PageTool::plans);
-      },
-      200);
-}
-
 }  // namespace
 
 RecordView::RecordView(AppModel& model) : model_(model), state_(model) {
@@ -151,7 +139,6 @@ RecordView::RecordView(AppModel& model) : model_(model), state_(model) {
     tabs_[p] = tab;
   }
   titleRow_.append(*tabs);
-  column_.append(titleRow_);
 
   // Previous, next and the range.
   auto step = [](Gtk::Button& button, const char* icon, const std::string& name) {
@@ -167,11 +154,14 @@ RecordView::RecordView(AppModel& model) : model_(model), state_(model) {
   next_.signal_clicked().connect([this] { state_.step(1); });
   range_.add_css_class("tvn-record-range");
   range_.set_margin_start(6);
-  stepRow_.set_margin_top(-10);
   stepRow_.append(prev_);
   stepRow_.append(next_);
   stepRow_.append(range_);
-  column_.append(stepRow_);
+  // The steps sit closer under the title than the column's blocks stand apart.
+  auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
+  header->append(titleRow_);
+  header->append(stepRow_);
+  column_.append(*header);
   column_.append(content_);
 
   connections_.push_back(state_.changed.connect([this] { refresh(); }));
@@ -253,27 +243,29 @@ void RecordView::fillStatistics(const RecordStats* current) {
 }
 
 Gtk::Widget* RecordView::numbers(const RecordStats* s) {
+  // The four cells share what the band has beyond their figures, with a rule between each
+  // two. (Cut to equal widths, a long writing time would not fit its cell.)
   auto* band = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 0);
   band->add_css_class("tvn-record-band");
-  band->set_homogeneous(false);
   auto value = [s](int64_t n) -> std::optional<std::string> {
     if (!s) return std::nullopt;
     return L10n::number(n);
   };
   const int64_t soFar = s ? RecordDates::daysSoFar(*s) : 0;
   const std::string words = t("record.unit_words");
-  band->append(*stat(value(s ? s->added : 0), words, t("record.written")));
-  band->append(*Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::VERTICAL));
-  band->append(*stat(value(s ? s->cut : 0), words, t("record.cut")));
-  band->append(*Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::VERTICAL));
-  band->append(*stat(s ? std::optional(RecordDates::time(s->seconds)) : std::nullopt, std::nullopt,
-                     t("record.time")));
-  band->append(*Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::VERTICAL));
-  band->append(*stat(
-      s ? std::optional(t("record.days_value",
-                          {{"days", L10n::number(s->daysWritten)}, {"of", L10n::number(soFar)}}))
-        : std::nullopt,
-      std::nullopt, t("record.days")));
+  Gtk::Widget* cells[] = {
+      stat(value(s ? s->added : 0), words, t("record.written")),
+      stat(value(s ? s->cut : 0), words, t("record.cut")),
+      stat(s ? std::optional(RecordDates::time(s->seconds)) : std::nullopt, std::nullopt,
+           t("record.time")),
+      stat(s ? std::optional(t("record.days_value", {{"days", L10n::number(s->daysWritten)},
+                                                     {"of", L10n::number(soFar)}}))
+             : std::nullopt,
+           std::nullopt, t("record.days"))};
+  for (Gtk::Widget* cell : cells) {
+    if (band->get_first_child()) cell->add_css_class("tvn-stat-divided");
+    band->append(*cell);
+  }
   return band;
 }
 
@@ -282,9 +274,9 @@ Gtk::Widget* RecordView::topList(const RecordStats& s) {
   auto* heading = label(t("record.top"), {"tvn-record-heading"});
   heading->set_halign(Gtk::Align::START);
   list->append(*heading);
+  // The rows' text stands flush with the column; their hover background reaches 12 pt into
+  // the margins on both sides (the stylesheet's shadows draw it there).
   auto* rows = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
-  rows->set_margin_start(-12);
-  rows->set_margin_end(-12);
   const auto& docs = model_.library.docs();
   for (const auto& d : s.top) {
     auto local =
@@ -366,11 +358,13 @@ Gtk::Widget* RecordView::foot(const RecordStats& s) {
     const std::string device = Statistics::deviceZone();
     if (s.zone != device) {
       last->append(*label("\u00b7", {"tvn-record-note"}));
-      auto* use = Gtk::make_managed<Gtk::Button>(
-          t("record.use_device", {{"zone", RecordDates::zoneName(device)}}));
+      // The stylesheet underlines the title with a rule of its own colour under the label.
+      auto* title = label(t("record.use_device", {{"zone", RecordDates::zoneName(device)}}),
+                          {"tvn-underline"});
+      auto* use = Gtk::make_managed<Gtk::Button>();
+      use->set_child(*title);
       use->add_css_class("flat");
       use->add_css_class("tvn-link");
-      use->add_css_class("tvn-underline");
       use->signal_clicked().connect([this] {
         [](AppModel& model, RecordPageState& state, std::shared_ptr<bool> alive) -> Task<void> {
           co_await model.statistics.useThisZoneForRecord();
@@ -388,7 +382,11 @@ Gtk::Widget* RecordView::foot(const RecordStats& s) {
   auto* plans = Gtk::make_managed<Gtk::Button>(t("record.plans"));
   plans->add_css_class("flat");
   plans->add_css_class("tvn-link");
-  plans->signal_clicked().connect([this] { openPlans(model_); });
+  plans->signal_clicked().connect([this] {
+    // The plans show in the editor page, so the page comes to the front first.
+    if (model_.navigation.route() != Route::doc) model_.navigation.route = Route::doc;
+    model_.sync.openPlans();
+  });
   last->append(*plans);
   box->append(*last);
   return box;

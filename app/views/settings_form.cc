@@ -5,6 +5,27 @@
 #include "views/accessible.h"
 
 namespace tvn {
+namespace {
+
+// A wrapping label asks for the width of this many characters at most, and fills and wraps
+// to whatever width its row gives it. Asked for more, one long hint would widen the whole
+// window past its fixed width; the rows share what the window has instead. (Aligned to the
+// start instead of filling, a label would take only its natural width, which GTK narrows to
+// balance the lines, and wrap far short of the row's end.)
+constexpr int kRowChars = 28;
+constexpr int kTextChars = 40;
+
+Gtk::Label* wrapping(const std::string& text, int chars) {
+  auto* label = Gtk::make_managed<Gtk::Label>(text);
+  label->set_halign(Gtk::Align::FILL);
+  label->set_xalign(0);
+  label->set_wrap(true);
+  label->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+  label->set_max_width_chars(chars);
+  return label;
+}
+
+}  // namespace
 
 SettingsGroup::SettingsGroup(const std::string& header) : Gtk::Box(Gtk::Orientation::VERTICAL, 6) {
   if (!header.empty()) {
@@ -25,18 +46,9 @@ Gtk::Box& SettingsGroup::addRow(const std::string& title, const std::string& hin
   auto* labels = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
   labels->set_hexpand(true);
   labels->set_valign(Gtk::Align::CENTER);
-  auto* heading = Gtk::make_managed<Gtk::Label>(title);
-  heading->set_halign(Gtk::Align::START);
-  heading->set_xalign(0);
-  heading->set_wrap(true);
-  heading->set_max_width_chars(60);  // a wrapped label's natural width; it wraps past it
-  labels->append(*heading);
+  labels->append(*wrapping(title, kRowChars));
   if (!hint.empty()) {
-    auto* second = Gtk::make_managed<Gtk::Label>(hint);
-    second->set_halign(Gtk::Align::START);
-    second->set_xalign(0);
-    second->set_wrap(true);
-    second->set_max_width_chars(60);
+    auto* second = wrapping(hint, kRowChars);
     second->add_css_class("tvn-secondary");
     second->add_css_class("tvn-settings-hint");
     labels->append(*second);
@@ -52,11 +64,7 @@ Gtk::Box& SettingsGroup::addRow(const std::string& title, const std::string& hin
 }
 
 Gtk::Label& SettingsGroup::addText(const std::string& text, bool secondary) {
-  auto* label = Gtk::make_managed<Gtk::Label>(text);
-  label->set_halign(Gtk::Align::START);
-  label->set_xalign(0);
-  label->set_wrap(true);
-  label->set_max_width_chars(60);
+  auto* label = wrapping(text, kTextChars);
   label->add_css_class("tvn-settings-row");
   if (secondary) label->add_css_class("tvn-secondary");
   rows_.append(*label);

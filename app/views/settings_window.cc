@@ -17,7 +17,12 @@ SettingsWindow::SettingsWindow(AppModel& model)
   set_resizable(false);
   add_css_class("tvn-settings");
   switcher_.set_stack(stack_);
+  // The theme gives each tab a wide minimum; four of them beside the window buttons would
+  // widen the window past its own width.
+  switcher_.add_css_class("tvn-settings-tabs");
   bar_.set_title_widget(switcher_);
+  // A settings window only closes, like the desktop's own dialogs.
+  bar_.set_decoration_layout(":close");
   set_titlebar(bar_);
 
   // The General pane is the tallest; it scrolls on a short screen rather than overflow it.

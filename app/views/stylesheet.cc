@@ -186,26 +186,29 @@ std::string Stylesheet::css(bool dark) {
        "; font-feature-settings: \"tnum\"; }\n";
   s += ".tvn-record-band { border-top: 1px solid " + c(Tok::rule) + "; border-bottom: 1px solid " +
        c(Tok::rule) + "; }\n";
-  s += ".tvn-record-band > separator { background: " + c(Tok::rule) + "; min-width: 1px; }\n";
+  s += ".tvn-record-band > .tvn-stat-divided { border-left: 1px solid " + c(Tok::rule) + "; }\n";
   s += ".tvn-stat-cell { padding: 14px 16px; }\n";
   s += ".tvn-stat-value { font-size: 26px; font-weight: 600; font-feature-settings: \"tnum\"; }\n";
   s += ".tvn-stat-unit { font-size: 13px; color: " + c(Tok::ink3) + "; }\n";
   s += ".tvn-stat-label { font-size: 12px; color: " + c(Tok::ink3) + "; }\n";
   s += ".tvn-record-small { font-size: 13px; }\n";
   s += ".tvn-record-heading { font-size: 12px; font-weight: 500; color: " + c(Tok::ink3) + "; }\n";
-  s += ".tvn-top-row { font-size: 14px; padding: 9px 12px; border-radius: 8px; min-height: 0; }\n";
-  s += "button.tvn-top-row:hover { background-color: " + c(Tok::paper2) + "; }\n";
+  s += ".tvn-top-row { font-size: 14px; padding: 9px 0; border-radius: 8px; min-height: 0; }\n";
+  s += "button.tvn-top-row:hover { background-color: " + c(Tok::paper2) +
+       "; box-shadow: -12px 0 0 " + c(Tok::paper2) + ", 12px 0 0 " + c(Tok::paper2) + "; }\n";
   s += ".tvn-record-tag { font-size: 12px; }\n";
   s += ".tvn-record-note { font-size: 12px; color: " + c(Tok::ink3) + "; }\n";
   s += "button.tvn-link { font-size: 12px; color: " + c(Tok::ink2) +
        "; padding: 0; min-height: 0; background: none; }\n";
-  s += "button.tvn-underline label { text-decoration-line: underline; }\n";
+  s += "label.tvn-underline { border-bottom: 1px solid currentColor; }\n";
   s += "button.tvn-record-strip { font-size: 13px; font-weight: 400; color: " + c(Tok::ink2) +
        "; padding: 10px 12px; border-radius: 10px; }\n";
   s += "button.tvn-record-strip:hover { background-color: " + c(Tok::paper2) + "; }\n";
   s += sidebarCss(dark);
   // The settings window, the shortcut sheet and the feedback sheet.
   s += ".tvn-settings-page { padding: 20px 24px 24px; }\n";
+  s += "stackswitcher.tvn-settings-tabs > button { min-width: 0; padding-left: 10px; "
+       "padding-right: 10px; }\n";
   s += ".tvn-settings-header { font-weight: 700; margin: 0 4px 2px; }\n";
   s += "list.tvn-settings-group { border-radius: 10px; background-color: " + c(Tok::paper) +
        "; box-shadow: 0 0 0 1px " + c(Tok::rule) + "; }\n";

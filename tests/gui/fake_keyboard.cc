@@ -68,19 +68,24 @@ void FakeKeyboard::tap(const std::string& keyName, bool control) {
   XFlush(x);
 }
 
-void FakeKeyboard::click(Gtk::Widget& widget, const std::string& held) {
+void FakeKeyboard::pointAt(Gtk::Widget& widget, double atX, double atY) {
   auto* x = static_cast<Display*>(display_);
   auto* native = gtk_widget_get_native(widget.gobj());
   double wx = 0, wy = 0, sx = 0, sy = 0;
-  gtk_widget_translate_coordinates(widget.gobj(), GTK_WIDGET(native), widget.get_width() / 2.0,
-                                   widget.get_height() / 2.0, &wx, &wy);
+  gtk_widget_translate_coordinates(widget.gobj(), GTK_WIDGET(native), atX, atY, &wx, &wy);
   gtk_native_get_surface_transform(native, &sx, &sy);
   Window child = 0;
   int rootX = 0, rootY = 0;
   XTranslateCoordinates(x, gdk_x11_surface_get_xid(gtk_native_get_surface(native)),
                         DefaultRootWindow(x), int(wx + sx), int(wy + sy), &rootX, &rootY, &child);
-  KeyCode modifier = held.empty() ? 0 : XKeysymToKeycode(x, XStringToKeysym(held.c_str()));
   motion_(x, -1, rootX, rootY, 0);
+  XFlush(x);
+}
+
+void FakeKeyboard::click(Gtk::Widget& widget, const std::string& held) {
+  auto* x = static_cast<Display*>(display_);
+  pointAt(widget, widget.get_width() / 2.0, widget.get_height() / 2.0);
+  KeyCode modifier = held.empty() ? 0 : XKeysymToKeycode(x, XStringToKeysym(held.c_str()));
   if (modifier) fake_(x, modifier, True, 0);
   button_(x, 1, True, 0);
   button_(x, 1, False, 0);

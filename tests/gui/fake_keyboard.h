@@ -33,6 +33,8 @@ class FakeKeyboard {
   // Moves the pointer to the middle of a shown widget and clicks its first button there,
   // holding the key named `held` ("Shift_L", "Control_L") when one is given.
   void click(Gtk::Widget& widget, const std::string& held = "");
+  // Moves the pointer to a point of a shown widget, in the widget's own coordinates.
+  void pointAt(Gtk::Widget& widget, double x, double y);
 
  private:
   using FakeKey = int (*)(void* display, unsigned keycode, int press, unsigned long delay);

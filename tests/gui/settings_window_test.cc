@@ -25,6 +25,7 @@
 #include "views/main_window.h"
 #include "views/settings_window.h"
 #include "views/shortcuts_view.h"
+#include "views/sign_in_window.h"
 
 namespace tvn {
 namespace {
@@ -76,8 +77,6 @@ class SettingsTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    AccountPane::signIn() = nullptr;
-    AccountPane::confirmSignOut() = nullptr;
     settings_.reset();
     if (window_) window_->hide();
     holder_.reset();
@@ -148,6 +147,34 @@ TEST_F(SettingsTest, EveryGeneralControlChangesTheModelAndTheDisplayChoicesReach
   EXPECT_EQ(general.autoUpdate(), nullptr);
 }
 
+TEST_F(SettingsTest, TheWindowKeepsItsWidthOnEveryPaneInEveryLanguage) {
+  testing::StandInService service;
+  signIn(service);  // the signed-in panes hold the most rows
+  for (const char* language : {"en", "es", "ja", "zh"}) {
+    SCOPED_TRACE(language);
+    L10n::use(language);
+    settings_ = std::make_unique<SettingsWindow>(*model_);
+    for (const char* pane : {"general", "account", "sync", "about"}) {
+      SCOPED_TRACE(pane);
+      settings_->showPane(pane);
+      int minimum = 0, natural = 0, ignored = 0;
+      settings_->stack().measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, ignored,
+                                 ignored);
+      EXPECT_EQ(natural, 520);
+    }
+    // The tabs and the window buttons fit the same width.
+    int minimum = 0, natural = 0, ignored = 0;
+    settings_->get_titlebar()->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, ignored,
+                                       ignored);
+    EXPECT_LE(natural, 520);
+  }
+  L10n::use("en");
+  settings_ = std::make_unique<SettingsWindow>(*model_);
+  settings_->present();
+  ASSERT_TRUE(test::runUntil([&] { return settings_->stack().get_width() > 0; }));
+  EXPECT_EQ(settings_->stack().get_width(), 520);
+}
+
 TEST_F(SettingsTest, TheLoginSwitchWritesAndRemovesTheEntryAndShowsTheRealStateAfterARefusal) {
   auto& login = settings_->general().login();
   EXPECT_FALSE(login.get_active());
@@ -169,31 +196,63 @@ TEST_F(SettingsTest, TheLoginSwitchWritesAndRemovesTheEntryAndShowsTheRealStateA
             std::string::npos);
 }
 
-TEST_F(SettingsTest, TheAccountPaneFollowsSignInAndSignOut) {
-  int signIns = 0, signOuts = 0;
-  AccountPane::signIn() = [&](AppModel&) { ++signIns; };
-  AccountPane::confirmSignOut() = [&](AppModel&) { ++signOuts; };
-  settings_ = std::make_unique<SettingsWindow>(*model_);
+TEST_F(SettingsTest, TheAccountPaneSignsInThroughTheWindowAndSignsOutAfterAsking) {
+  testing::StandInService service;
+  Account::useServer(service.url());
+  service.control(
+      "POST", "config",
+      {{"sign_in_user", {{"id", 7}, {"name", "Ann Lee"}, {"email", "ann@example.com"}}}});
+  int windows = 0;
+  model_->sync.webAuth = [&](std::string address) {
+    ++windows;
+    return SignInWindow::run(nullptr, std::move(address));
+  };
+  std::vector<Question> asked;
+  std::function<void()> confirm;
+  model_->ask = [&](const Question& question, std::function<void()> confirmed) {
+    asked.push_back(question);
+    confirm = std::move(confirmed);
+  };
+
   auto& pane = settings_->account();
   EXPECT_TRUE(shows(pane, t("mac.account.none")));
   EXPECT_TRUE(shows(pane, t("mac.account.next")));
   ASSERT_NE(pane.button(), nullptr);
   EXPECT_EQ(pane.button()->get_label().raw(), t("mac.account.signin"));
-  model_->sync.signingIn = true;
-  EXPECT_FALSE(pane.button()->get_sensitive());
-  model_->sync.signingIn = false;
-  press(*pane.button());
-  EXPECT_EQ(signIns, 1);
 
-  model_->sync.account = AccountInfo{"tok", 3, 1, "Ann Lee", "ann@example.com"};
+  // Sign in: the sign-in window shows the service's page, whose answer signs the model in;
+  // the button waits meanwhile, and the pane turns to the account.
+  press(*pane.button());
+  EXPECT_EQ(windows, 1);
+  EXPECT_TRUE(model_->sync.signingIn());
+  EXPECT_FALSE(pane.button()->get_sensitive());
+  ASSERT_TRUE(test::runUntil([&] { return model_->sync.account().has_value(); }, 60000))
+      << model_->notice().value_or("");
+  EXPECT_TRUE(test::runUntil([] { return SignInWindow::shown() == nullptr; }));
+  EXPECT_EQ(model_->sync.account()->userId, 7);
   EXPECT_TRUE(shows(pane, "Ann Lee"));
   EXPECT_TRUE(shows(pane, "ann@example.com"));
   EXPECT_TRUE(shows(pane, t("mac.account.signed_in")));
+  EXPECT_FALSE(shows(pane, t("mac.account.none")));
+  ASSERT_NE(pane.button(), nullptr);
   EXPECT_EQ(pane.button()->get_label().raw(), t("mac.account.signout_ask"));
+  const std::string token = model_->sync.account()->token;
+  ASSERT_EQ(service.request("GET", "/api/v1/me/usage", {}, token).status, 200);
+
+  // Sign out: asked first, and nothing happens before the answer.
   press(*pane.button());
-  EXPECT_EQ(signOuts, 1);
-  model_->sync.account = std::nullopt;
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].message, t("mac.account.signout_confirm", {{"email", "ann@example.com"}}));
+  EXPECT_EQ(asked[0].confirm, t("mac.account.signout"));
+  EXPECT_TRUE(model_->sync.account().has_value());
+  confirm();
+  ASSERT_TRUE(test::runUntil([&] { return !model_->sync.account(); }, 60000))
+      << model_->notice().value_or("");
   EXPECT_TRUE(shows(pane, t("mac.account.none")));
+  EXPECT_EQ(pane.button()->get_label().raw(), t("mac.account.signin"));
+  EXPECT_TRUE(pane.button()->get_sensitive());
+  // The device was signed out at the service too.
+  EXPECT_EQ(service.request("GET", "/api/v1/me/usage", {}, token).status, 401);
 }
 
 TEST_F(SettingsTest, TheSyncPaneListsDevicesSignsOthersOutAndSyncsNow) {

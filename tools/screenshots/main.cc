@@ -1,11 +1,13 @@
 // Pictures of the main window for looking at, not a test: starts the real application in
 // this process with a private data folder filled from a small fixture library, waits until
 // the editor page has loaded, then shows each scene of scenes.cc in the light and the dark
-// theme and writes the whole window as <folder>/<scene>-<light|dark>.png.
+// theme and writes the whole window as <folder>/<scene>-<light|dark>.png. Scene names after
+// the folder take only those scenes.
 // Run it under a display (make screenshots uses a virtual one and a private session bus).
 #include <gtk/gtk.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -90,9 +92,9 @@ void drawPopover(GtkSnapshot* snapshot, GtkWidget* window, GtkWidget* popover) {
   double windowX = 0, windowY = 0, popoverX = 0, popoverY = 0;
   gtk_native_get_surface_transform(GTK_NATIVE(window), &windowX, &windowY);
   gtk_native_get_surface_transform(GTK_NATIVE(popover), &popoverX, &popoverY);
-  graphene_point_t at = GRAPHENE_POINT_INIT(
-      float(gdk_popup_get_position_x(GDK_POPUP(surface)) + popoverX - windowX),
-      float(gdk_popup_get_position_y(GDK_POPUP(surface)) + popoverY - windowY));
+  graphene_point_t at =
+      GRAPHENE_POINT_INIT(float(gdk_popup_get_position_x(GDK_POPUP(surface)) + popoverX - windowX),
+                          float(gdk_popup_get_position_y(GDK_POPUP(surface)) + popoverY - windowY));
   GdkPaintable* paintable = gtk_widget_paintable_new(popover);
   gtk_snapshot_save(snapshot);
   gtk_snapshot_translate(snapshot, &at);
@@ -160,7 +162,8 @@ void setTheme(AppModel& model, const std::string& theme) {
 
 struct Shooter {
   fs::path folder;
-  bool begun = false;  // the editor page showed
+  std::vector<std::string> only;  // the scenes to take; all when empty
+  bool begun = false;             // the editor page showed
   int written = 0;
   bool failed = false;
 
@@ -181,6 +184,8 @@ struct Shooter {
     for (const auto& [theme, suffix] : themes) {
       setTheme(model, theme);
       for (const Scene& scene : scenes()) {
+        if (!only.empty() && std::find(only.begin(), only.end(), scene.name) == only.end())
+          continue;
         resetScene(model, window);
         if (GdkTexture* calm = co_await settled(window)) g_object_unref(calm);
         if (!scene.enter(model, window)) continue;
@@ -219,6 +224,8 @@ int main(int argc, char* argv[]) {
   namespace fs = std::filesystem;
   shots::Shooter shooter;
   shooter.folder = fs::absolute(argc > 1 ? argv[1] : "screenshots");
+  // Scene names after the folder take only those scenes.
+  for (int i = 2; i < argc; ++i) shooter.only.emplace_back(argv[i]);
   fs::create_directories(shooter.folder);
 
   // Configuration, data and cache folders of this run only, removed at the end.

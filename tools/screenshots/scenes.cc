@@ -8,7 +8,9 @@
 #include "base/diag.h"
 #include "model/app_model.h"
 #include "model/l10n.h"
+#include "signed_in.h"
 #include "views/main_window.h"
+#include "views/record_view.h"
 #include "views/settings_window.h"
 
 namespace tvn::shots {
@@ -57,6 +59,28 @@ Scene settingsPane(const char* pane) {
           [](Gtk::Window&) -> Gtk::Window* { return settingsWindow(); }};
 }
 
+// The statistics page of a signed-in account, on a period.
+Scene signedInRecord(const char* name, RecordPeriod period) {
+  return {name, [period](AppModel& model, Gtk::Window& window) {
+            if (!signIn(model)) return false;
+            model.navigation.route = Route::record;
+            RecordView* page = nullptr;
+            std::function<void(Gtk::Widget&)> find = [&](Gtk::Widget& widget) {
+              if (!page) page = dynamic_cast<RecordView*>(&widget);
+              for (auto* child = widget.get_first_child(); child && !page;
+                   child = child->get_next_sibling())
+                find(*child);
+            };
+            find(window);
+            if (!page) {
+              diag("screenshots: the record route shows no statistics page; scene skipped");
+              return false;
+            }
+            if (period != page->state().period()) page->state().choose(period);
+            return true;
+          }};
+}
+
 }  // namespace
 
 const std::vector<Scene>& scenes() {
@@ -90,6 +114,8 @@ const std::vector<Scene>& scenes() {
       {"templates",
        [](AppModel& model, Gtk::Window&) { return showRoute(model, Route::templates); }},
       {"record", [](AppModel& model, Gtk::Window&) { return showRoute(model, Route::record); }},
+      signedInRecord("record-week", RecordPeriod::week),
+      signedInRecord("record-year", RecordPeriod::year),
       {"sidebar-folder-closed",
        [](AppModel& model, Gtk::Window&) {
          if (model.library.folders().empty()) return false;
@@ -136,6 +162,7 @@ void resetScene(AppModel& model, Gtk::Window& window) {
   if (SettingsWindow* settings = settingsWindow()) settings->hide();
   model.library.chosen = std::set<std::string>{};
   model.library.draftsFilter = DraftsFilter::all;
+  signOut(model);
 }
 
 }  // namespace tvn::shots

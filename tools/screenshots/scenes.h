@@ -29,7 +29,7 @@ struct Scene {
 const std::vector<Scene>& scenes();
 
 // Takes back what any scene did: the editor's route, no notice, no popover, sheet or
-// settings window open.
+// settings window open, signed out.
 void resetScene(AppModel& model, Gtk::Window& window);
 
 }  // namespace tvn::shots
