@@ -46,6 +46,17 @@ std::optional<Gdk::Rectangle> pointerIn(Gtk::Widget& window) {
 
 }  // namespace
 
+Glib::RefPtr<Gio::MenuItem> PopupMenu::entry(const ActionItem& item, const std::string& name,
+                                             Gio::SimpleActionGroup& actions,
+                                             const std::string& group) {
+  actions.add_action(actionFor(item, name));
+  auto made = Gio::MenuItem::create(item.title, group + "." + name);
+  if (item.icon) made->set_icon(Gio::ThemedIcon::create(*item.icon));
+  if (item.accel)
+    made->set_attribute_value("accel", Glib::Variant<Glib::ustring>::create(*item.accel));
+  return made;
+}
+
 PopupMenu PopupMenu::build(const std::vector<ActionItem>& items) {
   PopupMenu built{Gio::Menu::create(), Gio::SimpleActionGroup::create()};
   auto section = Gio::Menu::create();
@@ -54,18 +65,11 @@ PopupMenu PopupMenu::build(const std::vector<ActionItem>& items) {
     section = Gio::Menu::create();
   };
   for (size_t n = 0; n < items.size(); ++n) {
-    const auto& item = items[n];
-    if (item.separator) {
+    if (items[n].separator) {
       endSection();
       continue;
     }
-    const std::string name = std::to_string(n);
-    built.actions->add_action(actionFor(item, name));
-    auto entry = Gio::MenuItem::create(item.title, std::string(kGroup) + "." + name);
-    if (item.icon) entry->set_icon(Gio::ThemedIcon::create(*item.icon));
-    if (item.accel)
-      entry->set_attribute_value("accel", Glib::Variant<Glib::ustring>::create(*item.accel));
-    section->append_item(entry);
+    section->append_item(entry(items[n], std::to_string(n), *built.actions));
   }
   endSection();
   return built;
@@ -73,6 +77,14 @@ PopupMenu PopupMenu::build(const std::vector<ActionItem>& items) {
 
 Gtk::PopoverMenu* PopupMenu::pop(const std::vector<ActionItem>& items, Gtk::Widget* anchor,
                                  bool above, Gtk::Widget* window) {
+  auto built = build(items);
+  auto* popover = new Gtk::PopoverMenu(built.menu);
+  popover->insert_action_group(kGroup, built.actions);
+  return present(popover, anchor, above, window);
+}
+
+Gtk::PopoverMenu* PopupMenu::present(Gtk::PopoverMenu* popover, Gtk::Widget* anchor, bool above,
+                                     Gtk::Widget* window) {
   std::optional<Gdk::Rectangle> at;
   Gtk::Widget* parent = anchor;
   if (anchor && !anchor->get_root()) parent = nullptr;  // a widget no longer in a window
@@ -80,11 +92,10 @@ Gtk::PopoverMenu* PopupMenu::pop(const std::vector<ActionItem>& items, Gtk::Widg
     parent = window;
     at = pointerIn(*window);
   }
-  if (!parent) return nullptr;
-
-  auto built = build(items);
-  auto* popover = new Gtk::PopoverMenu(built.menu);
-  popover->insert_action_group(kGroup, built.actions);
+  if (!parent) {
+    delete popover;
+    return nullptr;
+  }
   popover->set_has_arrow(false);
   popover->set_halign(Gtk::Align::START);
   popover->set_parent(*parent);
