@@ -28,6 +28,7 @@ AccountFooter::AccountFooter(AppModel& model)
   // The icon column: the account's initial in a circle, or the no-account figure.
   iconBox_.add_css_class("tvn-side-icon");
   iconBox_.set_halign(Gtk::Align::START);
+  iconBox_.set_hexpand(false);  // the name takes the row's spare width, not the icon
   initial_.add_css_class("tvn-account-initial");
   initial_.set_halign(Gtk::Align::CENTER);
   initial_.set_valign(Gtk::Align::CENTER);

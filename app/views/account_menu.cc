@@ -3,7 +3,6 @@
 #include <gdkmm/cursor.h>
 #include <giomm/themedicon.h>
 #include <glibmm/main.h>
-#include <glibmm/markup.h>
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/gestureclick.h>
 
@@ -19,11 +18,9 @@ namespace {
 
 constexpr const char* kGroup = "account";
 
-// A dimmed text after the title, as the plan's name beside the plan entry.
+// The plan's name after the plan entry's title: GTK menus have no badges.
 void addBadge(Gio::MenuItem& item, const std::string& title, const std::string& badge) {
-  item.set_label(Glib::Markup::escape_text(title) + "  <span size=\"small\" alpha=\"60%\">" +
-                 Glib::Markup::escape_text(badge) + "</span>");
-  item.set_attribute_value("use-markup", Glib::Variant<bool>::create(true));
+  item.set_label(title + "  \u00b7  " + badge);
 }
 
 // Appends the entries to `menu`, dividers starting new sections; entry n runs "account.n",

@@ -98,6 +98,11 @@ class PaletteAccountTest : public test::MainWindowFixture {
   }
 
   PaletteView* palette() { return dynamic_cast<PaletteView*>(window_->view().palette()); }
+  // The keyboard is in the palette's field (in the text inside it).
+  bool typingInPalette() {
+    auto* focus = window_->get_focus();
+    return palette() && focus && focus->is_ancestor(palette()->field());
+  }
   AccountFooter& footer() {
     auto* found = findChild<AccountFooter>(window_->view().sidebarView().footer());
     EXPECT_NE(found, nullptr);
@@ -145,7 +150,7 @@ TEST_F(PaletteAccountTest, CtrlKOpensThePaletteTypingFiltersReturnRunsEscapeClos
 
   keyboard.chord("k", {"Control_L"});
   ASSERT_TRUE(test::runUntil([&] { return palette() != nullptr; })) << "Ctrl+K did nothing";
-  ASSERT_TRUE(test::runUntil([&] { return palette()->field().has_focus(); }))
+  ASSERT_TRUE(test::runUntil([&] { return typingInPalette(); }))
       << "the field has no focus; the keyboard is in "
       << (window_->get_focus() ? gtk_widget_get_css_name(window_->get_focus()->gobj()) : "nothing");
   EXPECT_TRUE(model_->navigation.showPalette());
@@ -193,7 +198,7 @@ TEST_F(PaletteAccountTest, CtrlKOpensThePaletteTypingFiltersReturnRunsEscapeClos
   // Escape closes it with nothing run.
   model_->navigation.route = Route::doc;
   keyboard.chord("k", {"Control_L"});
-  ASSERT_TRUE(test::runUntil([&] { return palette() && palette()->field().has_focus(); }));
+  ASSERT_TRUE(test::runUntil([&] { return typingInPalette(); }));
   keyboard.tap("Escape");
   ASSERT_TRUE(test::runUntil([&] { return !model_->navigation.showPalette(); }));
   EXPECT_EQ(model_->navigation.route(), Route::doc);
