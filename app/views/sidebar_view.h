@@ -1,9 +1,9 @@
 // The sidebar column: the search button on top, the list of navigation rows, pinned drafts,
-// folders and recent drafts, and the account footer at the foot. The list
-// is a list view over the rows the model computes (model/sidebar_rows.h); a change of the
-// model rebuilds that list once per main-loop turn, and only the rows that differ are
-// replaced, so a saved draft moving to the top touches two rows. The route is the
-// selection: the row of the route shows selected, choosing a row follows it.
+// folders and recent drafts, and the account footer at the foot. The list is a list view
+// over the rows the model computes (model/sidebar_rows.h); a change of the model rebuilds
+// that list once per main-loop turn, and only the rows that differ are replaced, so a saved
+// draft moving to the top touches two rows. The route is the selection: the row of the
+// route shows selected, choosing a row follows it.
 #pragma once
 
 #include <vector>

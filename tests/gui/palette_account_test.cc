@@ -6,6 +6,7 @@
 
 #include <giomm/menu.h>
 #include <gtkmm/application.h>
+#include <gtkmm/label.h>
 #include <gtkmm/popovermenu.h>
 
 #include "../common/stand_in_service.h"
@@ -217,6 +218,34 @@ TEST_F(PaletteAccountTest, AQueryWithoutMatchesShowsTheEmptyTextAndReturnOnlyClo
   ASSERT_TRUE(test::runUntil([&] { return !model_->navigation.showPalette(); }));
   EXPECT_EQ(model_->navigation.route(), Route::doc);
   EXPECT_EQ(model_->navigation.currentUid(), uid);
+}
+
+// The label showing `text` among a widget's descendants.
+Gtk::Label* labelShowing(Gtk::Widget& root, const std::string& text) {
+  for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) {
+    auto* label = dynamic_cast<Gtk::Label*>(child);
+    if (label && label->get_text().raw() == text) return label;
+    if (auto* found = labelShowing(*child, text)) return found;
+  }
+  return nullptr;
+}
+
+TEST_F(PaletteAccountTest, AClickOnADraftRowClosesThePaletteAndOpensTheDraft) {
+  test::FakeKeyboard pointer;
+  if (!pointer.usable()) GTEST_SKIP() << "needs X11 with the XTest library";
+  const std::string harbour = addDraft("Harbour notes", false);
+  addDraft("Salt pans", false);
+  ASSERT_TRUE(pointer.focus(*window_));
+  model_->navigation.showPalette = true;
+  Gtk::Label* title = nullptr;
+  ASSERT_TRUE(test::runUntil([&] {
+    title = palette() ? labelShowing(palette()->list(), "Harbour notes") : nullptr;
+    return title && title->get_mapped() && title->get_width() > 0;
+  }));
+  pointer.click(*title);
+  ASSERT_TRUE(test::runUntil([&] { return !model_->navigation.showPalette(); }));
+  EXPECT_EQ(model_->navigation.currentUid(), harbour);
+  EXPECT_EQ(model_->navigation.route(), Route::doc);
 }
 
 TEST_F(PaletteAccountTest, TheFooterFollowsTheAccountThePlanAndThePendingDrafts) {
