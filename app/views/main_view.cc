@@ -3,14 +3,17 @@
 #include <algorithm>
 
 #include "model/app_model.h"
-#include "views/sidebar_view.h"
 #include "views/feedback_form.h"
+#include "views/palette_view.h"
 #include "views/shortcuts_view.h"
+#include "views/sidebar_view.h"
 
 namespace tvn {
 
 std::function<std::unique_ptr<Gtk::Widget>(AppModel&)>& MainView::paletteView() {
-  static std::function<std::unique_ptr<Gtk::Widget>(AppModel&)> make;
+  static std::function<std::unique_ptr<Gtk::Widget>(AppModel&)> make = [](AppModel& m) {
+    return std::make_unique<PaletteView>(m);
+  };
   return make;
 }
 

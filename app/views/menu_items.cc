@@ -46,6 +46,17 @@ std::optional<Gdk::Rectangle> pointerIn(Gtk::Widget& window) {
 
 }  // namespace
 
+Glib::RefPtr<Gio::MenuItem> PopupMenu::entry(const ActionItem& item, const std::string& name,
+                                             Gio::SimpleActionGroup& actions,
+                                             const std::string& group) {
+  actions.add_action(actionFor(item, name));
+  auto made = Gio::MenuItem::create(item.title, group + "." + name);
+  if (item.icon) made->set_icon(Gio::ThemedIcon::create(*item.icon));
+  if (item.accel)
+    made->set_attribute_value("accel", Glib::Variant<Glib::ustring>::create(*item.accel));
+  return made;
+}
+
 namespace {
 
 // Appends the entries to `into`, sections divided at separators; submenus nest, their
@@ -58,26 +69,21 @@ void fill(const Glib::RefPtr<Gio::Menu>& into, const std::vector<ActionItem>& it
     section = Gio::Menu::create();
   };
   for (size_t n = 0; n < items.size(); ++n) {
-    const auto& item = items[n];
-    if (item.separator) {
+    if (items[n].separator) {
       endSection();
       continue;
     }
+    const ActionItem& item = items[n];
     const std::string name = prefix + std::to_string(n);
     if (!item.submenu.empty()) {
       auto sub = Gio::Menu::create();
       fill(sub, item.submenu, name + ".", actions);
-      auto entry = Gio::MenuItem::create(item.title, sub);
-      if (item.icon) entry->set_icon(Gio::ThemedIcon::create(*item.icon));
-      section->append_item(entry);
+      auto made = Gio::MenuItem::create(item.title, sub);
+      if (item.icon) made->set_icon(Gio::ThemedIcon::create(*item.icon));
+      section->append_item(made);
       continue;
     }
-    actions->add_action(actionFor(item, name));
-    auto entry = Gio::MenuItem::create(item.title, std::string(PopupMenu::kGroup) + "." + name);
-    if (item.icon) entry->set_icon(Gio::ThemedIcon::create(*item.icon));
-    if (item.accel)
-      entry->set_attribute_value("accel", Glib::Variant<Glib::ustring>::create(*item.accel));
-    section->append_item(entry);
+    section->append_item(PopupMenu::entry(item, name, *actions));
   }
   endSection();
 }
@@ -92,6 +98,14 @@ PopupMenu PopupMenu::build(const std::vector<ActionItem>& items) {
 
 Gtk::PopoverMenu* PopupMenu::pop(const std::vector<ActionItem>& items, Gtk::Widget* anchor,
                                  bool above, Gtk::Widget* window) {
+  auto built = build(items);
+  auto* popover = new Gtk::PopoverMenu(built.menu);
+  popover->insert_action_group(kGroup, built.actions);
+  return present(popover, anchor, above, window);
+}
+
+Gtk::PopoverMenu* PopupMenu::present(Gtk::PopoverMenu* popover, Gtk::Widget* anchor, bool above,
+                                     Gtk::Widget* window) {
   std::optional<Gdk::Rectangle> at;
   Gtk::Widget* parent = anchor;
   if (anchor && !anchor->get_root()) parent = nullptr;  // a widget no longer in a window
@@ -99,11 +113,10 @@ Gtk::PopoverMenu* PopupMenu::pop(const std::vector<ActionItem>& items, Gtk::Widg
     parent = window;
     at = pointerIn(*window);
   }
-  if (!parent) return nullptr;
-
-  auto built = build(items);
-  auto* popover = new Gtk::PopoverMenu(built.menu);
-  popover->insert_action_group(kGroup, built.actions);
+  if (!parent) {
+    delete popover;
+    return nullptr;
+  }
   popover->set_has_arrow(false);
   popover->set_halign(Gtk::Align::START);
   popover->set_parent(*parent);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <giomm/menu.h>
+#include <giomm/menuitem.h>
 #include <giomm/simpleactiongroup.h>
 #include <gtkmm/popovermenu.h>
 #include <gtkmm/widget.h>
@@ -26,11 +27,21 @@ struct PopupMenu {
 
   static PopupMenu build(const std::vector<ActionItem>& items);
 
+  // The menu entry of one item whose action, added to `actions` as `name`, the menu reaches
+  // as "<group>.<name>".
+  static Glib::RefPtr<Gio::MenuItem> entry(const ActionItem& item, const std::string& name,
+                                           Gio::SimpleActionGroup& actions,
+                                           const std::string& group = kGroup);
+
   // Shows the entries under `anchor` (over it with `above`), or, without an anchor, at the
   // pointer over `window`. Returns the popover, which deletes itself once closed; null when
   // there is nowhere to show it.
   static Gtk::PopoverMenu* pop(const std::vector<ActionItem>& items, Gtk::Widget* anchor,
                                bool above, Gtk::Widget* window);
+  // The same for a menu built elsewhere: shows `popover` at the anchor or the pointer, or
+  // deletes it and returns null when there is nowhere to show it.
+  static Gtk::PopoverMenu* present(Gtk::PopoverMenu* popover, Gtk::Widget* anchor, bool above,
+                                   Gtk::Widget* window);
 
   // Emitted with every menu this pops, as it shows: the window listens to give the keyboard
   // back to where it was once the menu closes.

@@ -1,8 +1,6 @@
 #include "views/shortcuts_view.h"
 
-#include <glibmm/main.h>
 #include <gtkmm/eventcontrollerkey.h>
-#include <gtkmm/gestureclick.h>
 #include <gtkmm/grid.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
@@ -10,30 +8,18 @@
 #include "model/app_model.h"
 #include "model/l10n.h"
 #include "model/shortcut_sheet.h"
+#include "views/cover_layer.h"
 #include "views/stylesheet.h"
 
 namespace tvn {
 
 // Closing takes this view away: it happens once the event that asked for it is over.
 void ShortcutsView::close() {
-  std::weak_ptr<bool> alive = model_.alive();
-  AppModel* model = &model_;
-  Glib::signal_idle().connect_once([alive, model] {
-    if (alive.lock()) closeShortcuts(*model);
-  });
+  CoverLayer::later(model_, closeShortcuts);
 }
 
 ShortcutsView::ShortcutsView(AppModel& model) : model_(model) {
-  add_css_class("tvn-cover-layer");
-  set_halign(Gtk::Align::FILL);
-  set_valign(Gtk::Align::FILL);
-  backdrop_.add_css_class("tvn-backdrop");
-  backdrop_.set_hexpand(true);
-  backdrop_.set_vexpand(true);
-  auto click = Gtk::GestureClick::create();
-  click->signal_released().connect([this](int, double, double) { close(); });
-  backdrop_.add_controller(click);
-  set_child(backdrop_);
+  CoverLayer::setUp(*this, backdrop_, [this] { close(); });
 
   floatingGlass(card_, 16);
   card_.add_css_class("tvn-shortcuts");

@@ -11,6 +11,7 @@
 #include "model/app_model.h"
 #include "model/l10n.h"
 #include "views/accessible.h"
+#include "views/account_footer.h"
 #include "views/side_row_view.h"
 
 namespace tvn {
@@ -78,6 +79,7 @@ SidebarView::SidebarView(AppModel& model) : Gtk::Box(Gtk::Orientation::VERTICAL)
   scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
   append(scroller_);
   footer_.add_css_class("tvn-sidebar-footer");
+  footer_.append(*Gtk::make_managed<AccountFooter>(model_));
   append(footer_);
 
   auto& library = model_.library;

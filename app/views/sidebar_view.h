@@ -1,9 +1,9 @@
 // The sidebar column: the search button on top, the list of navigation rows, pinned drafts,
-// folders and recent drafts, and an empty slot at the foot for the account footer. The list
-// is a list view over the rows the model computes (model/sidebar_rows.h); a change of the
-// model rebuilds that list once per main-loop turn, and only the rows that differ are
-// replaced, so a saved draft moving to the top touches two rows. The route is the
-// selection: the row of the route shows selected, choosing a row follows it.
+// folders and recent drafts, and the account footer at the foot. The list is a list view
+// over the rows the model computes (model/sidebar_rows.h); a change of the model rebuilds
+// that list once per main-loop turn, and only the rows that differ are replaced, so a saved
+// draft moving to the top touches two rows. The route is the selection: the row of the
+// route shows selected, choosing a row follows it.
 #pragma once
 
 #include <vector>
@@ -26,7 +26,7 @@ class SidebarView : public Gtk::Box {
   explicit SidebarView(AppModel& model);
   ~SidebarView() override;
 
-  // The account footer goes here.
+  // The foot of the column, holding the account footer.
   Gtk::Box& footer() { return footer_; }
   // The rows shown now, and the list, for the tests and the benchmark.
   const std::vector<SidebarRow>& rows() const { return rows_; }

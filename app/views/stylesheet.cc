@@ -135,6 +135,60 @@ std::string draftsCss(bool dark) {
   return s;
 }
 
+// The command palette, the account footer at the sidebar's foot and the account menu's
+// usage card.
+std::string paletteAndAccountCss(bool dark) {
+  auto c = [dark](const Tone& tone) { return tone.in(dark).css(); };
+  const Rgba ink = Tok::ink.in(dark);
+  std::string s;
+  s += ".tvn-palette { color: " + c(Tok::ink) + "; box-shadow: 0 16px 30px " +
+       withAlpha({0, 0, 0, 1}, dark ? 0.5 : 0.18) + ", 0 0 0 1px " + c(Tok::ruleStrong) + "; }\n";
+  s += ".tvn-palette-search { min-height: 48px; padding: 0 14px; }\n";
+  s += ".tvn-palette-field, .tvn-palette-field:focus-within { background: none; border: none; "
+       "box-shadow: none; outline: none; font-size: 16px; min-height: 0; padding: 0; }\n";
+  s += ".tvn-palette separator { background: " + c(Tok::rule) + "; }\n";
+  s +=
+      "listview.tvn-palette-list { background: none; padding: 6px; color: " + c(Tok::ink) + "; }\n";
+  s += ".tvn-palette-list > row { padding: 0; margin-bottom: 2px; border-radius: 9px; "
+       "background: none; }\n";
+  s += ".tvn-palette-list > row:selected { background-color: " + withAlpha(ink, 0.08) +
+       "; color: " + c(Tok::ink) + "; }\n";
+  s += ".tvn-palette-row { padding: 7px 10px; }\n";
+  s += ".tvn-palette-heading { padding: 8px 10px 2px; font-size: 12px; font-weight: 600; color: " +
+       c(Tok::ink2) + "; }\n";
+  s += ".tvn-palette-title { font-weight: 500; }\n";
+  s += ".tvn-palette-mark { font-weight: 700; color: " + c(Tok::ink) + "; }\n";
+  s += ".tvn-palette-empty { padding: 14px; }\n";
+  s += ".tvn-account-footer { padding: 6px 8px 10px; }\n";
+  s += ".tvn-account-pending { padding: 0 8px; font-size: 12px; }\n";
+  s += "button.tvn-account-row { padding: 6px 8px; min-height: 0; border-radius: 9px; "
+       "font-weight: normal; background: none; }\n";
+  s += "button.tvn-account-row:hover { background-color: " + withAlpha(ink, 0.06) + "; }\n";
+  s += ".tvn-account-initial { min-width: 20px; min-height: 20px; border-radius: 10px; "
+       "font-size: 10px; font-weight: 600; background-color: " +
+       c(Tok::ink) + "; color: " + c(Tok::paper) + "; }\n";
+  for (auto size :
+       {SideMetrics::Size::small, SideMetrics::Size::medium, SideMetrics::Size::large}) {
+    const SideMetrics m = SideMetrics::of(size);
+    const std::string scope = size == SideMetrics::Size::small   ? ".tvn-side-small "
+                              : size == SideMetrics::Size::large ? ".tvn-side-large "
+                                                                 : "";
+    s += scope + "button.tvn-account-row { font-size: " + std::to_string(m.font) + "px; }\n";
+    s += scope + ".tvn-account-plan { font-size: " + std::to_string(m.font - 2) + "px; }\n";
+  }
+  s += ".tvn-usage-card { padding: 10px; margin: 4px 6px; border-radius: 9px; font-size: 12px; "
+       "background-color: " +
+       withAlpha(ink, 0.05) + "; }\n";
+  s += ".tvn-usage-card.tvn-hover { background-color: " + withAlpha(ink, 0.09) + "; }\n";
+  s += ".tvn-usage-trial { font-weight: 600; }\n";
+  s += ".tvn-usage-bar trough { min-height: 4px; border-radius: 2px; background-color: " +
+       withAlpha(ink, 0.1) + "; }\n";
+  s += ".tvn-usage-bar progress { min-height: 4px; border-radius: 2px; background-color: " +
+       c(Tok::pencil) + "; }\n";
+  s += ".tvn-usage-upgrade { font-weight: 500; color: " + c(Tok::pencilInk) + "; }\n";
+  return s;
+}
+
 }  // namespace
 
 std::string Stylesheet::css(bool dark) {
@@ -237,6 +291,7 @@ std::string Stylesheet::css(bool dark) {
   s += ".tvn-caption { font-size: 12px; }\n";
   s += ".tvn-success { color: @success_color; }\n";
   s += draftsCss(dark);
+  s += paletteAndAccountCss(dark);
   return s;
 }
 

@@ -14,6 +14,7 @@
 #include "../common/temp_home.h"
 #include "fake_keyboard.h"
 #include "gui_support.h"
+#include "main_window_fixture.h"
 #include "model/app_model.h"
 #include "model/command_table.h"
 #include "model/l10n.h"
@@ -25,56 +26,7 @@
 namespace tvn {
 namespace {
 
-// The window as the application makes it, on a private home, once the page has loaded.
-class MainWindowTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ModelServices services;
-    services.makeEditor = [this](const BootInputs& boot, auto current, PageLinks links) {
-      auto made = std::make_unique<EditorHost>(EditorHost::Setup{boot, {}, {}}, std::move(links));
-      made->bootState = std::move(current);
-      host_ = made.get();
-      return made;
-    };
-    model_ = std::make_unique<AppModel>(std::move(services));
-    model_->noticeSecond = std::chrono::milliseconds(60000);  // notices stay until the test acts
-    auto menu = Gio::Menu::create();
-    menu->append("Bold", "win.nothing");
-    window_ = std::make_unique<MainWindow>(*model_, menu);
-    holder_ = std::make_unique<WebViewHost>(host_->widget());
-    window_->editorPane().append(*holder_);
-    window_->present();
-    ASSERT_TRUE(test::runUntil([&] { return model_->navigation.editorShown(); }))
-        << "the page never reported loaded";
-    ASSERT_TRUE(test::runUntil([&] { return window_->get_mapped(); }));
-  }
-
-  void TearDown() override {
-    if (window_) window_->hide();
-    holder_.reset();
-    window_.reset();
-    model_.reset();
-  }
-
-  // A draft in the store and the list.
-  std::string addDraft(const std::string& title, bool archived) {
-    std::string uid = Store::newUid();
-    model_->store->saveDoc(uid, title, Bytes{1}, 1, 1, title, 1, std::nullopt, false);
-    if (archived) model_->store->setMeta(uid, "archived", true, 1);
-    model_->library.reloadList();
-    return uid;
-  }
-
-  bool settles() {
-    return test::runUntil([] { return !g_main_context_pending(nullptr); }, 2000);
-  }
-
-  testing::TempHome home_;
-  std::unique_ptr<AppModel> model_;
-  EditorHost* host_ = nullptr;
-  std::unique_ptr<MainWindow> window_;
-  std::unique_ptr<WebViewHost> holder_;
-};
+class MainWindowTest : public test::MainWindowFixture {};
 
 TEST_F(MainWindowTest, TheDetailColumnAndTheTitlesFollowTheRoute) {
   struct Case {
@@ -211,6 +163,8 @@ TEST_F(MainWindowTest, UndoRunsOnceAndATapHidesTheNoticeWithoutIt) {
 }
 
 TEST_F(MainWindowTest, ThePaletteAndTheSheetLieUnderTheNoticeTheSheetAboveThePalette) {
+  const auto palette = MainView::paletteView();
+  const auto sheet = MainView::shortcutsView();
   MainView::paletteView() = [](AppModel&) { return std::make_unique<Gtk::Label>("palette"); };
   MainView::shortcutsView() = [](AppModel&) { return std::make_unique<Gtk::Label>("sheet"); };
   auto& view = window_->view();
@@ -234,8 +188,8 @@ TEST_F(MainWindowTest, ThePaletteAndTheSheetLieUnderTheNoticeTheSheetAboveThePal
   EXPECT_NE(view.palette(), nullptr);
   model_->navigation.showPalette = false;
   model_->navigation.showShortcuts = false;
-  MainView::paletteView() = nullptr;
-  MainView::shortcutsView() = nullptr;
+  MainView::paletteView() = palette;
+  MainView::shortcutsView() = sheet;
 }
 
 TEST_F(MainWindowTest, TheFeedbackSheetIsModalAndClosingItClearsTheFlag) {

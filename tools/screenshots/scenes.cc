@@ -9,7 +9,9 @@
 #include "model/app_model.h"
 #include "model/l10n.h"
 #include "signed_in.h"
+#include "views/account_menu.h"
 #include "views/main_window.h"
+#include "views/palette_view.h"
 #include "views/record_view.h"
 #include "views/settings_window.h"
 
@@ -81,6 +83,28 @@ Scene signedInRecord(const char* name, RecordPeriod period) {
           }};
 }
 
+// The palette open with a query typed into it.
+bool paletteWith(AppModel& model, Gtk::Window& window, const char* query) {
+  model.navigation.showPalette = true;
+  auto* main = dynamic_cast<MainWindow*>(&window);
+  auto* palette = main ? dynamic_cast<PaletteView*>(main->view().palette()) : nullptr;
+  if (palette) palette->field().set_text(query);
+  return palette != nullptr;
+}
+
+// The account menu of a signed-in account on a plan with a limited quota. The usage counts
+// as just read, so opening the menu asks the service for nothing.
+bool accountMenu(AppModel& model) {
+  auto& sync = model.sync;
+  sync.account = AccountInfo{"", 1, 1, "Maren Holt", "maren@example.com"};
+  sync.planId = "free";
+  sync.planName = "Free";
+  sync.quota = Json{{"limit", 1500}, {"used", 1126}};
+  sync.lastSync = static_cast<double>(g_get_real_time()) / G_USEC_PER_SEC - 300;
+  sync.usageAt = AccountSync::monotonicSeconds();
+  return AccountMenuView::show(model) != nullptr;
+}
+
 }  // namespace
 
 const std::vector<Scene>& scenes() {
@@ -142,6 +166,9 @@ const std::vector<Scene>& scenes() {
          auto* window = dynamic_cast<MainWindow*>(&main);
          return window ? window->feedbackSheet() : nullptr;
        }},
+      {"palette-query",
+       [](AppModel& model, Gtk::Window& window) { return paletteWith(model, window, "review"); }},
+      {"account-menu", [](AppModel& model, Gtk::Window&) { return accountMenu(model); }},
       settingsPane("general"),
       settingsPane("account"),
       settingsPane("sync"),
@@ -159,6 +186,9 @@ void resetScene(AppModel& model, Gtk::Window& window) {
   model.library.closedFolders = std::set<std::string>{};
   model.navigation.showShortcuts = false;
   model.navigation.feedbackSheet = false;
+  model.navigation.showPalette = false;
+  model.sync.account = std::nullopt;
+  model.sync.quota = std::nullopt;
   if (SettingsWindow* settings = settingsWindow()) settings->hide();
   model.library.chosen = std::set<std::string>{};
   model.library.draftsFilter = DraftsFilter::all;
