@@ -10,6 +10,8 @@
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/popovermenu.h>
+#include <gtkmm/root.h>
+#include <sigc++/adaptors/track_obj.h>
 
 #include "model/app_model.h"
 #include "model/l10n.h"
@@ -32,8 +34,8 @@ void setClass(Gtk::Widget& widget, const char* name, bool on) {
 
 }  // namespace
 
-SideRowView::SideRowView(AppModel& model)
-    : Gtk::Box(Gtk::Orientation::HORIZONTAL, 8), model_(model) {
+SideRowView::SideRowView(AppModel& model, std::shared_ptr<RenameDraft> rename)
+    : Gtk::Box(Gtk::Orientation::HORIZONTAL, 8), model_(model), rename_(std::move(rename)) {
   add_css_class("tvn-side-row");
   icon_.add_css_class("tvn-side-icon");
   icon_.add_css_class("tvn-secondary");
@@ -79,7 +81,7 @@ SideRowView::SideRowView(AppModel& model)
   context->signal_pressed().connect([this, context = context.get()](int, double x, double y) {
     if (row_.kind == Kind::doc || row_.kind == Kind::folder) {
       context->set_state(Gtk::EventSequenceState::CLAIMED);
-      popMenu(x, y);
+      popMenu(Gdk::Rectangle(static_cast<int>(x), static_cast<int>(y), 1, 1));
     }
   });
   add_controller(context);
@@ -95,10 +97,14 @@ SideRowView::SideRowView(AppModel& model)
       },
       false);
   entry_.add_controller(keys);
-  auto focus = Gtk::EventControllerFocus::create();
-  focus->signal_leave().connect([this] {
-    if (row_.kind == Kind::folder && model_.library.renamingFolder() == row_.uid) commitRename();
+  entry_.signal_changed().connect([this] {
+    if (!binding_ && row_.renaming && rename_->uid == row_.uid) rename_->text = entry_.get_text();
   });
+  auto focus = Gtk::EventControllerFocus::create();
+  focus->signal_enter().connect([this] {
+    if (row_.renaming && rename_->uid == row_.uid) rename_->focused = true;
+  });
+  focus->signal_leave().connect([this] { renameLeft(); });
   entry_.add_controller(focus);
 
   RowDrag::attach(*this, model_, [this]() -> std::optional<RowDragKind> {
@@ -161,7 +167,12 @@ SideRowView::~SideRowView() {
 }
 
 void SideRowView::bind(const SidebarRow& row) {
-  const bool startsRenaming = row.renaming && !(row_.renaming && row_.uid == row.uid);
+  const bool renaming = row.kind == Kind::folder && row.renaming && rename_->uid == row.uid;
+  const bool startsRenaming = renaming && rename_->fresh;
+  if (startsRenaming) {
+    rename_->text = row.title;
+    rename_->fresh = false;
+  }
   row_ = row;
   for (const char* kind :
        {"tvn-side-nav", "tvn-side-head", "tvn-side-drop", "tvn-side-folder", "tvn-side-doc"})
@@ -209,18 +220,52 @@ void SideRowView::bind(const SidebarRow& row) {
   else
     accessible::description(*this, "");
 
-  if (startsRenaming) {
-    entry_.set_text(row.title);
-    // Focus once the field is on screen.
-    Glib::signal_idle().connect_once([this, uid = row.uid] {
-      if (row_.renaming && row_.uid == uid) {
-        entry_.grab_focus();
-        entry_.select_region(0, -1);
-      }
-    });
-  }
   showParts();
+  if (renaming) continueRename(startsRenaming);
   followMarks();
+}
+
+// The field shows the name typed so far, whichever widget showed it before, and takes the
+// focus back when it had it: a fresh rename selects the whole name, a resumed one puts the
+// cursor where it was.
+void SideRowView::continueRename(bool starts) {
+  if (entry_.get_text().raw() != rename_->text) {
+    binding_ = true;
+    entry_.set_text(rename_->text);
+    binding_ = false;
+  }
+  if (!rename_->focused || fieldFocused()) return;
+  // Focus once the field is on screen; the widget may be gone by then, as the list drops
+  // those of rows it no longer needs.
+  Glib::signal_idle().connect_once(sigc::track_obj(
+      [this, uid = row_.uid, starts] {
+        if (!row_.renaming || row_.uid != uid || rename_->uid != uid) return;
+        // The list may have put the focus in the field already, selecting all of it.
+        if (!fieldFocused()) entry_.grab_focus();
+        if (starts || rename_->position < 0)
+          entry_.select_region(0, -1);
+        else
+          entry_.set_position(rename_->position);
+      },
+      *this));
+}
+
+// Leaving the field commits the name, unless the field only went because the list was
+// rebuilt under it: the row's field then takes the focus back. The row may already be bound
+// to another row here; the name typed is kept apart.
+void SideRowView::renameLeft() {
+  if (rename_->uid.empty() || rename_->rebuilding) return;
+  rename_->focused = false;
+  auto& library = model_.library;
+  const std::string uid = rename_->uid;
+  if (library.renamingFolder() != uid) return;
+  // A folder deleted meanwhile (by a sync) is not written back by its rename.
+  // The name is copied: ending the rename clears what the sidebar kept of it.
+  const std::string name = rename_->text;
+  if (library.folderRow(uid))
+    library.renameFolder(uid, name);
+  else
+    library.renamingFolder = std::nullopt;
 }
 
 void SideRowView::showParts() {
@@ -331,15 +376,26 @@ void SideRowView::commitRename() {
   model_.library.renameFolder(row_.uid, entry_.get_text());
 }
 
-void SideRowView::popMenu(double x, double y) {
-  if (row_.kind == Kind::folder) return popFolderMenu(x, y);
-  const DocRow* doc = model_.library.docRow(row_.uid);
-  if (!doc) return;
-  DocMenu::pop(model_, *doc, true, row_.group, *this,
-               Gdk::Rectangle(static_cast<int>(x), static_cast<int>(y), 1, 1));
+bool SideRowView::fieldFocused() {
+  auto* root = entry_.get_root();
+  auto* focus = root ? root->get_focus() : nullptr;
+  return focus && (focus == &entry_ || focus->is_ancestor(entry_));
 }
 
-void SideRowView::popFolderMenu(double x, double y) {
+bool SideRowView::showMenu() {
+  if (row_.kind != Kind::doc && row_.kind != Kind::folder) return false;
+  popMenu(std::nullopt);
+  return true;
+}
+
+void SideRowView::popMenu(std::optional<Gdk::Rectangle> at) {
+  if (row_.kind == Kind::folder) return popFolderMenu(at);
+  const DocRow* doc = model_.library.docRow(row_.uid);
+  if (!doc) return;
+  DocMenu::pop(model_, *doc, true, row_.group, *this, at);
+}
+
+void SideRowView::popFolderMenu(std::optional<Gdk::Rectangle> at) {
   const FolderRow* folder = model_.library.folderRow(row_.uid);
   if (!folder || !get_root()) return;
   auto& library = model_.library;
@@ -374,7 +430,7 @@ void SideRowView::popFolderMenu(double x, double y) {
   popover->set_has_arrow(false);
   popover->set_halign(Gtk::Align::START);
   popover->set_parent(*this);
-  popover->set_pointing_to(Gdk::Rectangle(static_cast<int>(x), static_cast<int>(y), 1, 1));
+  if (at) popover->set_pointing_to(*at);
   popover->signal_closed().connect([popover] {
     Glib::signal_idle().connect_once([popover] {
       popover->unparent();

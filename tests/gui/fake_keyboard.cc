@@ -69,19 +69,29 @@ void FakeKeyboard::tap(const std::string& keyName, bool control) {
 }
 
 void FakeKeyboard::click(Gtk::Widget& widget) {
+  moveTo(widget);
+  press(true);
+  press(false);
+}
+
+void FakeKeyboard::moveTo(Gtk::Widget& widget, double fx, double fy) {
   auto* x = static_cast<Display*>(display_);
   auto* native = gtk_widget_get_native(widget.gobj());
   double wx = 0, wy = 0, sx = 0, sy = 0;
-  gtk_widget_translate_coordinates(widget.gobj(), GTK_WIDGET(native), widget.get_width() / 2.0,
-                                   widget.get_height() / 2.0, &wx, &wy);
+  gtk_widget_translate_coordinates(widget.gobj(), GTK_WIDGET(native), widget.get_width() * fx,
+                                   widget.get_height() * fy, &wx, &wy);
   gtk_native_get_surface_transform(native, &sx, &sy);
   Window child = 0;
   int rootX = 0, rootY = 0;
   XTranslateCoordinates(x, gdk_x11_surface_get_xid(gtk_native_get_surface(native)),
                         DefaultRootWindow(x), int(wx + sx), int(wy + sy), &rootX, &rootY, &child);
   motion_(x, -1, rootX, rootY, 0);
-  button_(x, 1, True, 0);
-  button_(x, 1, False, 0);
+  XFlush(x);
+}
+
+void FakeKeyboard::press(bool down) {
+  auto* x = static_cast<Display*>(display_);
+  button_(x, 1, down ? True : False, 0);
   XFlush(x);
 }
 

@@ -33,6 +33,11 @@ class FakeKeyboard {
   // Moves the pointer to the middle of a shown widget and clicks its first button there.
   void click(Gtk::Widget& widget);
 
+  // The pieces of a pointer drag: the pointer goes to a point of a shown widget given as
+  // fractions of its width and height, and the first button goes down or up there.
+  void moveTo(Gtk::Widget& widget, double fx = 0.5, double fy = 0.5);
+  void press(bool down);
+
  private:
   using FakeKey = int (*)(void* display, unsigned keycode, int press, unsigned long delay);
   using FakeMotion = int (*)(void* display, int screen, int x, int y, unsigned long delay);
