@@ -43,26 +43,14 @@ SideRowView::SideRowView(AppModel& model, std::shared_ptr<RenameDraft> rename)
   title_.set_single_line_mode(true);
   title_.set_xalign(0);
   title_.add_css_class("tvn-side-title");
-  entry_.set_placeholder_text(t("app.folder.name"));
-  entry_.add_css_class("tvn-side-rename");
-  entry_.set_hexpand(true);
   chevron_.set_pixel_size(10);
   chevron_.add_css_class("tvn-tertiary");
   count_.add_css_class("tvn-side-count");
   spacer_.set_hexpand(true);
   meta_.add_css_class("tvn-side-meta");
   meta_.add_css_class("tvn-tertiary");
-  pin_.set_has_frame(false);
-  pin_.add_css_class("tvn-side-pin");
-  pin_.signal_clicked().connect([this] { model_.library.togglePin(row_.uid); });
-  newFolder_.set_icon_name("list-add-symbolic");
-  newFolder_.set_has_frame(false);
-  newFolder_.add_css_class("tvn-side-new-folder");
-  newFolder_.set_tooltip_text(t("app.folder.new"));
-  accessible::label(newFolder_, t("app.folder.new"));
-  newFolder_.signal_clicked().connect([this] { model_.library.newFolder(); });
-  for (Gtk::Widget* part : std::initializer_list<Gtk::Widget*>{
-           &icon_, &title_, &entry_, &chevron_, &count_, &spacer_, &meta_, &pin_, &newFolder_})
+  for (Gtk::Widget* part :
+       std::initializer_list<Gtk::Widget*>{&icon_, &title_, &chevron_, &count_, &spacer_, &meta_})
     append(*part);
 
   auto hover = Gtk::EventControllerMotion::create();
@@ -85,27 +73,6 @@ SideRowView::SideRowView(AppModel& model, std::shared_ptr<RenameDraft> rename)
     }
   });
   add_controller(context);
-
-  // The rename field: Return commits, Escape keeps the old name, leaving the field commits.
-  entry_.signal_activate().connect([this] { commitRename(); });
-  auto keys = Gtk::EventControllerKey::create();
-  keys->signal_key_pressed().connect(
-      [this](guint key, guint, Gdk::ModifierType) {
-        if (key != GDK_KEY_Escape) return false;
-        model_.library.renamingFolder = std::nullopt;
-        return true;
-      },
-      false);
-  entry_.add_controller(keys);
-  entry_.signal_changed().connect([this] {
-    if (!binding_ && row_.renaming && rename_->uid == row_.uid) rename_->text = entry_.get_text();
-  });
-  auto focus = Gtk::EventControllerFocus::create();
-  focus->signal_enter().connect([this] {
-    if (row_.renaming && rename_->uid == row_.uid) rename_->focused = true;
-  });
-  focus->signal_leave().connect([this] { renameLeft(); });
-  entry_.add_controller(focus);
 
   RowDrag::attach(*this, model_, [this]() -> std::optional<RowDragKind> {
     RowDragKind item;
@@ -209,10 +176,6 @@ void SideRowView::bind(const SidebarRow& row) {
   }
   if (row.kind == Kind::folder) meta = row.meta;
   meta_.set_text(meta);
-  const std::string pinText = t(row.pinned ? "mac.menu.unpin" : "mac.menu.pin");
-  pin_.set_icon_name(row.pinned ? "view-unpin-symbolic" : "view-pin-symbolic");
-  pin_.set_tooltip_text(pinText);
-  accessible::label(pin_, pinText);
 
   accessible::label(*this, row.title);
   if (row.kind == Kind::folder || (row.kind == Kind::head && row.toggles))
@@ -229,9 +192,9 @@ void SideRowView::bind(const SidebarRow& row) {
 // focus back when it had it: a fresh rename selects the whole name, a resumed one puts the
 // cursor where it was.
 void SideRowView::continueRename(bool starts) {
-  if (entry_.get_text().raw() != rename_->text) {
+  if (field().get_text().raw() != rename_->text) {
     binding_ = true;
-    entry_.set_text(rename_->text);
+    entry_->set_text(rename_->text);
     binding_ = false;
   }
   if (!rename_->focused || fieldFocused()) return;
@@ -241,11 +204,11 @@ void SideRowView::continueRename(bool starts) {
       [this, uid = row_.uid, starts] {
         if (!row_.renaming || row_.uid != uid || rename_->uid != uid) return;
         // The list may have put the focus in the field already, selecting all of it.
-        if (!fieldFocused()) entry_.grab_focus();
+        if (!fieldFocused()) entry_->grab_focus();
         if (starts || rename_->position < 0)
-          entry_.select_region(0, -1);
+          entry_->select_region(0, -1);
         else
-          entry_.set_position(rename_->position);
+          entry_->set_position(rename_->position);
       },
       *this));
 }
@@ -268,19 +231,84 @@ void SideRowView::renameLeft() {
     library.renamingFolder = std::nullopt;
 }
 
+Gtk::Entry& SideRowView::field() {
+  if (entry_) return *entry_;
+  entry_ = Gtk::make_managed<Gtk::Entry>();
+  entry_->set_placeholder_text(t("app.folder.name"));
+  entry_->add_css_class("tvn-side-rename");
+  entry_->set_hexpand(true);
+  entry_->set_visible(false);
+  insert_child_after(*entry_, title_);
+  // The rename field: Return commits, Escape keeps the old name, leaving the field commits.
+  entry_->signal_activate().connect([this] { commitRename(); });
+  auto keys = Gtk::EventControllerKey::create();
+  keys->signal_key_pressed().connect(
+      [this](guint key, guint, Gdk::ModifierType) {
+        if (key != GDK_KEY_Escape) return false;
+        model_.library.renamingFolder = std::nullopt;
+        return true;
+      },
+      false);
+  entry_->add_controller(keys);
+  entry_->signal_changed().connect([this] {
+    if (!binding_ && row_.renaming && rename_->uid == row_.uid) rename_->text = entry_->get_text();
+  });
+  auto focus = Gtk::EventControllerFocus::create();
+  focus->signal_enter().connect([this] {
+    if (row_.renaming && rename_->uid == row_.uid) rename_->focused = true;
+  });
+  focus->signal_leave().connect([this] { renameLeft(); });
+  entry_->add_controller(focus);
+
+  return *entry_;
+}
+
+// The pin button of a draft row under the pointer, and the new-folder button of the folders
+// header.
+void SideRowView::showButtons() {
+  const bool pin = row_.kind == Kind::doc && hovering_;
+  if (pin && !pin_) {
+    pin_ = Gtk::make_managed<Gtk::Button>();
+    pin_->set_has_frame(false);
+    pin_->add_css_class("tvn-side-pin");
+    pin_->signal_clicked().connect([this] { model_.library.togglePin(row_.uid); });
+    insert_child_after(*pin_, meta_);
+  }
+  if (pin_) pin_->set_visible(pin);
+  if (pin) {
+    const std::string pinText = t(row_.pinned ? "mac.menu.unpin" : "mac.menu.pin");
+    pin_->set_icon_name(row_.pinned ? "view-unpin-symbolic" : "view-pin-symbolic");
+    pin_->set_tooltip_text(pinText);
+    accessible::label(*pin_, pinText);
+  }
+  const bool add = row_.kind == Kind::head && row_.uid == kGroupFolders;
+  if (add && !newFolder_) {
+    newFolder_ = Gtk::make_managed<Gtk::Button>();
+    newFolder_->set_icon_name("list-add-symbolic");
+    newFolder_->set_has_frame(false);
+    newFolder_->add_css_class("tvn-side-new-folder");
+    newFolder_->set_tooltip_text(t("app.folder.new"));
+    accessible::label(*newFolder_, t("app.folder.new"));
+    newFolder_->signal_clicked().connect([this] { model_.library.newFolder(); });
+    insert_child_after(*newFolder_, pin_ ? static_cast<Gtk::Widget&>(*pin_) : meta_);
+  }
+  if (newFolder_) newFolder_->set_visible(add);
+}
+
 void SideRowView::showParts() {
   const Kind kind = row_.kind;
   icon_.set_visible(kind == Kind::nav || kind == Kind::folder || kind == Kind::doc ||
                     (kind == Kind::drop && !row_.icon.empty()));
   set_spacing(kind == Kind::head ? 4 : kind == Kind::drop ? 6 : 8);
-  entry_.set_visible(kind == Kind::folder && row_.renaming);
-  title_.set_visible(!entry_.get_visible());
+  const bool renaming = kind == Kind::folder && row_.renaming;
+  if (renaming) field();
+  if (entry_) entry_->set_visible(renaming);
+  title_.set_visible(!renaming);
   chevron_.set_visible((kind == Kind::head && row_.toggles) ||
                        (kind == Kind::folder && !row_.renaming));
   count_.set_visible(kind == Kind::head && !row_.meta.empty());
   meta_.set_visible(!meta_.get_text().empty());
-  pin_.set_visible(kind == Kind::doc && hovering_);
-  newFolder_.set_visible(kind == Kind::head && row_.uid == kGroupFolders);
+  showButtons();
 }
 
 void SideRowView::followMarks() {
@@ -373,13 +401,14 @@ void SideRowView::dropped(std::vector<std::string> uids, double y, const std::st
 
 void SideRowView::commitRename() {
   if (row_.kind != Kind::folder) return;
-  model_.library.renameFolder(row_.uid, entry_.get_text());
+  if (entry_) model_.library.renameFolder(row_.uid, entry_->get_text());
 }
 
 bool SideRowView::fieldFocused() {
-  auto* root = entry_.get_root();
+  if (!entry_) return false;
+  auto* root = entry_->get_root();
   auto* focus = root ? root->get_focus() : nullptr;
-  return focus && (focus == &entry_ || focus->is_ancestor(entry_));
+  return focus && (focus == entry_ || focus->is_ancestor(*entry_));
 }
 
 bool SideRowView::showMenu() {

@@ -44,7 +44,7 @@ class SideRowView : public Gtk::Box {
   // What a click or Return on a row does.
   static void activate(AppModel& model, const SidebarRow& row);
   // The rename field, for the tests.
-  Gtk::Entry& renameField() { return entry_; }
+  Gtk::Entry& renameField() { return field(); }
   // The rename field has the keyboard focus.
   bool fieldFocused();
   // Opens the row's menu under it, as the Menu key does; false for rows without one.
@@ -55,6 +55,8 @@ class SideRowView : public Gtk::Box {
   void followMarks();
   void popMenu(std::optional<Gdk::Rectangle> at);
   void popFolderMenu(std::optional<Gdk::Rectangle> at);
+  Gtk::Entry& field();
+  void showButtons();
   void continueRename(bool starts);
   void renameLeft();
   std::vector<std::string> accepts() const;
@@ -69,13 +71,15 @@ class SideRowView : public Gtk::Box {
   bool targeted_ = false;
   Gtk::Image icon_;
   Gtk::Label title_;
-  Gtk::Entry entry_;
+  // Made when first needed: a list keeps a few hundred rows, and most never rename a folder
+  // or show the pin and new-folder buttons.
+  Gtk::Entry* entry_ = nullptr;
   Gtk::Image chevron_;
   Gtk::Label count_;  // a closed header's count
   Gtk::Box spacer_;
   Gtk::Label meta_;
-  Gtk::Button pin_;
-  Gtk::Button newFolder_;
+  Gtk::Button* pin_ = nullptr;
+  Gtk::Button* newFolder_ = nullptr;
   sigc::connection landing_;
   sigc::connection into_;
 };
