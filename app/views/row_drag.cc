@@ -277,7 +277,10 @@ struct Reading {
 void finishReading(Reading* reading, const char* data, size_t size) {
   auto handlers = reading->handlers.lock();
   const bool ok = handlers && data;
-  gdk_drop_finish(reading->drop, ok ? gdk_drop_get_actions(reading->drop) : GdkDragAction(0));
+  // The drop is finished with the one action it took: a move when the source offers one.
+  const GdkDragAction action =
+      (gdk_drop_get_actions(reading->drop) & GDK_ACTION_MOVE) ? GDK_ACTION_MOVE : GDK_ACTION_COPY;
+  gdk_drop_finish(reading->drop, ok ? action : GdkDragAction(0));
   if (ok) {
     // The uids are all in hand before the model changes.
     auto uids = SidebarDrop::uids(std::string_view(data, size));

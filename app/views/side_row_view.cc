@@ -10,6 +10,8 @@
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/popovermenu.h>
+#include <gtkmm/root.h>
+#include <sigc++/adaptors/track_obj.h>
 
 #include "model/app_model.h"
 #include "model/l10n.h"
@@ -32,8 +34,8 @@ void setClass(Gtk::Widget& widget, const char* name, bool on) {
 
 }  // namespace
 
-SideRowView::SideRowView(AppModel& model)
-    : Gtk::Box(Gtk::Orientation::HORIZONTAL, 8), model_(model) {
+SideRowView::SideRowView(AppModel& model, std::shared_ptr<RenameDraft> rename)
+    : Gtk::Box(Gtk::Orientation::HORIZONTAL, 8), model_(model), rename_(std::move(rename)) {
   add_css_class("tvn-side-row");
   icon_.add_css_class("tvn-side-icon");
   icon_.add_css_class("tvn-secondary");
@@ -41,26 +43,14 @@ SideRowView::SideRowView(AppModel& model)
   title_.set_single_line_mode(true);
   title_.set_xalign(0);
   title_.add_css_class("tvn-side-title");
-  entry_.set_placeholder_text(t("app.folder.name"));
-  entry_.add_css_class("tvn-side-rename");
-  entry_.set_hexpand(true);
   chevron_.set_pixel_size(10);
   chevron_.add_css_class("tvn-tertiary");
   count_.add_css_class("tvn-side-count");
   spacer_.set_hexpand(true);
   meta_.add_css_class("tvn-side-meta");
   meta_.add_css_class("tvn-tertiary");
-  pin_.set_has_frame(false);
-  pin_.add_css_class("tvn-side-pin");
-  pin_.signal_clicked().connect([this] { model_.library.togglePin(row_.uid); });
-  newFolder_.set_icon_name("list-add-symbolic");
-  newFolder_.set_has_frame(false);
-  newFolder_.add_css_class("tvn-side-new-folder");
-  newFolder_.set_tooltip_text(t("app.folder.new"));
-  accessible::label(newFolder_, t("app.folder.new"));
-  newFolder_.signal_clicked().connect([this] { model_.library.newFolder(); });
-  for (Gtk::Widget* part : std::initializer_list<Gtk::Widget*>{
-           &icon_, &title_, &entry_, &chevron_, &count_, &spacer_, &meta_, &pin_, &newFolder_})
+  for (Gtk::Widget* part :
+       std::initializer_list<Gtk::Widget*>{&icon_, &title_, &chevron_, &count_, &spacer_, &meta_})
     append(*part);
 
   auto hover = Gtk::EventControllerMotion::create();
@@ -79,27 +69,10 @@ SideRowView::SideRowView(AppModel& model)
   context->signal_pressed().connect([this, context = context.get()](int, double x, double y) {
     if (row_.kind == Kind::doc || row_.kind == Kind::folder) {
       context->set_state(Gtk::EventSequenceState::CLAIMED);
-      popMenu(x, y);
+      popMenu(Gdk::Rectangle(static_cast<int>(x), static_cast<int>(y), 1, 1));
     }
   });
   add_controller(context);
-
-  // The rename field: Return commits, Escape keeps the old name, leaving the field commits.
-  entry_.signal_activate().connect([this] { commitRename(); });
-  auto keys = Gtk::EventControllerKey::create();
-  keys->signal_key_pressed().connect(
-      [this](guint key, guint, Gdk::ModifierType) {
-        if (key != GDK_KEY_Escape) return false;
-        model_.library.renamingFolder = std::nullopt;
-        return true;
-      },
-      false);
-  entry_.add_controller(keys);
-  auto focus = Gtk::EventControllerFocus::create();
-  focus->signal_leave().connect([this] {
-    if (row_.kind == Kind::folder && model_.library.renamingFolder() == row_.uid) commitRename();
-  });
-  entry_.add_controller(focus);
 
   RowDrag::attach(*this, model_, [this]() -> std::optional<RowDragKind> {
     RowDragKind item;
@@ -161,7 +134,12 @@ SideRowView::~SideRowView() {
 }
 
 void SideRowView::bind(const SidebarRow& row) {
-  const bool startsRenaming = row.renaming && !(row_.renaming && row_.uid == row.uid);
+  const bool renaming = row.kind == Kind::folder && row.renaming && rename_->uid == row.uid;
+  const bool startsRenaming = renaming && rename_->fresh;
+  if (startsRenaming) {
+    rename_->text = row.title;
+    rename_->fresh = false;
+  }
   row_ = row;
   for (const char* kind :
        {"tvn-side-nav", "tvn-side-head", "tvn-side-drop", "tvn-side-folder", "tvn-side-doc"})
@@ -198,10 +176,6 @@ void SideRowView::bind(const SidebarRow& row) {
   }
   if (row.kind == Kind::folder) meta = row.meta;
   meta_.set_text(meta);
-  const std::string pinText = t(row.pinned ? "mac.menu.unpin" : "mac.menu.pin");
-  pin_.set_icon_name(row.pinned ? "view-unpin-symbolic" : "view-pin-symbolic");
-  pin_.set_tooltip_text(pinText);
-  accessible::label(pin_, pinText);
 
   accessible::label(*this, row.title);
   if (row.kind == Kind::folder || (row.kind == Kind::head && row.toggles))
@@ -209,18 +183,116 @@ void SideRowView::bind(const SidebarRow& row) {
   else
     accessible::description(*this, "");
 
-  if (startsRenaming) {
-    entry_.set_text(row.title);
-    // Focus once the field is on screen.
-    Glib::signal_idle().connect_once([this, uid = row.uid] {
-      if (row_.renaming && row_.uid == uid) {
-        entry_.grab_focus();
-        entry_.select_region(0, -1);
-      }
-    });
-  }
   showParts();
+  if (renaming) continueRename(startsRenaming);
   followMarks();
+}
+
+// The field shows the name typed so far, whichever widget showed it before, and takes the
+// focus back when it had it: a fresh rename selects the whole name, a resumed one puts the
+// cursor where it was.
+void SideRowView::continueRename(bool starts) {
+  if (field().get_text().raw() != rename_->text) {
+    binding_ = true;
+    entry_->set_text(rename_->text);
+    binding_ = false;
+  }
+  if (!rename_->focused || fieldFocused()) return;
+  // Focus once the field is on screen; the widget may be gone by then, as the list drops
+  // those of rows it no longer needs.
+  Glib::signal_idle().connect_once(sigc::track_obj(
+      [this, uid = row_.uid, starts] {
+        if (!row_.renaming || row_.uid != uid || rename_->uid != uid) return;
+        // The list may have put the focus in the field already, selecting all of it.
+        if (!fieldFocused()) entry_->grab_focus();
+        if (starts || rename_->position < 0)
+          entry_->select_region(0, -1);
+        else
+          entry_->set_position(rename_->position);
+      },
+      *this));
+}
+
+// Leaving the field commits the name, unless the field only went because the list was
+// rebuilt under it: the row's field then takes the focus back. The row may already be bound
+// to another row here; the name typed is kept apart.
+void SideRowView::renameLeft() {
+  if (rename_->uid.empty() || rename_->rebuilding) return;
+  rename_->focused = false;
+  auto& library = model_.library;
+  const std::string uid = rename_->uid;
+  if (library.renamingFolder() != uid) return;
+  // A folder deleted meanwhile (by a sync) is not written back by its rename.
+  // The name is copied: ending the rename clears what the sidebar kept of it.
+  const std::string name = rename_->text;
+  if (library.folderRow(uid))
+    library.renameFolder(uid, name);
+  else
+    library.renamingFolder = std::nullopt;
+}
+
+Gtk::Entry& SideRowView::field() {
+  if (entry_) return *entry_;
+  entry_ = Gtk::make_managed<Gtk::Entry>();
+  entry_->set_placeholder_text(t("app.folder.name"));
+  entry_->add_css_class("tvn-side-rename");
+  entry_->set_hexpand(true);
+  entry_->set_visible(false);
+  insert_child_after(*entry_, title_);
+  // The rename field: Return commits, Escape keeps the old name, leaving the field commits.
+  entry_->signal_activate().connect([this] { commitRename(); });
+  auto keys = Gtk::EventControllerKey::create();
+  keys->signal_key_pressed().connect(
+      [this](guint key, guint, Gdk::ModifierType) {
+        if (key != GDK_KEY_Escape) return false;
+        model_.library.renamingFolder = std::nullopt;
+        return true;
+      },
+      false);
+  entry_->add_controller(keys);
+  entry_->signal_changed().connect([this] {
+    if (!binding_ && row_.renaming && rename_->uid == row_.uid) rename_->text = entry_->get_text();
+  });
+  auto focus = Gtk::EventControllerFocus::create();
+  focus->signal_enter().connect([this] {
+    if (row_.renaming && rename_->uid == row_.uid) rename_->focused = true;
+  });
+  focus->signal_leave().connect([this] { renameLeft(); });
+  entry_->add_controller(focus);
+
+  return *entry_;
+}
+
+// The pin button of a draft row under the pointer, and the new-folder button of the folders
+// header.
+void SideRowView::showButtons() {
+  const bool pin = row_.kind == Kind::doc && hovering_;
+  if (pin && !pin_) {
+    pin_ = Gtk::make_managed<Gtk::Button>();
+    pin_->set_has_frame(false);
+    pin_->add_css_class("tvn-side-pin");
+    pin_->signal_clicked().connect([this] { model_.library.togglePin(row_.uid); });
+    insert_child_after(*pin_, meta_);
+  }
+  if (pin_) pin_->set_visible(pin);
+  if (pin) {
+    const std::string pinText = t(row_.pinned ? "mac.menu.unpin" : "mac.menu.pin");
+    pin_->set_icon_name(row_.pinned ? "view-unpin-symbolic" : "view-pin-symbolic");
+    pin_->set_tooltip_text(pinText);
+    accessible::label(*pin_, pinText);
+  }
+  const bool add = row_.kind == Kind::head && row_.uid == kGroupFolders;
+  if (add && !newFolder_) {
+    newFolder_ = Gtk::make_managed<Gtk::Button>();
+    newFolder_->set_icon_name("list-add-symbolic");
+    newFolder_->set_has_frame(false);
+    newFolder_->add_css_class("tvn-side-new-folder");
+    newFolder_->set_tooltip_text(t("app.folder.new"));
+    accessible::label(*newFolder_, t("app.folder.new"));
+    newFolder_->signal_clicked().connect([this] { model_.library.newFolder(); });
+    insert_child_after(*newFolder_, pin_ ? static_cast<Gtk::Widget&>(*pin_) : meta_);
+  }
+  if (newFolder_) newFolder_->set_visible(add);
 }
 
 void SideRowView::showParts() {
@@ -228,14 +300,15 @@ void SideRowView::showParts() {
   icon_.set_visible(kind == Kind::nav || kind == Kind::folder || kind == Kind::doc ||
                     (kind == Kind::drop && !row_.icon.empty()));
   set_spacing(kind == Kind::head ? 4 : kind == Kind::drop ? 6 : 8);
-  entry_.set_visible(kind == Kind::folder && row_.renaming);
-  title_.set_visible(!entry_.get_visible());
+  const bool renaming = kind == Kind::folder && row_.renaming;
+  if (renaming) field();
+  if (entry_) entry_->set_visible(renaming);
+  title_.set_visible(!renaming);
   chevron_.set_visible((kind == Kind::head && row_.toggles) ||
                        (kind == Kind::folder && !row_.renaming));
   count_.set_visible(kind == Kind::head && !row_.meta.empty());
   meta_.set_visible(!meta_.get_text().empty());
-  pin_.set_visible(kind == Kind::doc && hovering_);
-  newFolder_.set_visible(kind == Kind::head && row_.uid == kGroupFolders);
+  showButtons();
 }
 
 void SideRowView::followMarks() {
@@ -328,17 +401,33 @@ void SideRowView::dropped(std::vector<std::string> uids, double y, const std::st
 
 void SideRowView::commitRename() {
   if (row_.kind != Kind::folder) return;
-  model_.library.renameFolder(row_.uid, entry_.get_text());
+  if (entry_) model_.library.renameFolder(row_.uid, entry_->get_text());
 }
 
-void SideRowView::popMenu(double x, double y) {
-  if (row_.kind == Kind::folder) return popFolderMenu(x, y);
+bool SideRowView::fieldFocused() {
+  if (!entry_) return false;
+  auto* root = entry_->get_root();
+  auto* focus = root ? root->get_focus() : nullptr;
+  return focus && (focus == entry_ || focus->is_ancestor(*entry_));
+}
+
+bool SideRowView::showMenu() {
+  if (row_.kind != Kind::doc && row_.kind != Kind::folder) return false;
+  popMenu(std::nullopt);
+  return true;
+}
+
+void SideRowView::popMenu(std::optional<Gdk::Rectangle> at) {
+  if (row_.kind == Kind::folder) return popFolderMenu(at);
   const DocRow* doc = model_.library.docRow(row_.uid);
   if (!doc) return;
-  DocMenu::popAt(model_, *doc, true, row_.group, *this, x, y);
+  if (at)
+    DocMenu::popAt(model_, *doc, true, row_.group, *this, at->get_x(), at->get_y());
+  else
+    DocMenu::pop(model_, *doc, true, row_.group, *this);
 }
 
-void SideRowView::popFolderMenu(double x, double y) {
+void SideRowView::popFolderMenu(std::optional<Gdk::Rectangle> at) {
   const FolderRow* folder = model_.library.folderRow(row_.uid);
   if (!folder || !get_root()) return;
   auto& library = model_.library;
@@ -373,7 +462,7 @@ void SideRowView::popFolderMenu(double x, double y) {
   popover->set_has_arrow(false);
   popover->set_halign(Gtk::Align::START);
   popover->set_parent(*this);
-  popover->set_pointing_to(Gdk::Rectangle(static_cast<int>(x), static_cast<int>(y), 1, 1));
+  if (at) popover->set_pointing_to(*at);
   popover->signal_closed().connect([popover] {
     Glib::signal_idle().connect_once([popover] {
       popover->unparent();

@@ -4,6 +4,11 @@
 // starts row drags, renames a folder in place and opens the draft and folder menus.
 #pragma once
 
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <gdkmm/rectangle.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
@@ -17,9 +22,21 @@ namespace tvn {
 
 class AppModel;
 
+// The folder name being typed in the rename field. The sidebar keeps it for all its rows:
+// a reload or a sync may rebuild the list while the field is open, and the folder's row is
+// then bound again, perhaps to another widget; it takes up the text and the focus from here.
+struct RenameDraft {
+  std::string uid;  // the folder being renamed; empty for none
+  std::string text;
+  bool fresh = true;        // the field has not shown yet: it starts from the folder's name
+  int position = -1;        // the cursor when the list was last rebuilt; none before
+  bool focused = false;     // the field has the focus, or had it when the list was rebuilt
+  bool rebuilding = false;  // the list is rebinding its rows now
+};
+
 class SideRowView : public Gtk::Box {
  public:
-  explicit SideRowView(AppModel& model);
+  SideRowView(AppModel& model, std::shared_ptr<RenameDraft> rename);
   ~SideRowView() override;
 
   void bind(const SidebarRow& row);
@@ -27,30 +44,42 @@ class SideRowView : public Gtk::Box {
   // What a click or Return on a row does.
   static void activate(AppModel& model, const SidebarRow& row);
   // The rename field, for the tests.
-  Gtk::Entry& renameField() { return entry_; }
+  Gtk::Entry& renameField() { return field(); }
+  // The rename field has the keyboard focus.
+  bool fieldFocused();
+  // Opens the row's menu under it, as the Menu key does; false for rows without one.
+  bool showMenu();
 
  private:
   void showParts();
   void followMarks();
-  void popMenu(double x, double y);
-  void popFolderMenu(double x, double y);
+  void popMenu(std::optional<Gdk::Rectangle> at);
+  void popFolderMenu(std::optional<Gdk::Rectangle> at);
+  Gtk::Entry& field();
+  void showButtons();
+  void continueRename(bool starts);
+  void renameLeft();
   std::vector<std::string> accepts() const;
   void dropped(std::vector<std::string> uids, double y, const std::string& type);
   void commitRename();
 
   AppModel& model_;
+  std::shared_ptr<RenameDraft> rename_;
   SidebarRow row_;
+  bool binding_ = false;
   bool hovering_ = false;
   bool targeted_ = false;
   Gtk::Image icon_;
   Gtk::Label title_;
-  Gtk::Entry entry_;
+  // Made when first needed: a list keeps a few hundred rows, and most never rename a folder
+  // or show the pin and new-folder buttons.
+  Gtk::Entry* entry_ = nullptr;
   Gtk::Image chevron_;
   Gtk::Label count_;  // a closed header's count
   Gtk::Box spacer_;
   Gtk::Label meta_;
-  Gtk::Button pin_;
-  Gtk::Button newFolder_;
+  Gtk::Button* pin_ = nullptr;
+  Gtk::Button* newFolder_ = nullptr;
   sigc::connection landing_;
   sigc::connection into_;
 };

@@ -1,10 +1,12 @@
 #include "views/sidebar_view.h"
 
 #include <gtkmm/accelerator.h>
+#include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/listitem.h>
 #include <gtkmm/noselection.h>
+#include <gtkmm/root.h>
 #include <gtkmm/settings.h>
 #include <gtkmm/signallistitemfactory.h>
 
@@ -55,7 +57,7 @@ SidebarView::SidebarView(AppModel& model) : Gtk::Box(Gtk::Orientation::VERTICAL)
   store_ = Gio::ListStore<Glib::Object>::create();
   auto factory = Gtk::SignalListItemFactory::create();
   factory->signal_setup().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) {
-    item->set_child(*Gtk::make_managed<SideRowView>(model_));
+    item->set_child(*Gtk::make_managed<SideRowView>(model_, rename_));
   });
   factory->signal_bind().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
     auto row = std::dynamic_pointer_cast<Item>(item->get_item());
@@ -74,6 +76,20 @@ SidebarView::SidebarView(AppModel& model) : Gtk::Box(Gtk::Orientation::VERTICAL)
     if (!row) return;
     SideRowView::activate(model_, row->row);
   });
+  // The Menu key and Shift+F10 open the focused row's menu, as a right click does.
+  auto menuKeys = Gtk::EventControllerKey::create();
+  menuKeys->signal_key_pressed().connect(
+      [this](guint key, guint, Gdk::ModifierType state) {
+        const auto held = state & (Gdk::ModifierType::SHIFT_MASK | Gdk::ModifierType::CONTROL_MASK |
+                                   Gdk::ModifierType::ALT_MASK | Gdk::ModifierType::SUPER_MASK);
+        const bool menuKey = key == GDK_KEY_Menu && held == Gdk::ModifierType(0);
+        const bool shiftF10 = key == GDK_KEY_F10 && held == Gdk::ModifierType::SHIFT_MASK;
+        if (!menuKey && !shiftF10) return false;
+        auto* row = focusedRow();
+        return row && row->showMenu();
+      },
+      false);
+  list_.add_controller(menuKeys);
   scroller_.set_child(list_);
   scroller_.set_vexpand(true);
   scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
@@ -90,6 +106,19 @@ SidebarView::SidebarView(AppModel& model) : Gtk::Box(Gtk::Orientation::VERTICAL)
                        &library.renamingFolder.changed(), &library.dragging.changed(),
                        &nav.route.changed(), &nav.currentUid.changed(), &nav.liveTitle.changed()})
     watching_.push_back(signal->connect(later));
+
+  // Each rename starts afresh. The rows are rebound for it even when the list has not been
+  // rebuilt since the last one ended.
+  watching_.push_back(library.renamingFolder.changed().connect([this] {
+    const auto& renaming = model_.library.renamingFolder();
+    if (renaming && *renaming == rename_->uid) return;
+    *rename_ = RenameDraft{};
+    if (renaming) {
+      rename_->uid = *renaming;
+      rename_->focused = true;
+    }
+    for (auto& row : rows_) row.renaming = false;
+  }));
 
   auto settings = Gtk::Settings::get_default();
   if (settings)
@@ -119,6 +148,11 @@ void SidebarView::rebuildNow() {
   for (auto& row : rows)
     row.selected = (row.kind == SidebarRow::Kind::nav || row.kind == SidebarRow::Kind::doc) &&
                    row.sel == selected;
+  // Rows rebound now may take a rename field away from under the keyboard focus; that is
+  // not the user leaving it.
+  rename_->rebuilding = true;
+  if (auto* row = focusedRow(); row && row->row().renaming && row->row().uid == rename_->uid)
+    rename_->position = row->renameField().get_position();
   for (const auto& edit : listSplices(rows_, rows)) {
     std::vector<Glib::RefPtr<Glib::Object>> added;
     added.reserve(edit.count);
@@ -126,7 +160,19 @@ void SidebarView::rebuildNow() {
       added.push_back(Item::create(rows[i]));
     store_->splice(static_cast<guint>(edit.at), static_cast<guint>(edit.removed), added);
   }
+  rename_->rebuilding = false;
   rows_ = std::move(rows);
+}
+
+SideRowView* SidebarView::focusedRow() {
+  auto* root = get_root();
+  Gtk::Widget* focus = root ? root->get_focus() : nullptr;
+  // The list focuses the row's item widget, which holds the row; or the focus is inside it.
+  if (focus && focus != &list_)
+    if (auto* row = dynamic_cast<SideRowView*>(focus->get_first_child())) return row;
+  for (auto* at = focus; at && at != &list_; at = at->get_parent())
+    if (auto* row = dynamic_cast<SideRowView*>(at)) return row;
+  return nullptr;
 }
 
 // The desktop's text scaling picks the row sizes; the stylesheet holds each size's rules.

@@ -6,6 +6,7 @@
 // route shows selected, choosing a row follows it.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include <giomm/liststore.h>
@@ -16,6 +17,7 @@
 #include <sigc++/connection.h>
 
 #include "model/sidebar_rows.h"
+#include "views/side_row_view.h"
 
 namespace tvn {
 
@@ -39,6 +41,8 @@ class SidebarView : public Gtk::Box {
 
   void scheduleRebuild();
   void followMetrics();
+  // The row whose widget, or something inside it, has the keyboard focus.
+  SideRowView* focusedRow();
 
   AppModel& model_;
   Gtk::Button search_;
@@ -47,6 +51,7 @@ class SidebarView : public Gtk::Box {
   Gtk::Box footer_{Gtk::Orientation::VERTICAL};
   Glib::RefPtr<Gio::ListStore<Glib::Object>> store_;
   std::vector<SidebarRow> rows_;
+  std::shared_ptr<RenameDraft> rename_ = std::make_shared<RenameDraft>();
   sigc::connection pending_;
   std::vector<sigc::connection> watching_;
 };

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "bench_support.h"
 #include "editor/editor_host.h"
 #include "editor/web_view_host.h"
 #include "model/app_model.h"
@@ -24,13 +25,7 @@
 namespace tvn {
 namespace {
 
-bool runUntil(const std::function<bool()>& done, int milliseconds = 20000) {
-  auto context = Glib::MainContext::get_default();
-  auto deadline = g_get_monotonic_time() + gint64(milliseconds) * 1000;
-  while (!done() && g_get_monotonic_time() < deadline)
-    if (!context->iteration(false)) g_usleep(200);
-  return done();
-}
+using bench::runUntil;
 
 template <typename T>
 T wait(Task<T> task) {
@@ -41,11 +36,7 @@ T wait(Task<T> task) {
 // One model with the real editor host, shown in a window, booted on a 100 KB draft.
 struct Bridge {
   Bridge() {
-    char pattern[] = "/tmp/tvn-bench-XXXXXX";
-    root = mkdtemp(pattern);
-    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-    setenv("TVN_DATA_DIR", (root / "data").c_str(), 1);
-    Defaults::resetCache();
+    root = bench::privateHome("tvn-bench");
     ModelServices services;
     services.makeEditor = [this](const BootInputs& boot, auto current, PageLinks links) {
       auto made = std::make_unique<EditorHost>(EditorHost::Setup{boot, {}, {}}, std::move(links));

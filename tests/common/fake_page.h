@@ -4,6 +4,7 @@
 // storage requests to the model as JSON bodies, read as the real host reads them.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -32,6 +33,8 @@ class FakePage : public EditorPage {
   bool ready = false;
   std::vector<Call> calls;
   std::map<std::string, Json> answers;  // name -> the page's answer
+  // An answer made from the call itself, taken before `answers` when it gives one.
+  std::function<std::optional<Json>(const Call&)> answerFor;
   int keysReleased = 0;
   bool holdFlushLog = false;  // flushLog answers only after a minute
 
@@ -115,6 +118,8 @@ class FakePage : public EditorPage {
   }
   Task<std::optional<Json>> called(std::string name, Json args = Json::object()) {
     calls.push_back({name, std::move(args)});
+    if (answerFor)
+      if (auto answer = answerFor(calls.back())) co_return answer;
     if (auto it = answers.find(name); it != answers.end()) co_return it->second;
     co_return std::nullopt;
   }

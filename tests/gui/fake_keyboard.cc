@@ -82,9 +82,19 @@ void FakeKeyboard::pointAt(Gtk::Widget& widget, double atX, double atY) {
   XFlush(x);
 }
 
+void FakeKeyboard::moveTo(Gtk::Widget& widget, double fx, double fy) {
+  pointAt(widget, widget.get_width() * fx, widget.get_height() * fy);
+}
+
+void FakeKeyboard::press(bool down) {
+  auto* x = static_cast<Display*>(display_);
+  button_(x, 1, down ? True : False, 0);
+  XFlush(x);
+}
+
 void FakeKeyboard::click(Gtk::Widget& widget, const std::string& held) {
   auto* x = static_cast<Display*>(display_);
-  pointAt(widget, widget.get_width() / 2.0, widget.get_height() / 2.0);
+  moveTo(widget);
   KeyCode modifier = held.empty() ? 0 : XKeysymToKeycode(x, XStringToKeysym(held.c_str()));
   if (modifier) fake_(x, modifier, True, 0);
   button_(x, 1, True, 0);

@@ -36,6 +36,11 @@ class FakeKeyboard {
   // Moves the pointer to a point of a shown widget, in the widget's own coordinates.
   void pointAt(Gtk::Widget& widget, double x, double y);
 
+  // The pieces of a pointer drag: the pointer goes to a point of a shown widget given as
+  // fractions of its width and height, and the first button goes down or up there.
+  void moveTo(Gtk::Widget& widget, double fx = 0.5, double fy = 0.5);
+  void press(bool down);
+
  private:
   using FakeKey = int (*)(void* display, unsigned keycode, int press, unsigned long delay);
   using FakeMotion = int (*)(void* display, int screen, int x, int y, unsigned long delay);

@@ -1,88 +1,30 @@
 // The sidebar on the real model: the route follows the chosen row and the row of the route
 // shows selected, folders open and close and stay so after a restart, a folder is renamed in
-// place, and a save touches only the rows that changed.
-#include <gtest/gtest.h>
+// place and its field outlives a rebuild of the list, the Menu key opens a row's menu, and a
+// save touches only the rows that changed.
+#include <giomm/menumodel.h>
+#include <gtkmm/popovermenu.h>
 
-#include <gtkmm/window.h>
-
-#include "../model/library_fixture.h"
-#include "gui_support.h"
-#include "model/l10n.h"
-#include "views/side_row_view.h"
-#include "views/sidebar_view.h"
+#include "fake_keyboard.h"
+#include "sidebar_fixture.h"
+#include "views/menu_items.h"
 
 namespace tvn {
 namespace {
 
 using testing::uid;
+using SidebarTest = test::SidebarFixture;
 
-class SidebarTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    L10n::use("en");
-    lib_.folder('x', "Work", 1);
-    lib_.add('a', 100);
-    lib_.add('b', 200);
-    lib_.add('c', 300);
-    lib_.settle();
-    lib_.model->library.moveToFolder(uid('c'), uid('x'), true);
-    show();
-  }
-  void TearDown() override {
-    window_.reset();
-    L10n::reset();
-  }
-
-  void show() {
-    window_ = std::make_unique<Gtk::Window>();
-    view_ = Gtk::make_managed<SidebarView>(*lib_.model);
-    window_->set_child(*view_);
-    window_->set_default_size(280, 600);
-    window_->present();
-    ASSERT_TRUE(test::runUntil([&] { return window_->get_mapped(); }));
-  }
-
-  // The position of the row with the id, after the pending rebuild.
-  std::optional<guint> position(const std::string& id) {
-    view_->rebuildNow();
-    const auto& rows = view_->rows();
-    for (size_t i = 0; i < rows.size(); ++i)
-      if (rows[i].id == id) return static_cast<guint>(i);
-    return std::nullopt;
-  }
-
-  // Chooses a row as a click or Return on it does, through the list's own action.
-  void choose(const std::string& id) {
-    auto at = position(id);
-    ASSERT_TRUE(at) << id;
-    gtk_widget_activate_action(GTK_WIDGET(view_->list().gobj()), "list.activate-item", "u", *at);
-    view_->rebuildNow();
-  }
-
-  std::string selected() {
-    view_->rebuildNow();
-    std::string out;
-    for (const auto& r : view_->rows())
-      if (r.selected) out += (out.empty() ? "" : " ") + r.id;
-    return out;
-  }
-
-  // The row views on screen bound to the row with the id.
-  SideRowView* shown(const std::string& id) {
-    SideRowView* found = nullptr;
-    std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& w) {
-      if (auto* row = dynamic_cast<SideRowView*>(&w); row && row->row().id == id) found = row;
-      for (auto* child = w.get_first_child(); child; child = child->get_next_sibling())
-        walk(*child);
-    };
-    walk(view_->list());
-    return found;
-  }
-
-  testing::Library lib_;
-  std::unique_ptr<Gtk::Window> window_;
-  SidebarView* view_ = nullptr;
-};
+// The label of the first entry of a popover menu, looking into its first section.
+std::string firstLabel(Gtk::PopoverMenu& popover) {
+  auto menu = popover.get_menu_model();
+  if (!menu || menu->get_n_items() == 0) return "";
+  if (auto section = menu->get_item_link(0, Gio::MenuModel::Link::SECTION)) menu = section;
+  auto label =
+      menu->get_item_attribute(0, Gio::MenuModel::Attribute::LABEL, Glib::VARIANT_TYPE_STRING);
+  return label ? Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(label).get().raw()
+               : "";
+}
 
 TEST_F(SidebarTest, TheRouteFollowsTheChosenRowAndShowsSelected) {
   auto& nav = lib_.model->navigation;
@@ -124,7 +66,6 @@ TEST_F(SidebarTest, FoldersAndGroupsOpenCloseAndAreRemembered) {
 
 TEST_F(SidebarTest, AFolderIsRenamedInPlace) {
   auto& library = lib_.model->library;
-  const std::string id = "folder:" + uid('x');
   struct Case {
     const char* name;
     std::string typed;
@@ -143,18 +84,130 @@ TEST_F(SidebarTest, AFolderIsRenamedInPlace) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    library.renamingFolder = uid('x');
-    position(id);
-    SideRowView* row = nullptr;
-    ASSERT_TRUE(test::runUntil([&] {
-      row = shown(id);
-      return row && gtk_widget_get_focus_child(GTK_WIDGET(row->renameField().gobj()));
-    })) << "the field takes the focus";
+    SideRowView* row = startRenaming(uid('x'));
+    ASSERT_TRUE(row);
     row->renameField().set_text(c.typed);
     c.end(*row);
     EXPECT_TRUE(test::runUntil([&] { return !library.renamingFolder(); }));
     EXPECT_EQ(library.folderRow(uid('x'))->name, c.after);
   }
+}
+
+// A reload or a sync rebuilds the list while a folder's name is typed: the folder's row is
+// bound again, maybe to another widget, and the field must go on with the typed text and
+// the focus, and not take the lost focus for the user leaving it.
+TEST_F(SidebarTest, TheRenameFieldKeepsItsTextAndFocusWhenTheListIsRebuilt) {
+  auto& library = lib_.model->library;
+  auto& store = *lib_.model->store;
+  const std::string id = "folder:" + uid('x');
+  struct Case {
+    const char* name;
+    std::string typed;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"a draft is filed into the folder", "Half typ",
+       [&] { library.moveToFolder(uid('a'), uid('x'), true); }},
+      {"a sync renames the folder", "Letters to",
+       [&] {
+         store.writeFolder(uid('x'), "From elsewhere", std::nullopt, std::nullopt, std::nullopt,
+                           lib_.model->clock());
+         library.folders = store.folders();
+       }},
+      {"the library is read again", "Notes of", [&] { library.reloadList(); }},
+      {"a pinned draft moves the rows down", "Plans", [&] { library.setPinned(uid('b'), true); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SideRowView* row = startRenaming(uid('x'));
+    ASSERT_TRUE(row);
+    row->renameField().set_text(c.typed);
+    row->renameField().set_position(2);
+
+    c.change();
+    view_->rebuildNow();
+    ASSERT_TRUE(test::runUntil([&] {
+      row = shown(id);
+      return row && row->fieldFocused();
+    })) << "the field has the focus again";
+    settleLowIdles();
+    row = shown(id);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(library.renamingFolder(), uid('x')) << "the rename goes on";
+    EXPECT_EQ(row->renameField().get_text().raw(), c.typed);
+    EXPECT_EQ(row->renameField().get_position(), 2);
+    EXPECT_TRUE(row->fieldFocused());
+
+    g_signal_emit_by_name(row->renameField().gobj(), "activate");
+    EXPECT_TRUE(test::runUntil([&] { return !library.renamingFolder(); }));
+    EXPECT_EQ(library.folderRow(uid('x'))->name, c.typed);
+  }
+
+  // After all that, leaving the field still commits what was typed.
+  SideRowView* row = startRenaming(uid('x'));
+  ASSERT_TRUE(row);
+  row->renameField().set_text("Left behind");
+  view_->list().grab_focus();
+  EXPECT_TRUE(test::runUntil([&] { return !library.renamingFolder(); }));
+  EXPECT_EQ(library.folderRow(uid('x'))->name, "Left behind");
+}
+
+// The Menu key, and Shift+F10, on the focused row open the menu its right click opens: the
+// draft menu on a draft row, the folder menu on a folder row, and nothing on other rows.
+TEST_F(SidebarTest, TheMenuKeyOpensTheFocusedRowsMenu) {
+  test::FakeKeyboard keyboard;
+  ASSERT_TRUE(keyboard.focus(*window_));
+  Gtk::Popover* popped = nullptr;
+  auto listening = PopupMenu::shown().connect([&](Gtk::Popover& p) { popped = &p; });
+  struct Case {
+    const char* name;
+    std::string row;
+    std::function<void()> press;
+    std::string first;  // the label of the menu's first entry; empty for no menu
+  };
+  auto menuKey = [&] { keyboard.tap("Menu"); };
+  auto shiftF10 = [&] { keyboard.chord("F10", {"Shift_L"}); };
+  const Case cases[] = {
+      {"Menu on a draft", "doc:recent:" + uid('a'), menuKey, t("mac.menu.pin")},
+      {"Shift+F10 on a draft", "doc:recent:" + uid('b'), shiftF10, t("mac.menu.pin")},
+      {"Shift+F10 on a draft in a folder", "doc:folder:" + uid('x') + ":" + uid('c'), shiftF10,
+       t("mac.menu.pin")},
+      {"Menu on a folder", "folder:" + uid('x'), menuKey, t("mac.menu.rename_folder")},
+      {"F10 alone on a draft", "doc:recent:" + uid('a'), [&] { keyboard.tap("F10"); }, ""},
+      {"Menu on a navigation row", "nav:drafts", menuKey, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    popped = nullptr;
+    SideRowView* row = waitShown(c.row);
+    ASSERT_TRUE(row);
+    Gtk::Widget* item = row->get_parent();
+    item->grab_focus();
+    ASSERT_TRUE(test::runUntil([&] { return item->has_focus(); }));
+    c.press();
+    if (c.first.empty()) {
+      // The key reaches the list and is let go; a marker key after it shows it was handled.
+      bool marked = false;
+      auto marker = Gtk::EventControllerKey::create();
+      marker->signal_key_released().connect(
+          [&](guint key, guint, Gdk::ModifierType) { marked = marked || key == GDK_KEY_Shift_L; });
+      window_->add_controller(marker);
+      keyboard.tap("Shift_L");
+      EXPECT_TRUE(test::runUntil([&] { return marked; }));
+      window_->remove_controller(marker);
+      EXPECT_FALSE(popped) << "no menu";
+      continue;
+    }
+    ASSERT_TRUE(test::runUntil([&] { return popped && popped->get_visible(); })) << "a menu shows";
+    auto* menu = dynamic_cast<Gtk::PopoverMenu*>(popped);
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(firstLabel(*menu), c.first);
+    EXPECT_EQ(popped->get_parent(), row) << "the menu belongs to the focused row";
+    popped->popdown();
+    ASSERT_TRUE(test::runUntil([&] { return !popped->get_visible(); }));
+    popped = nullptr;
+  }
+  listening.disconnect();
 }
 
 TEST_F(SidebarTest, ASaveTouchesOnlyTheRowsThatMoved) {
