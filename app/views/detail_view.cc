@@ -6,6 +6,7 @@
 #include "model/app_model.h"
 #include "model/l10n.h"
 #include "views/record_view.h"
+#include "views/templates_view.h"
 
 namespace tvn {
 namespace {
@@ -29,7 +30,7 @@ std::unique_ptr<Gtk::Widget> makePage(AppModel& model, Route route) {
     case Route::drafts:
       return headingPage(t("library.title"));
     case Route::templates:
-      return headingPage(t("app.nav.templates"));
+      return std::make_unique<TemplatesView>(model, StarterCatalogue::groups());
     case Route::record:
       return std::make_unique<RecordView>(model);
     case Route::log:
