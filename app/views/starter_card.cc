@@ -17,7 +17,7 @@ StarterCard::StarterCard(AppModel& model, Starter starter)
   const std::string stem = "tpl." + starter_.slug;
   title_.set_text(t(stem + ".title"));
   title_.add_css_class("tvn-starter-title");
-  title_.set_halign(Gtk::Align::START);
+  title_.set_halign(Gtk::Align::FILL);
   title_.set_xalign(0);
   title_.set_ellipsize(Pango::EllipsizeMode::END);
   title_.set_max_width_chars(1);
