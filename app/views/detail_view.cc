@@ -7,6 +7,7 @@
 #include "model/l10n.h"
 #include "views/drafts_view.h"
 #include "views/record_view.h"
+#include "views/templates_view.h"
 
 namespace tvn {
 namespace {
@@ -30,7 +31,7 @@ std::unique_ptr<Gtk::Widget> makePage(AppModel& model, Route route) {
     case Route::drafts:
       return std::make_unique<DraftsView>(model);
     case Route::templates:
-      return headingPage(t("app.nav.templates"));
+      return std::make_unique<TemplatesView>(model, StarterCatalogue::groups());
     case Route::record:
       return std::make_unique<RecordView>(model);
     case Route::log:

@@ -224,6 +224,16 @@ std::string Stylesheet::css(bool dark) {
   s += ".tvn-group-title { font-size: 11px; font-weight: 700; color: " + c(Tok::ink2) + "; }\n";
   s += ".tvn-display-options button.toggle { padding: 2px 8px; min-height: 22px; }\n";
   s += ".tvn-page-title { font-size: 22px; font-weight: 700; }\n";
+  // The templates page.
+  s += "button.tvn-starter-card { padding: 12px 14px; border-radius: 10px; border: none; "
+       "box-shadow: none; font-weight: 400; color: " +
+       c(Tok::ink) + "; background: " + c(Tok::paper2) + "; }\n";
+  s += "button.tvn-starter-card:hover, button.tvn-starter-card:active { background: " +
+       c(Tok::paper3) + "; }\n";
+  s += ".tvn-starter-title { font-weight: 500; color: " + c(Tok::ink) + "; }\n";
+  s += ".tvn-starter-about { font-size: 13px; color: " + c(Tok::ink3) + "; }\n";
+  s += ".tvn-starter-foot { font-size: 13px; }\n";
+  s += "flowbox.tvn-starter-grid > flowboxchild { padding: 0; background: none; }\n";
   // The statistics page and the week strip.
   s += ".tvn-ink { color: " + c(Tok::ink) + "; }\n";
   s += ".tvn-tnum { font-feature-settings: \"tnum\"; }\n";

@@ -754,23 +754,162 @@
 
   // ---- Templates ----
 
-  function starter(def) {
-    if (!def || typeof def !== 'object' || doc.readOnly) return;
-    const text = (v) => (typeof v === 'string' ? v : '');
-    const parts = ['<p>' + C.escapeHtml(text(def.title)) + '</p>'];
-    if (text(def.about)) parts.push('<p><em>' + C.escapeHtml(def.about) + '</em></p>');
-    for (const field of Array.isArray(def.fields) ? def.fields : []) {
-      if (!field || typeof field !== 'object') continue;
-      parts.push('<h2>' + C.escapeHtml(text(field.label) || text(field.key)) + '</h2>');
-      const options = Array.isArray(field.options) ? field.options.filter((o) => typeof o === 'string') : [];
-      const hint = options.length ? options.join(' / ') : text(field.placeholder);
-      parts.push('<p>' + (hint ? C.escapeHtml(hint) : '<br>') + '</p>');
+  // The definition as the application sends it: texts and lists of texts, anything else
+  // read as empty.
+  const textOf = (v) => (typeof v === 'string' ? v : '');
+  const textsOf = (v) => (Array.isArray(v) ? v.filter((o) => typeof o === 'string') : []);
+
+  function starterFields(def) {
+    const out = [];
+    for (const f of Array.isArray(def.fields) ? def.fields : []) {
+      if (!f || typeof f !== 'object' || !textOf(f.key)) continue;
+      out.push({
+        key: textOf(f.key),
+        type: textOf(f.type),
+        required: f.required === true,
+        label: textOf(f.label) || textOf(f.key),
+        placeholder: textOf(f.placeholder),
+        options: textsOf(f.options),
+      });
     }
+    return out;
+  }
+
+  // This page has no writing engine: the options of the generation are offered and written
+  // into the draft as chosen.
+  const STARTER_OPTS = {
+    tone: ['neutral', 'friendly', 'formal'],
+    length: ['short', 'medium', 'long'],
+    lang: ['en', 'es', 'ja', 'zh'],
+  };
+  const LANGUAGE_NAMES = { en: 'English', es: 'Español', ja: '日本語', zh: '简体中文' };
+  const optLabel = (name) => t('editor.starter.' + name, name);
+  const optChoice = (name, v) =>
+    name === 'lang' ? LANGUAGE_NAMES[v] : t('editor.starter.' + name + '.' + v, v);
+
+  // The draft of a template: its title, its description, then one heading per field over
+  // the value given (or the field's hint while none is), and the chosen options.
+  function fillDraft(def, fields, values, opts) {
+    const esc = C.escapeHtml;
+    const parts = ['<p>' + esc(textOf(def.title)) + '</p>'];
+    if (textOf(def.about)) parts.push('<p><em>' + esc(def.about) + '</em></p>');
+    for (const f of fields) {
+      parts.push('<h2>' + esc(f.label) + '</h2>');
+      const value = (values[f.key] || '').trim();
+      const hint = f.options.length ? f.options.join(' / ') : f.placeholder;
+      const lines = value ? value.split('\n').filter((l) => l.trim()) : [];
+      if (lines.length) for (const l of lines) parts.push('<p>' + esc(l) + '</p>');
+      else parts.push('<p>' + (hint ? esc(hint) : '<br>') + '</p>');
+    }
+    const chosen = Object.keys(opts).map((n) => optLabel(n) + ': ' + optChoice(n, opts[n]));
+    if (chosen.length) parts.push('<p><em>' + esc(chosen.join(' · ')) + '</em></p>');
     editor.replaceChildren(...Array.from(C.clean(parts.join('')).childNodes));
     ensureBlock();
     editor.dispatchEvent(new Event('input'));
-    editor.focus();
-    caretToEnd();
+  }
+
+  function control(tag, className) {
+    const el = document.createElement(tag);
+    if (className) el.className = className;
+    return el;
+  }
+
+  // The template's form in the side panel: one input of the field's kind per field, the
+  // generation options the template allows, and a button that is on once every required
+  // field has a value.
+  function starterForm(def, fields) {
+    const form = control('form', 'starter-form');
+    const inputs = {};
+    for (const f of fields) {
+      const row = control('label', 'starter-field');
+      const name = control('span');
+      name.textContent = f.label + (f.required ? ' *' : '');
+      let input;
+      if (f.type === 'select') {
+        input = control('select');
+        for (const o of f.options) {
+          const option = control('option');
+          option.value = o;
+          option.textContent = o;
+          input.appendChild(option);
+        }
+      } else {
+        input = control(f.type === 'textarea' ? 'textarea' : 'input');
+        if (input.tagName === 'INPUT') input.type = 'text';
+        input.placeholder = f.placeholder;
+      }
+      input.name = f.key;
+      input.required = f.required;
+      inputs[f.key] = input;
+      row.append(name, input);
+      form.appendChild(row);
+    }
+    const optSelects = {};
+    const allowed = def.opts && typeof def.opts === 'object' ? def.opts : {};
+    for (const [name, choices] of Object.entries(STARTER_OPTS)) {
+      if (allowed[name] !== true) continue;
+      const row = control('label', 'starter-field');
+      const caption = control('span');
+      caption.textContent = optLabel(name);
+      const select = control('select');
+      for (const v of choices) {
+        const option = control('option');
+        option.value = v;
+        option.textContent = optChoice(name, v);
+        select.appendChild(option);
+      }
+      if (name === 'lang' && choices.includes(document.documentElement.lang))
+        select.value = document.documentElement.lang;
+      optSelects[name] = select;
+      row.append(caption, select);
+      form.appendChild(row);
+    }
+    const write = control('button', 'starter-write');
+    write.type = 'submit';
+    write.textContent = t('editor.starter.write', 'Write the draft');
+    form.appendChild(write);
+
+    const filled = () => fields.every((f) => !f.required || inputs[f.key].value.trim() !== '');
+    const refresh = () => {
+      write.disabled = !filled();
+    };
+    form.addEventListener('input', refresh);
+    form.addEventListener('change', refresh);
+    refresh();
+    const uid = doc.uid;
+    form.addEventListener('submit', (e) => {
+      e.preventDefault();
+      if (!filled() || doc.uid !== uid || doc.readOnly) return;
+      const values = {};
+      for (const f of fields) values[f.key] = inputs[f.key].value;
+      const opts = {};
+      for (const [name, select] of Object.entries(optSelects)) opts[name] = select.value;
+      fillDraft(def, fields, values, opts);
+      closePanel();
+      editor.focus();
+      caretToEnd();
+    });
+    return form;
+  }
+
+  // A new draft from a template: the draft gets the template's outline at once, and the
+  // side panel asks for the fields that fill it.
+  function starter(def) {
+    if (!def || typeof def !== 'object' || doc.readOnly) return;
+    const fields = starterFields(def);
+    fillDraft(def, fields, {}, {});
+    const head = document.createElement('h2');
+    head.textContent = textOf(def.title) || t('editor.new', 'New draft');
+    panelKind = 'starter';
+    panelBox.replaceChildren(head, starterForm(def, fields));
+    panelBox.hidden = false;
+    post('panel', { kind: 'starter' });
+    const first = panelBox.querySelector('input, textarea, select');
+    if (first) first.focus();
+    else {
+      editor.focus();
+      caretToEnd();
+    }
   }
 
   // ---- The page object ----
@@ -817,7 +956,9 @@
     }
     const mine = ++generation;
     await saveNow();
-    if (mine === generation) render(d);
+    if (mine !== generation) return;
+    if (panelKind === 'starter') closePanel();
+    render(d);
   }
 
   async function syncDocs(u) {

@@ -20,6 +20,7 @@
 #include "model/shortcut_sheet.h"
 #include "platform/keyring_fake.h"
 #include "platform/login_item.h"
+#include "shown_main_window.h"
 #include "views/display_options.h"
 #include "views/feedback_form.h"
 #include "views/main_window.h"
@@ -59,49 +60,29 @@ class SettingsTest : public ::testing::Test {
   void SetUp() override {
     L10n::use("en");
     Account::useKeyring(keyring_);
-    ModelServices services;
-    services.makeEditor = [this](const BootInputs& boot, auto current, PageLinks links) {
-      auto made = std::make_unique<EditorHost>(EditorHost::Setup{boot, {}, {}}, std::move(links));
-      made->bootState = std::move(current);
-      host_ = made.get();
-      return made;
-    };
-    model_ = std::make_unique<AppModel>(std::move(services));
-    model_->noticeSecond = std::chrono::milliseconds(60000);
-    window_ = std::make_unique<MainWindow>(*model_, Gio::Menu::create());
-    holder_ = std::make_unique<WebViewHost>(host_->widget());
-    window_->editorPane().append(*holder_);
-    window_->present();
-    ASSERT_TRUE(test::runUntil([&] { return model_->navigation.editorShown(); }));
+    shown_ = std::make_unique<test::ShownMainWindow>();
+    model_ = shown_->model.get();
+    host_ = shown_->host;
+    window_ = shown_->window.get();
+    ASSERT_TRUE(shown_->present());
     settings_ = std::make_unique<SettingsWindow>(*model_);
   }
 
   void TearDown() override {
     settings_.reset();
-    if (window_) window_->hide();
-    holder_.reset();
-    window_.reset();
-    model_.reset();
+    shown_.reset();
     Account::useKeyring(std::make_shared<FakeKeyring>());
     L10n::reset();
   }
 
-  // Signs in with a device token made by the service, saved as the sign-in would save it.
-  AccountInfo signIn(testing::StandInService& service) {
-    Account::useServer(service.url());
-    auto grant = service.issueToken({{"name", "Ann"}, {"device_name", "This laptop"}});
-    AccountInfo info{grant.token, grant.device, grant.userId, "Ann", "ann@example.com"};
-    Account::useKeyring(std::make_shared<FakeKeyring>(info.toJson()));
-    model_->sync.account = info;
-    return info;
-  }
+  AccountInfo signIn(testing::StandInService& service) { return shown_->signIn(service); }
 
   testing::TempHome home_;
   std::shared_ptr<FakeKeyring> keyring_ = std::make_shared<FakeKeyring>();
-  std::unique_ptr<AppModel> model_;
+  std::unique_ptr<test::ShownMainWindow> shown_;
+  AppModel* model_ = nullptr;
   EditorHost* host_ = nullptr;
-  std::unique_ptr<MainWindow> window_;
-  std::unique_ptr<WebViewHost> holder_;
+  MainWindow* window_ = nullptr;
   std::unique_ptr<SettingsWindow> settings_;
 };
 

@@ -1,5 +1,5 @@
 // Drafts and files made with the editor page's help: drag-out Markdown files, drag
-// bookkeeping and the template definition handed to the page.
+// bookkeeping and the new draft a template starts.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -225,7 +225,7 @@ TEST_F(DuplicateTest, APageReplyWithoutContentMakesNoCopy) {
 }
 
 TEST_F(DuplicateTest, ATemplateNeedsAnAccount) {
-  model_->library.start(Starter{"essay", {}, {}});
+  model_->library.start(Starter{.slug = "essay"});
   EXPECT_EQ(model_->notice(), t("mac.templates.signin"));
   testing::ModelWithPage::runFor(20);
   EXPECT_TRUE(page_->calls.empty());
@@ -233,7 +233,7 @@ TEST_F(DuplicateTest, ATemplateNeedsAnAccount) {
 
 TEST_F(DuplicateTest, ATemplateFillsTheUnsavedDraftOrANewOne) {
   signIn("tok");
-  const Starter essay{"essay", {Json{{"key", "topic"}}}, {"tone"}};
+  const Starter essay{.slug = "essay", .fields = {{"topic", "text", true}}, .opts = {"tone"}};
 
   // The open draft was never saved: the template fills it in place.
   const std::string unsaved = model_->navigation.currentUid();
@@ -281,21 +281,6 @@ TEST_F(DuplicateTest, DragTypes) {
   EXPECT_TRUE(markdown == "text/markdown" || markdown == "text/x-markdown" ||
               markdown == "text/plain")
       << markdown;
-}
-
-TEST(Starter, TheDefinitionTheEditorPageGets) {
-  L10n::use("en", R"({"tpl.essay.title":"Essay","tpl.essay.about":"An argued piece"})");
-  Starter essay{"essay", {Json{{"key", "topic"}}, Json{{"key", "angle"}}}, {"tone", "lang"}};
-  EXPECT_EQ(essay.definition(),
-            (Json{{"slug", "essay"},
-                  {"title", "Essay"},
-                  {"about", "An argued piece"},
-                  {"fields", {{{"key", "topic"}}, {{"key", "angle"}}}},
-                  {"opts", {{"tone", true}, {"length", false}, {"lang", true}}}}));
-  Starter bare{"note", {}, {}};
-  EXPECT_EQ(bare.definition()["title"], "tpl.note.title");
-  EXPECT_EQ(bare.definition()["fields"], Json::array());
-  L10n::reset();
 }
 
 }  // namespace
