@@ -11,7 +11,7 @@ deps:
 	bash scripts/deps
 
 configure: deps
-	cmake -S . -B $(BUILD) -DTVN_WERROR=$(if $(CI),ON,OFF) $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) $(if $(CI),-DTVN_WERROR=ON) $(CMAKE_FLAGS)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
