@@ -84,6 +84,16 @@ class LogViewTest : public NotesFixture {
     });
   }
 
+  // A button's click, as a pointer or the keyboard gives it.
+  static void click(Gtk::Button* button) {
+    ASSERT_NE(button, nullptr);
+    g_signal_emit_by_name(button->gobj(), "clicked");
+  }
+  bool searchHasFocus() {
+    auto* focus = window_->get_focus();
+    return focus && focus->is_ancestor(view_->searchField());
+  }
+
   std::unique_ptr<Gtk::Window> window_;
   LogView* view_ = nullptr;
 };
@@ -98,7 +108,7 @@ TEST_F(LogViewTest, TheQueryAndTheChipsFilterTheRows) {
   view_->openSearch();
   settle();
   EXPECT_TRUE(view_->searchField().get_visible());
-  EXPECT_TRUE(view_->searchField().has_focus());
+  EXPECT_TRUE(searchHasFocus());
   EXPECT_FALSE(view_->composer().get_visible()) << "search mode hides the composer";
   EXPECT_TRUE(view_->chipsRow().get_visible()) << "an inventory while searching";
   EXPECT_EQ(chipTexts(), (std::vector<std::string>{"Done 1", "Decision 1", "#Trip 2", "#train 1"}));
@@ -109,13 +119,13 @@ TEST_F(LogViewTest, TheQueryAndTheChipsFilterTheRows) {
   EXPECT_EQ(rows(), "eqpca") << "a query of spaces is no filter";
 
   // The decision chip, then the done chip, switch their filters.
-  chip("Decision 1")->activate();
+  click(chip("Decision 1"));
   EXPECT_EQ(rows(), "c");
   EXPECT_TRUE(view_->state().filter.onlyDecisions);
-  chip("Done 1")->activate();
+  click(chip("Done 1"));
   EXPECT_EQ(rows(), "");
-  EXPECT_EQ(view_->emptyText().get_text(), t("log.none"));
-  chip("Decision 1")->activate();
+  EXPECT_EQ(view_->emptyText().get_text().raw(), t("log.none"));
+  click(chip("Decision 1"));
   EXPECT_EQ(rows(), "b") << "done notes listed by the done filter";
   EXPECT_TRUE(line('b')->args().showDone);
 
@@ -124,7 +134,7 @@ TEST_F(LogViewTest, TheQueryAndTheChipsFilterTheRows) {
   settle();
   EXPECT_TRUE(view_->chipsRow().get_visible());
   EXPECT_EQ(chipTexts(), (std::vector<std::string>{"Done x"}));
-  chip("Done x")->activate();
+  click(chip("Done x"));
   settle();
   EXPECT_FALSE(view_->chipsRow().get_visible());
   EXPECT_EQ(rows(), "eqpca");
@@ -145,11 +155,9 @@ TEST_F(LogViewTest, ATagLinkFiltersTheLogAndTwoTagsNeedBoth) {
   g_signal_emit_by_name(line('a')->paragraphs()[0]->gobj(), "activate-link", "tvn-tag://train",
                         &handled);
   EXPECT_EQ(rows(), "a") << "both tags";
-  // Another scheme is left to the system.
-  handled = TRUE;
-  g_signal_emit_by_name(line('a')->paragraphs()[0]->gobj(), "activate-link", "https://example.com",
-                        &handled);
-  EXPECT_FALSE(handled);
+  // Another scheme is left to the system's default.
+  EXPECT_FALSE(line('a')->openLink("https://example.com"));
+  EXPECT_EQ(view_->state().filter.tags, (std::vector<std::string>{"trip", "train"}));
 }
 
 TEST_F(LogViewTest, ChosenNotesAreMarkedDoneOrGatheredTogether) {
@@ -160,7 +168,7 @@ TEST_F(LogViewTest, ChosenNotesAreMarkedDoneOrGatheredTogether) {
   line('a')->controlClick();
   settle();
   EXPECT_TRUE(view_->chooseBar().get_visible());
-  EXPECT_EQ(view_->chosenCount().get_text(), "2 selected");
+  EXPECT_EQ(view_->chosenCount().get_text().raw(), "2 selected");
   EXPECT_TRUE(line('e')->block().has_css_class("tvn-note-chosen"));
   EXPECT_FALSE(line('q')->block().has_css_class("tvn-note-chosen"));
 
@@ -205,7 +213,7 @@ TEST_F(LogViewTest, PickModePutsANoteIntoAnotherThread) {
   line('c')->runMenu("log.put_in");
   settle();
   ASSERT_TRUE(view_->pickBar().get_visible());
-  view_->pickCancel().activate();
+  click(&view_->pickCancel());
   settle();
   EXPECT_FALSE(view_->pickBar().get_visible());
   EXPECT_EQ(line('c')->args().pick, NotePick::none);
@@ -227,7 +235,7 @@ TEST_F(LogViewTest, TheComposerSavesRepliesAndKeepsItsTextThroughSearch) {
   line('e')->runMenu("log.add_to");
   settle();
   field = view_->composerField();
-  EXPECT_EQ(view_->replyName().get_text(), "Unrelated note");
+  EXPECT_EQ(view_->replyName().get_text().raw(), "Unrelated note");
   field->setText("follow-up");
   EXPECT_TRUE(view_->sendShown());
   view_->state().decision = true;
@@ -256,12 +264,12 @@ TEST_F(LogViewTest, TheThreadViewListsTheThreadAndItsComposerJoinsIt) {
   seedLog();
   show();
   ASSERT_TRUE(line('p')->hint().get_visible());
-  line('p')->hint().activate();
+  click(&line('p')->hint());
   settle();
   MatterView* thread = view_->matterView();
   ASSERT_NE(thread, nullptr);
   EXPECT_EQ(m.log.logMatter(), uid('p'));
-  EXPECT_EQ(thread->countLabel().get_text(), "2 notes");
+  EXPECT_EQ(thread->countLabel().get_text().raw(), "2 notes");
   ASSERT_EQ(thread->lines().size(), 2u);
   EXPECT_EQ(thread->lines()[0]->args().note.uid, uid('p')) << "oldest first";
   EXPECT_FALSE(thread->lines()[0]->hint().get_visible());
@@ -277,14 +285,14 @@ TEST_F(LogViewTest, TheThreadViewListsTheThreadAndItsComposerJoinsIt) {
   thread->save();
   settle();
   ASSERT_EQ(view_->matterView(), thread) << "the same page, with the new note";
-  EXPECT_EQ(thread->countLabel().get_text(), "3 notes");
+  EXPECT_EQ(thread->countLabel().get_text().raw(), "3 notes");
   EXPECT_EQ(thread->lines().back()->args().note.body, "one more");
   EXPECT_EQ(thread->field().text(), "");
 
   // Done on the first note: the header says so.
   thread->lines()[0]->runMenu("log.done_thread");
   settle();
-  EXPECT_EQ(thread->countLabel().get_text(), "3 notes \u00b7 " + t("log.done"));
+  EXPECT_EQ(thread->countLabel().get_text().raw(), "3 notes \u00b7 " + t("log.done"));
   EXPECT_EQ(thread->lines()[1]->menuKeys().front(), "log.back_to_log");
 
   EXPECT_TRUE(view_->escape());
@@ -304,7 +312,7 @@ TEST_F(LogViewTest, EscapeEndsPickModeThenTheChoiceThenSearch) {
   settle();
   line('c')->runMenu("log.put_in");
   settle();
-  ASSERT_TRUE(view_->searchField().has_focus());
+  ASSERT_TRUE(searchHasFocus());
   auto& s = view_->state();
   keyboard.tap("Escape");
   ASSERT_TRUE(test::runUntil([&] { return !s.pickFor; }, 3000));
@@ -328,14 +336,14 @@ TEST_F(LogViewTest, EscapeEndsPickModeThenTheChoiceThenSearch) {
 TEST_F(LogViewTest, EmptyTexts) {
   show();
   EXPECT_TRUE(view_->emptyRow().get_visible());
-  EXPECT_EQ(view_->emptyText().get_text(), t("log.empty"));
+  EXPECT_EQ(view_->emptyText().get_text().raw(), t("log.empty"));
   EXPECT_FALSE(view_->chipsRow().get_visible());
   EXPECT_TRUE(view_->composer().get_visible());
   EXPECT_EQ(rows(), "");
 
   seed({{'a', 1000, "first", 0, true}, {'b', 2000, "second", 'a'}});
   settle();
-  EXPECT_EQ(view_->emptyText().get_text(), t("log.all_done"));
+  EXPECT_EQ(view_->emptyText().get_text().raw(), t("log.all_done"));
   EXPECT_EQ(rows(), "");
 
   seed({{'c', 3000, "open"}});

@@ -3,6 +3,7 @@
 #include <glibmm/main.h>
 #include <gtkmm/image.h>
 #include <gtkmm/noselection.h>
+#include <gtkmm/root.h>
 #include <gtkmm/shortcutcontroller.h>
 #include <gtkmm/signallistitemfactory.h>
 
@@ -30,6 +31,14 @@ Gtk::Image* icon(const char* name, int size) {
   image->set_from_icon_name(name);
   image->set_pixel_size(size);
   return image;
+}
+
+// Takes the keyboard from a widget about to go, so that the window keeps no hold of it.
+void releaseFocus(Gtk::Widget& going) {
+  auto* root = going.get_root();
+  if (!root) return;
+  auto* focus = root->get_focus();
+  if (focus && (focus == &going || focus->is_ancestor(going))) root->unset_focus();
 }
 
 }  // namespace
@@ -84,12 +93,15 @@ LogView::LogView(AppModel& model) : model_(model), send_([this] { save(); }) {
 LogView::~LogView() {
   *alive_ = false;
   for (auto& c : connections_) c.disconnect();
-  // The head belongs to this page, not to the list item that shows it.
+  // The rows and the head belong to this page, not to the list items that show them: the
+  // list lets go of them before they go.
+  list_.set_factory(nullptr);
   if (headerItem_) headerItem_->unset_child();
   headerItem_ = nullptr;
   bound_.clear();
-  if (matter_) stack_.remove(*matter_);
-  matter_.reset();
+  for (auto& [item, row] : rows_) item->unset_child();
+  dropField();
+  dropMatter();
 }
 
 void LogView::build() {
@@ -185,10 +197,10 @@ void LogView::build() {
   // ---- The list ----
   items_ = Gtk::StringList::create({});
   auto factory = Gtk::SignalListItemFactory::create();
-  factory->signal_setup().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
-    item->set_activatable(false);
-    item->set_selectable(false);
-  });
+  factory->signal_setup().connect(
+      [this](const Glib::RefPtr<Gtk::ListItem>& item) { setupItem(item); });
+  factory->signal_teardown().connect(
+      [this](const Glib::RefPtr<Gtk::ListItem>& item) { teardownItem(item); });
   factory->signal_bind().connect(
       [this](const Glib::RefPtr<Gtk::ListItem>& item) { bindItem(item); });
   factory->signal_unbind().connect(
@@ -309,11 +321,7 @@ void LogView::refresh() {
   if (const auto& key = model_.log.logMatter(); key) {
     if (auto it = threads_.find(*key); it != threads_.end()) return showMatter(it->second);
   }
-  if (matter_) {
-    stack_.set_visible_child(scroller_);
-    stack_.remove(*matter_);
-    matter_.reset();
-  }
+  if (matter_) dropMatter();
 
   filtering_ = state_.filter.filtering();
   shown_ = state_.filter.shown(notes);
@@ -334,11 +342,16 @@ void LogView::refresh() {
   chosenCount_.set_text(t("log.selected", {}, chosen));
 }
 
+void LogView::dropMatter() {
+  if (!matter_) return;
+  releaseFocus(*matter_);
+  stack_.set_visible_child(scroller_);
+  stack_.remove(*matter_);
+  matter_.reset();
+}
+
 void LogView::showMatter(const Matter& matter) {
-  if (matter_ && matter_->matter().key != matter.key) {
-    stack_.remove(*matter_);
-    matter_.reset();
-  }
+  if (matter_ && matter_->matter().key != matter.key) dropMatter();
   if (matter_) return matter_->setMatter(matter);
   matter_ = std::make_unique<MatterView>(model_, matter, [this] {
     // Leaving goes through the model; the page follows its change.
@@ -439,9 +452,16 @@ void LogView::refreshChips(const std::vector<NoteRow>& notes) {
   }
 }
 
+void LogView::dropField() {
+  if (!field_) return;
+  releaseFocus(*field_);
+  composerBox_.remove(*field_);
+  field_.reset();
+}
+
 void LogView::makeField() {
-  if (field_) composerBox_.remove(*field_);
-  field_ = Gtk::make_managed<NoteField>();
+  dropField();
+  field_ = std::make_unique<NoteField>();
   fieldFor_ = state_.compose;
   field_->setText(state_.text);
   field_->setPlaceholder(t(state_.compose ? "log.ph_add" : "log.ph"));
@@ -520,6 +540,22 @@ void LogView::refreshList() {
   }
 }
 
+void LogView::setupItem(const Glib::RefPtr<Gtk::ListItem>& item) {
+  item->set_activatable(false);
+  item->set_selectable(false);
+  Row row;
+  row.line = std::make_unique<NoteLine>(model_, handlers_);
+  row.column = std::make_unique<LogColumn>(*row.line);
+  rows_[item.get()] = std::move(row);
+}
+
+void LogView::teardownItem(const Glib::RefPtr<Gtk::ListItem>& item) {
+  if (item.get() == headerItem_) headerItem_ = nullptr;
+  bound_.erase(item.get());
+  item->unset_child();
+  rows_.erase(item.get());
+}
+
 void LogView::bindItem(const Glib::RefPtr<Gtk::ListItem>& item) {
   const guint position = item->get_position();
   if (position == 0) {
@@ -528,15 +564,12 @@ void LogView::bindItem(const Glib::RefPtr<Gtk::ListItem>& item) {
     item->set_child(headerColumn_);
     return;
   }
-  NoteLine* line = nullptr;
-  if (auto* column = dynamic_cast<LogColumn*>(item->get_child()))
-    line = dynamic_cast<NoteLine*>(&column->child());
-  if (!line) {
-    line = Gtk::make_managed<NoteLine>(model_, handlers_);
-    item->set_child(*Gtk::make_managed<LogColumn>(*line));
-  }
-  bound_[item.get()] = line;
-  if (position <= shown_.size()) line->set(argsAt(position - 1), threads_);
+  auto found = rows_.find(item.get());
+  if (found == rows_.end()) return;
+  Row& row = found->second;
+  if (item->get_child() != row.column.get()) item->set_child(*row.column);
+  bound_[item.get()] = row.line.get();
+  if (position <= shown_.size()) row.line->set(argsAt(position - 1), threads_);
 }
 
 void LogView::unbindItem(const Glib::RefPtr<Gtk::ListItem>& item) {

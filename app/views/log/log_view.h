@@ -68,7 +68,7 @@ class LogView : public Gtk::Overlay {
   Gtk::Widget& pickBar() { return pickRow_; }
   Gtk::Button& pickCancel() { return pickCancel_; }
   Gtk::Widget& composer() { return composerRow_; }
-  NoteField* composerField() { return field_; }
+  NoteField* composerField() { return field_.get(); }
   Margin& composerMargin() { return composerMargin_; }
   Gtk::Label& replyName() { return replyName_; }
   bool sendShown() const { return send_.get_visible(); }
@@ -83,6 +83,8 @@ class LogView : public Gtk::Overlay {
 
  private:
   void build();
+  void setupItem(const Glib::RefPtr<Gtk::ListItem>& item);
+  void teardownItem(const Glib::RefPtr<Gtk::ListItem>& item);
   void bindItem(const Glib::RefPtr<Gtk::ListItem>& item);
   void unbindItem(const Glib::RefPtr<Gtk::ListItem>& item);
   NoteLineArgs argsAt(size_t index) const;
@@ -90,9 +92,13 @@ class LogView : public Gtk::Overlay {
   void refreshChips(const std::vector<NoteRow>& notes);
   void refreshList();
   void makeField();
+  // Takes the composer's field away, and the keyboard from it first, so that nothing of the
+  // window points at it once it is gone.
+  void dropField();
   void updateComposer();
   void updateWriting();
   void showMatter(const Matter& matter);
+  void dropMatter();
   // Runs work on the next turn of the loop: a control may be rebuilt by what it does.
   void later(std::function<void()> work);
 
@@ -114,6 +120,13 @@ class LogView : public Gtk::Overlay {
   Glib::RefPtr<Gtk::StringList> items_;
   std::vector<std::string> itemIds_;
   Gtk::ListView list_;
+  // The row of each list item, held here rather than left to GTK: a row is a container of
+  // its own and goes with its children unparented first.
+  struct Row {
+    std::unique_ptr<NoteLine> line;
+    std::unique_ptr<LogColumn> column;
+  };
+  std::map<Gtk::ListItem*, Row> rows_;
   std::map<Gtk::ListItem*, NoteLine*> bound_;
   Gtk::ListItem* headerItem_ = nullptr;
 
@@ -133,7 +146,7 @@ class LogView : public Gtk::Overlay {
   LogRow composerRow_;
   Margin composerMargin_;
   Gtk::Box composerBox_{Gtk::Orientation::VERTICAL, 8};
-  NoteField* field_ = nullptr;
+  std::unique_ptr<NoteField> field_;
   std::optional<std::string> fieldFor_;
   bool fieldShown_ = false;
   Gtk::Box replyLine_{Gtk::Orientation::HORIZONTAL, 4};

@@ -101,6 +101,7 @@ MatterView::MatterView(AppModel& model, Matter matter, std::function<void()> onB
 MatterView::~MatterView() {
   clock_.disconnect();
   fontsChanged_.disconnect();
+  for (auto& line : lines_) notes_.remove(*line);
 }
 
 void MatterView::setMatter(Matter matter) {
@@ -130,7 +131,8 @@ void MatterView::fill() {
   for (const auto& tag : NotesLog::noteTagIndex(notes)) labels.push_back(tag.label);
   field_.setTagLabels(std::move(labels));
 
-  while (auto* child = notes_.get_first_child()) notes_.remove(*child);
+  for (auto& line : lines_) notes_.remove(*line);
+  lines_.clear();
   const std::map<std::string, Matter> one = {{matter_.key, matter_}};
   auto calendar = model_.log.logCalendar();
   const auto days =
@@ -144,16 +146,15 @@ void MatterView::fill() {
     args.off = off.contains(note.uid);
     args.showDone = note.done && !threadDone && note.uid != matter_.key;
     args.inMatter = true;
-    auto* line = Gtk::make_managed<NoteLine>(model_, NoteLineHandlers{});
-    line->set(args, one);
-    notes_.append(*line);
+    lines_.push_back(std::make_unique<NoteLine>(model_, NoteLineHandlers{}));
+    lines_.back()->set(args, one);
+    notes_.append(*lines_.back());
   }
 }
 
 std::vector<NoteLine*> MatterView::lines() {
   std::vector<NoteLine*> out;
-  for (auto* child = notes_.get_first_child(); child; child = child->get_next_sibling())
-    if (auto* line = dynamic_cast<NoteLine*>(child)) out.push_back(line);
+  for (auto& line : lines_) out.push_back(line.get());
   return out;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <gtkmm/box.h>
@@ -65,6 +66,7 @@ class MatterView : public Gtk::Box {
   Gtk::Button back_;
   Gtk::Label count_;
   Gtk::Box notes_{Gtk::Orientation::VERTICAL};
+  std::vector<std::unique_ptr<NoteLine>> lines_;
   LogRow composerRow_;
   LogColumn composerCap_{composerRow_};
   Margin composerMargin_;
