@@ -225,6 +225,9 @@ TEST_F(LogViewTest, TheComposerSavesRepliesAndKeepsItsTextThroughSearch) {
   show();
   NoteField* field = view_->composerField();
   ASSERT_NE(field, nullptr);
+  // The field stands in the content column at the column's width.
+  EXPECT_GT(field->get_width(), 300);
+  EXPECT_GT(field->get_height(), 10);
   EXPECT_FALSE(view_->sendShown());
   field->setText("   \n ");
   EXPECT_FALSE(view_->sendShown());

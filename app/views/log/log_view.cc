@@ -87,6 +87,9 @@ LogView::LogView(AppModel& model) : model_(model), send_([this] { save(); }) {
       },
       15));
   signal_map().connect([] { LogFonts::shared().load(); });
+  // Leaving the window (the route changed), the page gives up the keyboard while it still
+  // knows the window: the window must not keep pointing at a field that is about to go.
+  signal_unmap().connect([this] { releaseFocus(*this); });
   refresh();
 }
 
@@ -455,6 +458,7 @@ void LogView::refreshChips(const std::vector<NoteRow>& notes) {
 void LogView::dropField() {
   if (!field_) return;
   releaseFocus(*field_);
+  field_->onFocusChange = nullptr;
   composerBox_.remove(*field_);
   field_.reset();
 }
@@ -462,6 +466,8 @@ void LogView::dropField() {
 void LogView::makeField() {
   dropField();
   field_ = std::make_unique<NoteField>();
+  // At least one line high before the text view has laid out its first line.
+  field_->set_size_request(-1, LogFonts::shared().lineHeight(field_->get_pango_context()));
   fieldFor_ = state_.compose;
   field_->setText(state_.text);
   field_->setPlaceholder(t(state_.compose ? "log.ph_add" : "log.ph"));

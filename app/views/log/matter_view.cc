@@ -65,6 +65,8 @@ MatterView::MatterView(AppModel& model, Matter matter, std::function<void()> onB
   // The composer, kept at the bottom.
   composerRow_.setMargin(composerMargin_);
   field_.setPlaceholder(t("log.ph_add"));
+  // At least one line high before the text view has laid out its first line.
+  field_.set_size_request(-1, LogFonts::shared().lineHeight(field_.get_pango_context()));
   field_.focusOnAppear();
   field_.onSave = [this] { save(); };
   field_.onToggleDecision = [this] {
