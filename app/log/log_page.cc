@@ -180,12 +180,20 @@ std::string dayHeading(std::int64_t at, const icu::Calendar& calendar, std::int6
   cal->setTime(static_cast<UDate>(at), status);
   const bool sameYear = cal->get(UCAL_YEAR, status) == thisYear;
   const icu::Locale locale(L10n::locale().c_str());
-  std::unique_ptr<icu::DateTimePatternGenerator> generator(
-      icu::DateTimePatternGenerator::createInstance(locale, status));
-  if (U_FAILURE(status)) return {};
-  const icu::UnicodeString pattern =
-      generator->getBestPattern(sameYear ? u"MMMdEEE" : u"yMMMdEEE", status);
-  icu::SimpleDateFormat format(pattern, locale, status);
+  // Finding the pattern is costly and the language is fixed for the process: once per
+  // language and form.
+  static std::map<std::pair<std::string, bool>, icu::UnicodeString> patterns;
+  auto [known, fresh] = patterns.try_emplace({L10n::locale(), sameYear});
+  if (fresh) {
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(
+        icu::DateTimePatternGenerator::createInstance(locale, status));
+    if (U_FAILURE(status)) {
+      patterns.erase(known);
+      return {};
+    }
+    known->second = generator->getBestPattern(sameYear ? u"MMMdEEE" : u"yMMMdEEE", status);
+  }
+  icu::SimpleDateFormat format(known->second, locale, status);
   if (U_FAILURE(status)) return {};
   format.setTimeZone(calendar.getTimeZone());
   icu::UnicodeString text;
