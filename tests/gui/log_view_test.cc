@@ -362,3 +362,23 @@ TEST_F(LogViewTest, EmptyTexts) {
 
 }  // namespace
 }  // namespace tvn::testing
+
+namespace tvn::testing {
+namespace {
+
+TEST_F(LogViewTest, ALongLogMakesRowsOnlyForWhatIsVisible) {
+  for (int i = 0; i < 400; ++i) {
+    NoteChange change;
+    change.body = "note " + std::to_string(i);
+    ASSERT_TRUE(m.store->writeNote(Store::newUid(), change, 1, 1000 + i));
+  }
+  m.log.reload();
+  show();
+  EXPECT_EQ(view_->shown().size(), 400u);
+  // GTK keeps a bounded number of rows around the visible ones (about 200 in GTK 4.8), never
+  // one per note.
+  EXPECT_LT(view_->lines().size(), 300u);
+}
+
+}  // namespace
+}  // namespace tvn::testing
