@@ -6,6 +6,7 @@
 #include "model/app_model.h"
 #include "model/l10n.h"
 #include "views/drafts_view.h"
+#include "views/log/log_view.h"
 #include "views/record_view.h"
 #include "views/templates_view.h"
 
@@ -35,7 +36,7 @@ std::unique_ptr<Gtk::Widget> makePage(AppModel& model, Route route) {
     case Route::record:
       return std::make_unique<RecordView>(model);
     case Route::log:
-      return headingPage(t("log.title"));
+      return std::make_unique<LogView>(model);
   }
   return nullptr;
 }

@@ -189,6 +189,61 @@ std::string paletteAndAccountCss(bool dark) {
   return s;
 }
 
+// The notes log: its head, chips, bars, composer and note rows.
+std::string logCss(bool dark) {
+  auto c = [dark](const Tone& tone) { return tone.in(dark).css(); };
+  std::string s;
+  s += ".tvn-log listview.tvn-log-list { background: none; padding-bottom: 120px; }\n";
+  s += ".tvn-log listview.tvn-log-list > row { padding: 0; background: none; }\n";
+  s += ".tvn-log-title { font-size: 26px; font-weight: 600; letter-spacing: -0.2px; }\n";
+  s += "entry.tvn-log-search { font-size: 18px; background: none; box-shadow: none; "
+       "padding: 0; min-height: 0; }\n";
+  s += "button.tvn-log-tool { color: " + c(Tok::ink2) + "; padding: 0; min-width: 28px; }\n";
+  s += "button.tvn-chip { font-size: 13px; padding: 3px 11px; min-height: 0; border-radius: 999px; "
+       "background-color: " +
+       c(Tok::paper3) + "; color: " + c(Tok::ink2) + "; }\n";
+  s += "button.tvn-chip.tvn-chip-on { background-color: " + c(Tok::ink) +
+       "; color: " + c(Tok::paper) + "; }\n";
+  s += ".tvn-chip-count { font-feature-settings: \"tnum\"; }\n";
+  s += ".tvn-log-count { font-size: 13px; color: " + c(Tok::ink3) + "; }\n";
+  s += "button.tvn-log-gather { font-size: 13px; color: " + c(Tok::ink2) +
+       "; padding: 0 4px; min-height: 0; }\n";
+  s += ".tvn-pick-bar { font-size: 13.5px; color: " + c(Tok::paper) +
+       "; background-color: " + c(Tok::ink) + "; border-radius: 12px; padding: 8px 14px; }\n";
+  s += ".tvn-pick-bar button { color: " + c(Tok::paper) +
+       "; font-weight: 500; padding: 0; min-height: 0; }\n";
+  s += ".tvn-reply-line { font-size: 13px; }\n";
+  s += "button.tvn-reply-clear { color: " + c(Tok::ink3) +
+       "; padding: 0; min-height: 18px; "
+       "min-width: 18px; }\n";
+  s += "button.tvn-send { background-color: " + c(Tok::ink) + "; color: " + c(Tok::paper) +
+       "; border-radius: 999px; padding: 0; min-width: 30px; min-height: 30px; }\n";
+  s += ".tvn-choose-bar { padding: 6px 8px 6px 18px; border-radius: 999px; }\n";
+  s += ".tvn-choose-bar button.suggested-action { background-color: " + c(Tok::ink) +
+       "; color: " + c(Tok::paper) + "; }\n";
+  s += ".tvn-log-margin { font-size: 12.5px; color: " + c(Tok::ink3) + "; }\n";
+  s += ".tvn-log-margin .tvn-log-decision { font-weight: 600; color: " + c(Tok::ink) + "; }\n";
+  s += ".tvn-log-day { font-size: 12.5px; font-weight: 500; color: " + c(Tok::ink2) + "; }\n";
+  s += ".tvn-note-line { transition: opacity 350ms ease-out; }\n";
+  s += ".tvn-log-writing .tvn-note-line { opacity: 0.3; }\n";
+  s += ".tvn-note-line.tvn-pickable.tvn-hover { background-color: " +
+       withAlpha(Tok::paper3.in(dark), 0.9) + "; border-radius: 6px; }\n";
+  s += ".tvn-note-text { color: " + c(Tok::ink) + "; }\n";
+  s += ".tvn-note-text link { color: " + c(Tok::ink2) + "; text-decoration-line: none; }\n";
+  s += ".tvn-note-text.tvn-note-reversed { color: " + c(Tok::ink3) +
+       "; text-decoration-line: line-through; }\n";
+  s += ".tvn-note-block { padding: 6px; margin: -6px; border-radius: 4px; }\n";
+  s += ".tvn-note-block.tvn-note-chosen { background-color: " + c(Tok::paper3) + "; }\n";
+  s += "button.tvn-note-hint { font-size: 13px; padding: 0; min-height: 0; }\n";
+  s += "button.tvn-note-more { color: " + c(Tok::ink2) +
+       "; padding: 0; min-width: 28px; "
+       "min-height: 28px; }\n";
+  s += "button.tvn-matter-back { font-size: 13.5px; font-weight: 500; color: " + c(Tok::ink2) +
+       "; padding: 2px 4px; min-height: 0; margin-left: -4px; }\n";
+  s += ".tvn-matter-count { font-size: 13px; color: " + c(Tok::ink3) + "; }\n";
+  return s;
+}
+
 }  // namespace
 
 std::string Stylesheet::css(bool dark) {
@@ -302,6 +357,7 @@ std::string Stylesheet::css(bool dark) {
   s += ".tvn-success { color: @success_color; }\n";
   s += draftsCss(dark);
   s += paletteAndAccountCss(dark);
+  s += logCss(dark);
   return s;
 }
 

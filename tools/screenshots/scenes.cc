@@ -10,6 +10,7 @@
 #include "model/l10n.h"
 #include "signed_in.h"
 #include "views/account_menu.h"
+#include "store/outbox.h"
 #include "views/main_window.h"
 #include "views/palette_view.h"
 #include "views/record_view.h"
@@ -48,6 +49,72 @@ SettingsWindow* settingsWindow() {
     found = dynamic_cast<SettingsWindow*>(Glib::wrap(GTK_WINDOW(each->data)));
   g_list_free(toplevels);
   return found;
+}
+
+// Thirty notes over the last four days, three of them threads, with tags, decisions and a
+// done note; written once, straight into the store as a sync would bring them.
+void seedLogNotes(AppModel& model) {
+  if (model.log.notes().size() >= 30) return;
+  struct Seed {
+    const char* body;
+    int thread;  // 1 to 3: the thread it belongs to (its first note opens it); 0: none
+    bool decision = false;
+    bool done = false;
+  };
+  const Seed seeds[] = {
+      {"Harbour piece: open with the night shift, not the gulls. #harbour", 1},
+      {"Call the harbour master before Friday about the tide tables.", 0},
+      {"Maren wants 1,800 words, not 2,500. Cut the history section. #harbour", 1, true},
+      {"Lentil soup for twelve: double the cumin next time.", 0},
+      {"Chapter 4 needs a map, or at least a list of the islands. #novel", 2},
+      {"Ilse counts the islands because her hands are empty. Keep that line. #novel", 2},
+      {"Ask Dr Okafor about the second winter of the survey.", 0, false, true},
+      {"Decided: the talk ends on the Leeds question, not the notebook story.", 0, true},
+      {"Grant report sent. Keep a copy of the budget table. #admin", 0},
+      {"The salt pans scene is too long by half. #novel", 2},
+      {"Newsletter: readers' questions column, first issue in March.", 3},
+      {"Book the venue for the reading: ask about the upstairs room. #admin", 0},
+      {"Photos of old shop fronts for the newsletter: ask the library.", 3},
+      {"Diesel prices then and now: find the 1985 figure. #harbour", 1},
+      {"Waterproofs, two notebooks, the good pen.", 0},
+      {"Newsletter map of the walks: three routes, one under five miles.", 3, true},
+      {"Storehouse fire: nobody speaks of it; keep it that way until chapter 6. #novel", 2},
+      {"Printer wants the files by the 14th.", 0},
+      {"Review of The Quiet Year: the middle drifts, say so kindly.", 0},
+      {"The closing image of the harbour piece should not be a sunset. #harbour", 1},
+      {"Newsletter: a short piece on the allotment water butts?", 3},
+      {"Answer the allotment committee by Thursday.", 0},
+      {"Chapter 4: the wind is behind them, so no rowing. #novel", 2},
+      {"Interview questions: add one on budget.", 0},
+      {"Harbour piece: one voice from the night shift, recorded. #harbour", 1},
+      {"Reversed: no second draft of the talk before the venue is booked.", 0, true},
+      {"Newsletter name: keep \u201cField Notes\u201d for now.", 3},
+      {"Weekly review: three chapters of edits done.", 0},
+      {"Ask Maren whether the photo credit needs the full name. #harbour", 1},
+      {"Start the harbour piece again tomorrow, shorter.", 0},
+  };
+  const auto now = NotesLog::nowMilliseconds();
+  const std::int64_t step = 4 * 24 * 3600 * 1000LL / 30;  // four days, oldest first
+  std::string firstOf[4];
+  std::int64_t clock = model.clock();
+  for (size_t i = 0; i < std::size(seeds); ++i) {
+    const Seed& seed = seeds[i];
+    const std::string uid = Store::newUid();
+    NoteChange change;
+    change.body = seed.body;
+    if (seed.decision) change.decision = true;
+    if (seed.done) change.done = true;
+    if (i == 25) change.reversed = true;
+    if (seed.thread) {
+      if (firstOf[seed.thread].empty())
+        firstOf[seed.thread] = uid;
+      else
+        change.line = firstOf[seed.thread];
+    }
+    const auto at = now - static_cast<std::int64_t>(std::size(seeds) - i) * step;
+    model.store->writeNote(uid, change, ++clock, at);
+  }
+  model.log.reload();
 }
 
 Scene settingsPane(const char* pane) {
@@ -135,6 +202,19 @@ const std::vector<Scene>& scenes() {
          return showRoute(model, Route::drafts);
        }},
       {"log", [](AppModel& model, Gtk::Window&) { return showRoute(model, Route::log); }},
+      {"log-notes",
+       [](AppModel& model, Gtk::Window&) {
+         seedLogNotes(model);
+         return showRoute(model, Route::log);
+       }},
+      {"log-thread",
+       [](AppModel& model, Gtk::Window&) {
+         seedLogNotes(model);
+         const auto threads = NotesLog::matters(model.log.notes());
+         if (threads.empty()) return false;
+         model.log.logMatter = threads.begin()->first;
+         return showRoute(model, Route::log);
+       }},
       {"templates",
        [](AppModel& model, Gtk::Window&) { return showRoute(model, Route::templates); }},
       {"record", [](AppModel& model, Gtk::Window&) { return showRoute(model, Route::record); }},
@@ -182,6 +262,7 @@ void resetScene(AppModel& model, Gtk::Window& window) {
   model.notice = std::nullopt;
   model.noticeUndo = nullptr;
   model.navigation.route = Route::doc;
+  model.log.logMatter = std::nullopt;
   model.library.renamingFolder = std::nullopt;
   model.library.closedFolders = std::set<std::string>{};
   model.navigation.showShortcuts = false;

@@ -7,6 +7,7 @@
 #include <gtkmm/snapshot.h>
 
 #include <glibmm/main.h>
+#include <sigc++/adaptors/track_obj.h>
 
 #include "log/tag_completion.h"
 #include "views/log/log_fonts.h"
@@ -73,10 +74,13 @@ NoteField::NoteField() {
     if (!focusWhenShown_) return;
     focusWhenShown_ = false;
     // On the next turn, once the window has finished showing the field.
-    Glib::signal_idle().connect_once([this] {
-      grab_focus();
-      get_buffer()->place_cursor(get_buffer()->end());
-    });
+    // Tracked: a field replaced before the loop comes round takes nothing.
+    Glib::signal_idle().connect_once(sigc::track_obj(
+        [this] {
+          grab_focus();
+          get_buffer()->place_cursor(get_buffer()->end());
+        },
+        *this));
   });
 
   popover_.set_parent(*this);

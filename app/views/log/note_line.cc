@@ -1,0 +1,351 @@
+#include "views/log/note_line.h"
+
+#include <glibmm/main.h>
+#include <glibmm/markup.h>
+#include <gtkmm/eventcontrollermotion.h>
+#include <gtkmm/gestureclick.h>
+#include <gtkmm/image.h>
+#include <pangomm/attrlist.h>
+
+#include <algorithm>
+
+#include "log/log_font_files.h"
+#include "model/app_model.h"
+#include "model/l10n.h"
+#include "views/accessible.h"
+#include "views/log/log_fonts.h"
+#include "views/menu_items.h"
+
+namespace tvn {
+namespace {
+
+// The marks that take the Chinese face in a note with an ideograph.
+bool takesChineseFace(gunichar c) {
+  return c == 0x201C || c == 0x201D || c == 0x2026 || c == 0x2014;
+}
+
+// The paragraph as Pango markup: the text escaped, each tag a link.
+std::string markupOf(const std::string& paragraph) {
+  std::string out;
+  size_t at = 0;
+  for (const auto& link : tagLinks(paragraph)) {
+    out += Glib::Markup::escape_text(paragraph.substr(at, link.begin - at)).raw();
+    out += "<a href=\"" + Glib::Markup::escape_text(link.url).raw() + "\">" +
+           Glib::Markup::escape_text(paragraph.substr(link.begin, link.end - link.begin)).raw() +
+           "</a>";
+    at = link.end;
+  }
+  out += Glib::Markup::escape_text(paragraph.substr(at)).raw();
+  return out;
+}
+
+// The faces of a paragraph (byte ranges of its plain text) and its line height.
+Pango::AttrList attributesOf(const std::string& paragraph, bool chinesePunctuation,
+                             int lineHeight) {
+  Pango::AttrList attributes;
+  auto face = Pango::Attribute::create_attr_font_desc(LogFonts::shared().face());
+  attributes.insert(face);
+  if (chinesePunctuation && LogFonts::shared().cjk()) {
+    const char* text = paragraph.c_str();
+    for (const char* p = text; *p; p = g_utf8_next_char(p)) {
+      if (!takesChineseFace(g_utf8_get_char(p))) continue;
+      auto cjk = Pango::Attribute::create_attr_font_desc(*LogFonts::shared().cjk());
+      cjk.set_start_index(static_cast<unsigned>(p - text));
+      cjk.set_end_index(static_cast<unsigned>(g_utf8_next_char(p) - text));
+      attributes.insert(cjk);
+    }
+  }
+  PangoAttribute* height = pango_attr_line_height_new_absolute(lineHeight * PANGO_SCALE);
+  pango_attr_list_insert(attributes.gobj(), height);
+  return attributes;
+}
+
+}  // namespace
+
+NoteLine::NoteLine(AppModel& model, const NoteLineHandlers& handlers)
+    : model_(model), handlers_(handlers) {
+  add_css_class("tvn-note-line");
+  set_overflow(Gtk::Overflow::VISIBLE);
+
+  day_.add_css_class("tvn-log-day");
+  day_.set_parent(*this);
+  row_.set_parent(*this);
+
+  row_.setMargin(margin_);
+  block_.add_css_class("tvn-note-block");
+  content_.append(block_);
+  hint_.add_css_class("flat");
+  hint_.add_css_class("tvn-note-hint");
+  hint_.set_halign(Gtk::Align::START);
+  hint_.set_margin_top(6);
+  hint_.set_tooltip_text(t("log.open_thread"));
+  auto* hintBox = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
+  auto* icon = Gtk::make_managed<Gtk::Image>();
+  icon->set_from_icon_name("go-jump-symbolic");
+  icon->set_pixel_size(10);
+  icon->add_css_class("tvn-tertiary");
+  hintBox->append(*icon);
+  hintText_.set_ellipsize(Pango::EllipsizeMode::END);
+  hintText_.set_single_line_mode(true);
+  hintBox->append(hintText_);
+  hint_.set_child(*hintBox);
+  hint_.signal_clicked().connect([this] {
+    const std::string key = hintKey_;
+    if (handlers_.onOpen) later([this, key] { handlers_.onOpen(key); });
+  });
+  content_.append(hint_);
+  row_.setContent(content_);
+
+  more_.set_icon_name("view-more-symbolic");
+  more_.add_css_class("flat");
+  more_.add_css_class("tvn-note-more");
+  more_.set_size_request(28, 28);
+  more_.set_tooltip_text(t("log.more"));
+  accessible::label(more_, t("log.more"));
+  more_.set_opacity(0);
+  more_.signal_clicked().connect([this] { popMenu(&more_); });
+  row_.setTrailing(more_);
+
+  auto motion = Gtk::EventControllerMotion::create();
+  motion->signal_enter().connect([this](double, double) { setHovering(true); });
+  motion->signal_leave().connect([this] { setHovering(false); });
+  add_controller(motion);
+
+  // Pick mode: the whole row is one target and nothing inside it takes the click.
+  auto pick = Gtk::GestureClick::create();
+  pick->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  pick->signal_pressed().connect([this, pick = pick.get()](int, double, double) {
+    if (args_.pick != NotePick::pickable) return;
+    pick->set_state(Gtk::EventSequenceState::CLAIMED);
+    pickClick();
+  });
+  add_controller(pick);
+
+  auto context = Gtk::GestureClick::create();
+  context->set_button(GDK_BUTTON_SECONDARY);
+  context->signal_pressed().connect([this, context = context.get()](int, double, double) {
+    context->set_state(Gtk::EventSequenceState::CLAIMED);
+    popMenu(nullptr);
+  });
+  add_controller(context);
+
+  // Ctrl+click on the text adds the note to the choice, alongside the text's own clicks.
+  auto choose = Gtk::GestureClick::create();
+  choose->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  choose->signal_pressed().connect([this, choose = choose.get()](int, double, double) {
+    if ((choose->get_current_event_state() & Gdk::ModifierType::CONTROL_MASK) ==
+        Gdk::ModifierType::CONTROL_MASK)
+      controlClick();
+  });
+  block_.add_controller(choose);
+
+  fontsChanged_ = LogFonts::shared().changed().connect([this] {
+    LogFonts::shared().use(*this);
+    fillText();
+    queue_resize();
+  });
+  LogFonts::shared().use(*this);
+}
+
+NoteLine::~NoteLine() {
+  *alive_ = false;
+  fontsChanged_.disconnect();
+  day_.unparent();
+  row_.unparent();
+}
+
+void NoteLine::set(const NoteLineArgs& args, const std::map<std::string, Matter>& matters) {
+  args_ = args;
+  spacing_ = NoteSpacing::of(LogFonts::shared().lineHeight(get_pango_context()));
+  auto calendar = model_.log.logCalendar();
+  day_.set_visible(args.newDay && calendar);
+  if (args.newDay && calendar)
+    day_.set_text(dayHeading(args.note.at, *calendar, NotesLog::nowMilliseconds()));
+  // The time in whole seconds, as the note's moment is shown.
+  margin_.set(model_.log.shortTime(args.note.at / 1000 * 1000), args.note.decision,
+              args.note.reversed, args.showDone);
+  fillText();
+  if (args.chosen)
+    block_.add_css_class("tvn-note-chosen");
+  else
+    block_.remove_css_class("tvn-note-chosen");
+  fillHint(matters);
+  menuKeys_ = noteMenu(args.note, args.off, args.inMatter, matters, model_.log.notes().size());
+
+  set_opacity(args.pick == NotePick::dim ? 0.28 : 1);
+  set_can_target(args.pick != NotePick::dim);
+  if (args.pick == NotePick::pickable)
+    add_css_class("tvn-pickable");
+  else
+    remove_css_class("tvn-pickable");
+  if (args.pick == NotePick::dim) setHovering(false);
+  accessible::label(*this, NotesLog::matterName(args.note.body));
+  queue_resize();
+}
+
+void NoteLine::fillText() {
+  while (auto* child = block_.get_first_child()) block_.remove(*child);
+  block_.set_spacing(spacing_.paragraph);
+  const bool chinese = LogFontFiles::hasHan(args_.note.body);
+  const int lineHeight = LogFonts::shared().lineHeight(get_pango_context()) + spacing_.line;
+  for (const auto& paragraph : NotesLog::noteParagraphs(args_.note.body)) {
+    auto* label = Gtk::make_managed<Gtk::Label>();
+    label->add_css_class("tvn-note-text");
+    if (args_.note.reversed) label->add_css_class("tvn-note-reversed");
+    label->set_markup(markupOf(paragraph));
+    auto attributes = attributesOf(paragraph, chinese, lineHeight);
+    label->set_attributes(attributes);
+    label->set_wrap(true);
+    label->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+    label->set_xalign(0);
+    label->set_halign(Gtk::Align::FILL);
+    label->signal_activate_link().connect(
+        [this](const Glib::ustring& uri) { return openLink(uri.raw()); }, false);
+    block_.append(*label);
+  }
+}
+
+void NoteLine::fillHint(const std::map<std::string, Matter>& matters) {
+  hintKey_.clear();
+  const Matter* thread = nullptr;
+  if (!args_.inMatter) {
+    const std::string& key = args_.note.line.empty() ? args_.note.uid : args_.note.line;
+    if (auto it = matters.find(key); it != matters.end()) thread = &it->second;
+  }
+  hint_.set_visible(thread != nullptr);
+  if (!thread) return;
+  hintKey_ = thread->key;
+  if (!args_.note.line.empty()) {
+    hintText_.set_text(thread->name);
+    hintText_.add_css_class("tvn-secondary");
+  } else {
+    const auto n = static_cast<std::int64_t>(thread->notes.size()) - 1;
+    hintText_.set_text(t("log.more", {}, n));
+    hintText_.add_css_class("tvn-secondary");
+  }
+}
+
+std::vector<Gtk::Label*> NoteLine::paragraphs() {
+  std::vector<Gtk::Label*> out;
+  for (auto* child = block_.get_first_child(); child; child = child->get_next_sibling())
+    if (auto* label = dynamic_cast<Gtk::Label*>(child)) out.push_back(label);
+  return out;
+}
+
+void NoteLine::setHovering(bool on) {
+  hovering_ = on;
+  more_.set_opacity(on ? 1 : 0);
+  if (on)
+    add_css_class("tvn-hover");
+  else
+    remove_css_class("tvn-hover");
+}
+
+bool NoteLine::openLink(const std::string& uri) {
+  auto tag = tagOfLink(uri);
+  if (!tag) return false;  // not a tag: the system's to open
+  if (handlers_.onTag) {
+    const std::string value = *tag;
+    later([this, value] { handlers_.onTag(value); });
+  }
+  return true;
+}
+
+void NoteLine::pickClick() {
+  if (args_.pick != NotePick::pickable || !handlers_.onPicked) return;
+  const std::string uid = args_.note.uid;
+  later([this, uid] { handlers_.onPicked(uid); });
+}
+
+void NoteLine::controlClick() {
+  if (!handlers_.onChoose) return;
+  const std::string uid = args_.note.uid;
+  later([this, uid] { handlers_.onChoose(uid); });
+}
+
+void NoteLine::runMenu(const std::string& key) {
+  const NoteRow note = args_.note;
+  const std::string& uid = note.uid;
+  auto& log = model_.log;
+  if (key == "log.back_to_log") {
+    later([&log, uid] { log.markNoteBack(uid); });
+  } else if (key == "log.done_thread" || key == "log.done_mark") {
+    later([&log, uid] { log.markNotesDone({uid}); });
+  } else if (key == "log.add_to") {
+    if (handlers_.onAdd) later([this, uid] { handlers_.onAdd(uid); });
+  } else if (key == "log.take_out") {
+    later([&log, uid] { log.setNoteLine(uid, std::nullopt); });
+  } else if (key == "log.put_in") {
+    if (handlers_.onPut) later([this, uid] { handlers_.onPut(uid); });
+  } else if (key == "log.mark_decision" || key == "log.unmark_decision") {
+    const bool on = !note.decision;
+    later([&log, uid, on] { log.setNoteDecision(uid, on); });
+  } else if (key == "log.reverse" || key == "log.restore") {
+    const bool on = !note.reversed;
+    later([&log, uid, on] { log.setNoteReversed(uid, on); });
+  } else if (key == "log.select") {
+    if (handlers_.onChoose) later([this, uid] { handlers_.onChoose(uid); });
+  } else if (key == "log.copy") {
+    later([&log, uid] { log.copyNote(uid); });
+  } else if (key == "log.delete") {
+    later([&log, uid] { log.deleteNote(uid); });
+  }
+}
+
+void NoteLine::popMenu(Gtk::Widget* anchor) {
+  std::vector<ActionItem> items;
+  for (const auto& key : menuKeys_) {
+    if (key.empty()) {
+      items.push_back(ActionItem::divider());
+      continue;
+    }
+    ActionItem item;
+    item.title = t(key);
+    item.handler = [this, key, alive = alive_] {
+      if (*alive) runMenu(key);
+    };
+    items.push_back(std::move(item));
+  }
+  PopupMenu::pop(items, anchor, false, this);
+}
+
+void NoteLine::later(std::function<void()> work) {
+  Glib::signal_idle().connect_once([alive = alive_, work = std::move(work)] {
+    if (*alive) work();
+  });
+}
+
+int NoteLine::topSpace() const {
+  return spacing_.pad + (args_.newDay && !args_.first ? spacing_.newDay : 0);
+}
+
+Gtk::SizeRequestMode NoteLine::get_request_mode_vfunc() const {
+  return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH;
+}
+
+void NoteLine::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+                             int& minimumBaseline, int& naturalBaseline) const {
+  row_.measure(orientation, forSize, minimum, natural, minimumBaseline, naturalBaseline);
+  minimumBaseline = naturalBaseline = -1;
+  if (orientation == Gtk::Orientation::VERTICAL) {
+    const int extra = topSpace() + spacing_.pad;
+    minimum += extra;
+    natural += extra;
+  }
+}
+
+void NoteLine::size_allocate_vfunc(int width, int height, int) {
+  const int top = topSpace();
+  row_.size_allocate(Gtk::Allocation(0, top, width, std::max(0, height - top - spacing_.pad)), -1);
+  if (!day_.get_visible()) return;
+  int min = 0, dayWidth = 0, dayHeight = 0, b1 = -1, b2 = -1;
+  day_.measure(Gtk::Orientation::HORIZONTAL, -1, min, dayWidth, b1, b2);
+  day_.measure(Gtk::Orientation::VERTICAL, dayWidth, min, dayHeight, b1, b2);
+  int timeHeight = 0;
+  margin_.measure(Gtk::Orientation::VERTICAL, -1, min, timeHeight, b1, b2);
+  // Above the time line, right-aligned with it, its foot 17 pixels above the line's foot.
+  const int y = std::max(0, top + timeHeight - 17 - dayHeight);
+  day_.size_allocate(Gtk::Allocation(LogRow::kMarginWidth - dayWidth, y, dayWidth, dayHeight), -1);
+}
+
+}  // namespace tvn

@@ -1,0 +1,112 @@
+// One note of the log as a row of three columns: the margin (time, marks and, at the start
+// of a day, the date above them), the note's text paragraph by paragraph in the log's face
+// with its #tags as links, the hint that leads to its thread, and the "…" button with the
+// note's menu (also its context menu). The row is recycled by the list it stands in: `set`
+// gives it a note and everything the page decides about it.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/widget.h>
+
+#include "log/log_page.h"
+#include "views/log/log_row.h"
+#include "views/log/margin.h"
+
+namespace tvn {
+
+class AppModel;
+
+// What the page decides about a row.
+struct NoteLineArgs {
+  NoteRow note;
+  bool newDay = false;
+  bool first = false;
+  bool chosen = false;
+  bool off = false;
+  bool showDone = false;
+  NotePick pick = NotePick::none;
+  bool inMatter = false;
+};
+
+// What the page does for a row; each gets the note's uid, `onTag` the tag and `onOpen` the
+// thread key. Unset ones do nothing.
+struct NoteLineHandlers {
+  std::function<void(const std::string& tag)> onTag;
+  std::function<void(const std::string& uid)> onChoose;
+  std::function<void(const std::string& uid)> onAdd;
+  std::function<void(const std::string& uid)> onPut;
+  std::function<void(const std::string& key)> onOpen;
+  std::function<void(const std::string& uid)> onPicked;
+};
+
+class NoteLine : public Gtk::Widget {
+ public:
+  NoteLine(AppModel& model, const NoteLineHandlers& handlers);
+  ~NoteLine() override;
+
+  // Shows a note; `matters` are the threads the hint and the menu look up.
+  void set(const NoteLineArgs& args, const std::map<std::string, Matter>& matters);
+
+  const NoteLineArgs& args() const { return args_; }
+  // The menu's entries as translation keys, "" for a separator.
+  const std::vector<std::string>& menuKeys() const { return menuKeys_; }
+  // Runs a menu entry by its key, as choosing it does.
+  void runMenu(const std::string& key);
+  // The tag link of a URL as the text's link handler gets it: true when it was a tag.
+  bool openLink(const std::string& uri);
+  // A click on the row as pick mode's target, and Ctrl+click on the text.
+  void pickClick();
+  void controlClick();
+
+  Margin& margin() { return margin_; }
+  Gtk::Label& dayLabel() { return day_; }
+  Gtk::Button& hint() { return hint_; }
+  Gtk::Button& more() { return more_; }
+  Gtk::Box& block() { return block_; }
+  // The paragraphs' labels.
+  std::vector<Gtk::Label*> paragraphs();
+  bool hovering() const { return hovering_; }
+  void setHovering(bool on);
+
+ protected:
+  Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+  void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+                     int& minimumBaseline, int& naturalBaseline) const override;
+  void size_allocate_vfunc(int width, int height, int baseline) override;
+
+ private:
+  int topSpace() const;
+  void fillText();
+  void fillHint(const std::map<std::string, Matter>& matters);
+  void popMenu(Gtk::Widget* anchor);
+  // Runs a handler on the next turn of the loop: what it changes may rebuild this row.
+  void later(std::function<void()> work);
+
+  AppModel& model_;
+  NoteLineHandlers handlers_;
+  NoteLineArgs args_;
+  std::vector<std::string> menuKeys_;
+  NoteSpacing spacing_;
+  bool hovering_ = false;
+  std::string hintKey_;
+
+  Gtk::Label day_;
+  LogRow row_;
+  Margin margin_;
+  Gtk::Box content_{Gtk::Orientation::VERTICAL};
+  Gtk::Box block_{Gtk::Orientation::VERTICAL};
+  Gtk::Button hint_;
+  Gtk::Label hintText_;
+  Gtk::Button more_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  sigc::connection fontsChanged_;
+};
+
+}  // namespace tvn

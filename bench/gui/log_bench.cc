@@ -1,0 +1,152 @@
+// The log page with 2,000 notes in a real window: opening it to its first painted frame,
+// one letter of a search query (its filter and the frame that shows it), and the longest
+// frame while scrolling from the top to the bottom. Run under a display (scripts/run-bench).
+#include <benchmark/benchmark.h>
+#include <gtk/gtk.h>
+#include <gtkmm/window.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+
+#include "../../tests/common/fake_page.h"
+#include "../../tests/common/temp_home.h"
+#include "model/app_model.h"
+#include "store/outbox.h"
+#include "views/log/log_view.h"
+
+namespace tvn {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool spin(const std::function<bool()>& done, int milliseconds = 20000) {
+  auto context = Glib::MainContext::get_default();
+  auto deadline = g_get_monotonic_time() + gint64(milliseconds) * 1000;
+  while (!done() && g_get_monotonic_time() < deadline)
+    if (!context->iteration(false)) g_usleep(100);
+  return done();
+}
+
+// Runs a change, then the loop until the window has painted the frame that shows it; gives
+// the time the change and that frame's own work took (layout and paint, from the frame's
+// update phase on), leaving out the wait for the frame clock's tick.
+double frameWork(Gtk::Window& window, const std::function<void()>& change = {}) {
+  struct Frame {
+    Clock::time_point begun;
+    Clock::time_point painted;
+    bool done = false;
+  } frame;
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
+  const gulong begin = g_signal_connect_swapped(clock, "update", G_CALLBACK(+[](Frame* f) {
+                                                  if (!f->done) f->begun = Clock::now();
+                                                }),
+                                                &frame);
+  const gulong end = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](Frame* f) {
+                                                f->painted = Clock::now();
+                                                f->done = true;
+                                              }),
+                                              &frame);
+  const auto start = Clock::now();
+  if (change) change();
+  const auto changed = Clock::now();
+  window.queue_draw();
+  spin([&] { return frame.done; });
+  g_signal_handler_disconnect(clock, begin);
+  g_signal_handler_disconnect(clock, end);
+  const auto work = (changed - start) + (frame.painted - std::max(frame.begun, changed));
+  return std::chrono::duration<double>(work).count();
+}
+
+void nextFrame(Gtk::Window& window) {
+  frameWork(window);
+}
+
+// A model of 2,000 notes: words, tags and threads of five.
+struct Log {
+  Log() {
+    ModelServices services;
+    services.makeEditor = [](const BootInputs&, auto, PageLinks links) {
+      return std::make_unique<testing::FakePage>(std::move(links));
+    };
+    model = std::make_unique<AppModel>(std::move(services));
+    const char* words[] = {"harbour", "tide", "chapter", "island", "salt", "letter", "budget"};
+    std::string first;
+    for (int i = 0; i < 2000; ++i) {
+      NoteChange change;
+      change.body = std::string("Note ") + std::to_string(i) + " about the " + words[i % 7] +
+                    " and the #" + words[(i / 7) % 7] + " with a longer second clause to wrap";
+      if (i % 5 == 0) first = Store::newUid();
+      const std::string uid = i % 5 == 0 ? first : Store::newUid();
+      if (uid != first) change.line = first;
+      model->store->writeNote(uid, change, i + 1, 1'700'000'000'000 + i * 600'000LL);
+    }
+    model->log.reload();
+  }
+
+  testing::TempHome home;
+  std::unique_ptr<AppModel> model;
+};
+
+Log& log() {
+  static Log* shared = new Log();
+  return *shared;
+}
+
+struct Shown {
+  Shown() {
+    window.set_default_size(1000, 800);
+    page = Gtk::make_managed<LogView>(*log().model);
+    window.set_child(*page);
+    window.present();
+    nextFrame(window);
+  }
+  ~Shown() { window.destroy(); }
+  Gtk::Window window;
+  LogView* page = nullptr;
+};
+
+void BM_LogOpenToFirstFrame(benchmark::State& state) {
+  log();
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    Shown shown;
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+  }
+}
+BENCHMARK(BM_LogOpenToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_LogSearchLetter(benchmark::State& state) {
+  Shown shown;
+  shown.page->openSearch();
+  nextFrame(shown.window);
+  const std::string query = "harbour";
+  size_t at = 0;
+  for (auto _ : state) {
+    at = at % query.size() + 1;
+    state.SetIterationTime(
+        frameWork(shown.window, [&] { shown.page->searchField().set_text(query.substr(0, at)); }));
+  }
+}
+BENCHMARK(BM_LogSearchLetter)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(28);
+
+void BM_LogScrollLongestFrame(benchmark::State& state) {
+  Shown shown;
+  for (auto _ : state) {
+    auto adjustment = shown.page->list().get_vadjustment();
+    adjustment->set_value(0);
+    nextFrame(shown.window);
+    double longest = 0;
+    while (adjustment->get_value() < adjustment->get_upper() - adjustment->get_page_size() - 1) {
+      longest = std::max(
+          longest, frameWork(shown.window, [&] {
+            adjustment->set_value(adjustment->get_value() + adjustment->get_page_size() / 4);
+          }));
+    }
+    state.SetIterationTime(longest);
+  }
+}
+BENCHMARK(BM_LogScrollLongestFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
+}  // namespace tvn
