@@ -124,12 +124,15 @@ Task<bool> AccountSync::runSteps() {
   auto uids = app_.store->needingSync();
   if (!uids.empty() && app_.session.editor) {
     const auto count = uids.size();
-    bool inTime =
-        co_await finishesWithin(app_.session.editor->syncDocs(std::move(uids)), syncDocsLimit);
+    bool inTime = co_await finishesWithin(app_.session.editor->syncDocs(uids), syncDocsLimit);
     if (!runStillValid(alive, store)) co_return false;
     if (!inTime)
       throw RunStopped("the page did not finish syncing " + std::to_string(count) +
                        " drafts in time");
+    // A draft that still has no document state once the page went through it had no newer
+    // body on the service as of this run's pull; a body sent there later comes with a change
+    // of the draft in a later pull, which hands it to the page again.
+    app_.store->markStateChecked(uids);
   }
   app_.library.reloadList();
   recountPending();

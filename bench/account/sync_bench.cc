@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../../tests/account/wait.h"
+#include "../../tests/common/fake_page.h"
 #include "../../tests/common/stand_in_service.h"
 #include "../../tests/common/temp_home.h"
 #include "account/account.h"
@@ -35,9 +36,17 @@ struct Bench {
     testing::finish(
         Account::save(AccountInfo{grant.token, grant.device, grant.userId, "B", "b@x.test"}));
   }
-  std::unique_ptr<AppModel> model(const std::string& name) {
+  // A machine; with a page, one that answers the document step at once, as a page does that
+  // finds nothing to exchange.
+  std::unique_ptr<AppModel> model(const std::string& name, bool withPage = false) {
     setenv("TVN_DATA_DIR", (home.root() / name).c_str(), 1);
-    return std::make_unique<AppModel>(ModelServices{});
+    ModelServices services;
+    if (withPage) {
+      services.makeEditor = [](const BootInputs&, auto, PageLinks links) {
+        return std::make_unique<testing::FakePage>(std::move(links));
+      };
+    }
+    return std::make_unique<AppModel>(std::move(services));
   }
   testing::TempHome home;
   testing::StandInService service;
@@ -157,8 +166,9 @@ BENCHMARK(BM_PushMetadata)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_EmptyRun(benchmark::State& state) {
   seedLibrary(10000, 500);
-  auto m = bench().model("idle");
-  runToEnd(*m);
+  auto m = bench().model("idle", true);
+  runToEnd(*m);  // the first pull, and the page's one look at the drafts it brought
+  if (!m->store->needingSync().empty()) state.SkipWithError("drafts still wait for the page");
   double storeMs = 0;
   for (auto _ : state) {
     runToEnd(*m);
