@@ -124,7 +124,11 @@ Task<bool> AccountSync::runSteps() {
   auto uids = app_.store->needingSync();
   if (!uids.empty() && app_.session.editor) {
     const auto count = uids.size();
-    bool inTime = co_await finishesWithin(app_.session.editor->syncDocs(uids), syncDocsLimit);
+    // The page gets its own copy, moved in: an argument built inside the awaited expression
+    // must be left empty, as GCC 12 destroys such temporaries of a coroutine twice.
+    auto handed = uids;
+    bool inTime =
+        co_await finishesWithin(app_.session.editor->syncDocs(std::move(handed)), syncDocsLimit);
     if (!runStillValid(alive, store)) co_return false;
     if (!inTime)
       throw RunStopped("the page did not finish syncing " + std::to_string(count) +
