@@ -187,7 +187,9 @@ Task<bool> AccountSync::pull() {
     std::optional<int64_t> next;
     if (const Json* value = json::member(reply, "cursor"); value && value->is_number())
       next = json::integer(*value);
-    if (next) db.setKv("cursor", std::to_string(*next));
+    // A cursor that did not move is not written again: a run that brought nothing leaves the
+    // store unchanged, so the list reloads after it read nothing.
+    if (next && db.kv("cursor") != std::to_string(*next)) db.setKv("cursor", std::to_string(*next));
     const bool more = json::flag(reply, "more").value_or(false);
     if (!more) co_return true;
     if (!next || std::to_string(*next) == cursor) {

@@ -84,10 +84,12 @@ TEST_F(SyncRun, ADraftWithoutABodyAnywhereIsHandedToThePageOnceUntilItChanges) {
   ASSERT_TRUE(a.model->library.docRow(uid));
   requests();
 
+  const auto idle = a.model->store->version();
   a.run();
   EXPECT_EQ(a.page->argsOf("syncDocs").size(), 1u);
   EXPECT_EQ(count(requests(), "GET /api/v1/docs/" + uid + "/updates"), 0);
   ASSERT_TRUE(a.model->sync.lastSync());
+  EXPECT_EQ(a.model->store->version(), idle);  // a run that brought nothing wrote nothing
 
   // Pinned on another machine: the pull brings it, and the page looks at it again.
   Machine& b = machine("b");
