@@ -124,12 +124,19 @@ Task<bool> AccountSync::runSteps() {
   auto uids = app_.store->needingSync();
   if (!uids.empty() && app_.session.editor) {
     const auto count = uids.size();
+    // The page gets its own copy, moved in: an argument built inside the awaited expression
+    // must be left empty, as GCC 12 destroys such temporaries of a coroutine twice.
+    auto handed = uids;
     bool inTime =
-        co_await finishesWithin(app_.session.editor->syncDocs(std::move(uids)), syncDocsLimit);
+        co_await finishesWithin(app_.session.editor->syncDocs(std::move(handed)), syncDocsLimit);
     if (!runStillValid(alive, store)) co_return false;
     if (!inTime)
       throw RunStopped("the page did not finish syncing " + std::to_string(count) +
                        " drafts in time");
+    // A draft that still has no document state once the page went through it had no newer
+    // body on the service as of this run's pull; a body sent there later comes with a change
+    // of the draft in a later pull, which hands it to the page again.
+    app_.store->markStateChecked(uids);
   }
   app_.library.reloadList();
   recountPending();
@@ -180,7 +187,9 @@ Task<bool> AccountSync::pull() {
     std::optional<int64_t> next;
     if (const Json* value = json::member(reply, "cursor"); value && value->is_number())
       next = json::integer(*value);
-    if (next) db.setKv("cursor", std::to_string(*next));
+    // A cursor that did not move is not written again: a run that brought nothing leaves the
+    // store unchanged, so the list reloads after it read nothing.
+    if (next && db.kv("cursor") != std::to_string(*next)) db.setKv("cursor", std::to_string(*next));
     const bool more = json::flag(reply, "more").value_or(false);
     if (!more) co_return true;
     if (!next || std::to_string(*next) == cursor) {

@@ -25,6 +25,7 @@
 #include "model/starter.h"
 #include "model/state_types.h"
 #include "store/rows.h"
+#include "store/store.h"
 
 namespace tvn {
 
@@ -32,7 +33,7 @@ class AppModel;
 
 class Library {
  public:
-  explicit Library(AppModel& app) : app_(app) {}
+  explicit Library(AppModel& app);
   Library(const Library&) = delete;
   Library& operator=(const Library&) = delete;
 
@@ -75,7 +76,9 @@ class Library {
   const FolderRow* folderRow(std::string_view uid) const;
   // The draft's folder when that folder exists; a draft naming a deleted folder is in none.
   std::optional<std::string> folderOf(const DocRow& doc) const;
-  // Reads drafts, folders, notes and the pending count from the store again.
+  // Reads drafts, folders, notes and the pending count from the store again. Drafts, folders
+  // and notes are read only when the store changed since they were last read from it, or
+  // the lists were changed in place since: otherwise they would read the same.
   void reloadList();
   // Collapses or expands a sidebar group.
   void toggleGroup(const std::string& key);
@@ -167,6 +170,9 @@ class Library {
                                                                std::set<std::string>& taken);
 
   AppModel& app_;
+  // The store's version when drafts, folders and notes were last read from it; none when
+  // they have been changed in place since (or never read).
+  std::optional<Store::Version> readAt_;
   sigc::signal<void()> draftsChanged_;
   bool foreverDraining_ = false;
   std::vector<std::function<void(bool)>> foreverWaiters_;  // retries waiting for the round

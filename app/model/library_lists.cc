@@ -28,20 +28,37 @@ std::vector<DocRow> filtered(const std::vector<DocRow>& docs, Keep keep) {
   return out;
 }
 
-// A folder's drafts in its order: by hand (folder key, then uid, rising), else newest change
-// first (then uid, falling).
+// The rows that `keep` accepts, in the order of `before`: the rows are ordered as pointers
+// and copied once, rather than moved about whole while sorting.
+template <typename Keep, typename Before>
+std::vector<DocRow> sortedCopy(const std::vector<DocRow>& docs, Keep keep, Before before) {
+  std::vector<const DocRow*> picked;
+  for (const auto& d : docs)
+    if (keep(d)) picked.push_back(&d);
+  auto less = [&](const DocRow* a, const DocRow* b) { return before(*a, *b); };
+  if (!std::is_sorted(picked.begin(), picked.end(), less))
+    std::stable_sort(picked.begin(), picked.end(), less);
+  std::vector<DocRow> out;
+  out.reserve(picked.size());
+  for (const DocRow* d : picked) out.push_back(*d);
+  return out;
+}
+
+// A folder's order: by hand (folder key, then uid, rising), else newest change first (then
+// uid, falling).
+bool manualBefore(const DocRow& a, const DocRow& b) {
+  if (a.folderKey != b.folderKey) return a.folderKey < b.folderKey;
+  return a.uid < b.uid;
+}
+bool newestBefore(const DocRow& a, const DocRow& b) {
+  if (a.updatedAt != b.updatedAt) return a.updatedAt > b.updatedAt;
+  return a.uid > b.uid;
+}
+
 void sortFolderDocs(std::vector<DocRow>& rows, bool manual) {
-  if (manual) {
-    std::stable_sort(rows.begin(), rows.end(), [](const DocRow& a, const DocRow& b) {
-      if (a.folderKey != b.folderKey) return a.folderKey < b.folderKey;
-      return a.uid < b.uid;
-    });
-  } else {
-    std::stable_sort(rows.begin(), rows.end(), [](const DocRow& a, const DocRow& b) {
-      if (a.updatedAt != b.updatedAt) return a.updatedAt > b.updatedAt;
-      return a.uid > b.uid;
-    });
-  }
+  auto before = manual ? manualBefore : newestBefore;
+  if (!std::is_sorted(rows.begin(), rows.end(), before))
+    std::stable_sort(rows.begin(), rows.end(), before);
 }
 
 }  // namespace
@@ -59,13 +76,12 @@ std::vector<DocRow> Library::archivedDocs() const {
 }
 
 std::vector<DocRow> Library::pinned() const {
-  auto out = filtered(docs(), [](const DocRow& d) { return isListed(d) && d.pinned; });
-  std::stable_sort(out.begin(), out.end(), [](const DocRow& a, const DocRow& b) {
-    if (a.pinKey != b.pinKey) return a.pinKey > b.pinKey;
-    if (a.updatedAt != b.updatedAt) return a.updatedAt > b.updatedAt;
-    return a.uid > b.uid;
-  });
-  return out;
+  return sortedCopy(
+      docs(), [](const DocRow& d) { return isListed(d) && d.pinned; },
+      [](const DocRow& a, const DocRow& b) {
+        if (a.pinKey != b.pinKey) return a.pinKey > b.pinKey;
+        return newestBefore(a, b);
+      });
 }
 
 std::vector<DocRow> Library::recent() const {
@@ -77,9 +93,9 @@ std::vector<DocRow> Library::recent() const {
 }
 
 std::vector<DocRow> Library::folderDocs(const std::string& folder) const {
-  auto out = filtered(docs(), [&](const DocRow& d) { return isListed(d) && d.folder == folder; });
-  sortFolderDocs(out, isManual(folder));
-  return out;
+  return sortedCopy(
+      docs(), [&](const DocRow& d) { return isListed(d) && d.folder == folder; },
+      isManual(folder) ? manualBefore : newestBefore);
 }
 
 std::map<std::string, std::vector<DocRow>> Library::folderDocsAll() const {
@@ -114,10 +130,22 @@ std::optional<std::string> Library::folderOf(const DocRow& doc) const {
   return doc.folder;
 }
 
+Library::Library(AppModel& app) : app_(app) {
+  // An edit in place (a save, a trash) leaves the lists as the store will read them only
+  // while every write succeeds; after one, the next reload reads the store again.
+  docs.changed().connect([this] { readAt_.reset(); });
+  folders.changed().connect([this] { readAt_.reset(); });
+}
+
 void Library::reloadList() {
-  docs = app_.store->list();
-  folders = app_.store->folders();
-  app_.log.reload();
+  Store& store = *app_.store;
+  const auto version = store.version();
+  if (!version || version != readAt_) {
+    docs = store.list();
+    folders = store.folders();
+    app_.log.reload();
+    readAt_ = version;  // after the assignments, whose notices clear it
+  }
   app_.sync.recountPending();
   draftsChanged_.emit();
 }

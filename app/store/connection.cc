@@ -27,6 +27,21 @@ class ResetOnExit {
   sqlite3_stmt* stmt_;
 };
 
+// Holds the connection's mutex for a whole statement run. Each SQLite call takes it again,
+// but a thread that holds it already takes it without an atomic operation: reading a row's
+// thirteen columns no longer locks and unlocks thirteen times. The mutex is recursive, so a
+// reader may run other statements; without one (a single-threaded build) this does nothing.
+class HoldMutex {
+ public:
+  explicit HoldMutex(sqlite3* db) : mutex_(sqlite3_db_mutex(db)) { sqlite3_mutex_enter(mutex_); }
+  HoldMutex(const HoldMutex&) = delete;
+  HoldMutex& operator=(const HoldMutex&) = delete;
+  ~HoldMutex() { sqlite3_mutex_leave(mutex_); }
+
+ private:
+  sqlite3_mutex* mutex_;
+};
+
 }  // namespace
 
 Connection::~Connection() {
@@ -63,6 +78,7 @@ bool Connection::query(std::string_view sql, std::initializer_list<Arg> args, Ro
       stmt = fresh;
     }
   }
+  HoldMutex held(db_);
   ResetOnExit reset(stmt);
 
   int index = 1;

@@ -20,7 +20,7 @@ constexpr const char* kCreateSql =
     "ON CONFLICT(uid) DO UPDATE SET title = excluded.title, content_json = excluded.content_json,\n"
     "  plain = excluded.plain, excerpt = excluded.excerpt, words = excluded.words, lang = "
     "excluded.lang,\n"
-    "  updated_at = excluded.updated_at";
+    "  updated_at = excluded.updated_at, state_checked = 0";
 
 constexpr const char* kSetKvSql = "INSERT OR REPLACE INTO kv (key, value) VALUES (?, ?)";
 
@@ -40,7 +40,9 @@ std::int64_t fileSize(const std::filesystem::path& path) {
 
 std::vector<DocRow> Store::list() {
   std::vector<DocRow> rows;
+  rows.reserve(listed_ + listed_ / 8);
   query(sql::kList, {}, [&](const Row& row) { rows.push_back(readRow(row)); });
+  listed_ = rows.size();
   return rows;
 }
 

@@ -145,7 +145,7 @@ std::optional<std::string> Store::recoverAsNew(std::string_view uid, std::string
   std::string fresh = newUid();
   bool ok = query(
       "UPDATE docs SET uid = ?, title = ?, on_server = 0, y_seq = 0, snap_seq = 0, remote_seq = 0, "
-      "deleted_at = NULL WHERE uid = ?",
+      "state_checked = 0, deleted_at = NULL WHERE uid = ?",
       {fresh, title, uid});
   if (!ok) return std::nullopt;  // the draft still stands under its old uid
   ok = dropSyncState(uid);

@@ -60,12 +60,21 @@ bool Store::noteSent(std::string_view uid, std::string_view field, std::int64_t 
 
 std::vector<std::string> Store::needingSync() {
   std::vector<std::string> uids;
-  query(
-      "SELECT uid FROM docs WHERE deleted_at IS NULL AND (on_server = 0 OR remote_seq > y_seq OR "
-      "y_state IS NULL\n"
-      "  OR snap_seq < y_seq OR uid IN (SELECT uid FROM pending)) ORDER BY updated_at DESC",
-      {}, [&](const Row& row) { uids.push_back(row.text(0)); });
+  query(sql::kNeedingSync, {}, [&](const Row& row) { uids.push_back(row.text(0)); });
   return uids;
+}
+
+bool Store::markStateChecked(const std::vector<std::string>& uids) {
+  return grouped([&] {
+    bool ok = true;
+    for (const auto& uid : uids)
+      ok = query(
+               "UPDATE docs SET state_checked = 1 WHERE uid = ? AND y_state IS NULL AND "
+               "state_checked = 0",
+               {uid}) &&
+           ok;
+    return ok;
+  });
 }
 
 bool Store::catchUpNewFields() {

@@ -144,12 +144,21 @@ constexpr const char* kScript10 =
     "ALTER TABLE notes ADD COLUMN done_clock INTEGER NOT NULL DEFAULT 0;\n"
     "PRAGMA user_version = 10;";
 
+// A draft without document state that the editor page went through (state_checked) is not
+// handed to it again until the service changes it; the partial index holds only the drafts
+// whose document is out of step, so finding them does not read every draft.
+constexpr const char* kScript11 =
+    "ALTER TABLE docs ADD COLUMN state_checked INTEGER NOT NULL DEFAULT 0;\n"
+    "CREATE INDEX IF NOT EXISTS docs_unsynced ON docs (updated_at) WHERE on_server = 0 OR "
+    "remote_seq > y_seq OR (y_state IS NULL AND state_checked = 0) OR snap_seq < y_seq;\n"
+    "PRAGMA user_version = 11;";
+
 }  // namespace
 
 const std::array<const char*, kVersion>& scripts() {
   static constexpr std::array<const char*, kVersion> kScripts = {
-      kScript1, kScript2, kScript3, kScript4, kScript5,
-      kScript6, kScript7, kScript8, kScript9, kScript10};
+      kScript1, kScript2, kScript3, kScript4,  kScript5, kScript6,
+      kScript7, kScript8, kScript9, kScript10, kScript11};
   return kScripts;
 }
 

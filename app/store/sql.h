@@ -48,6 +48,19 @@ inline constexpr const char* kMetaOutbox =
     "SELECT o.uid, o.field, o.value, o.text, o.clock FROM meta_outbox o JOIN docs d ON d.uid = "
     "o.uid WHERE d.on_server = 1";
 
+// Drafts in step with the service are the rule, so neither half reads every draft: the first
+// scans the partial index that holds only the others (its WHERE is the index's word for
+// word, so SQLite can take it; the trash test is kept off the index on deleted_at, which
+// would read every live draft), the second starts from the (usually empty) unsent updates.
+// Materialised, so that the final order is not taken from an index over every draft.
+inline constexpr const char* kNeedingSync =
+    "WITH out (uid, at) AS MATERIALIZED (\n"
+    "  SELECT uid, updated_at FROM docs WHERE +deleted_at IS NULL AND (on_server = 0 OR "
+    "remote_seq > y_seq OR (y_state IS NULL AND state_checked = 0) OR snap_seq < y_seq)\n"
+    "  UNION SELECT d.uid, d.updated_at FROM pending p JOIN docs d ON d.uid = p.uid WHERE "
+    "+d.deleted_at IS NULL)\n"
+    "SELECT uid FROM out ORDER BY at DESC";
+
 inline constexpr const char* kFolderOutbox =
     "SELECT uid, field, value, text, clock FROM folder_outbox ORDER BY uid, field";
 
@@ -59,7 +72,8 @@ inline constexpr const char* kApplyRemoteDoc =
     "INSERT INTO docs (uid, title, words, created_at, updated_at, on_server, remote_seq, starred, "
     "pinned_clock, deleted_at, deleted_clock, pin_rank, pin_rank_clock)\n"
     "VALUES (?, ?, ?, ?, ?, 1, ?, ?, ?, ?, ?, ?, ?)\n"
-    "ON CONFLICT(uid) DO UPDATE SET on_server = 1, remote_seq = excluded.remote_seq,\n"
+    "ON CONFLICT(uid) DO UPDATE SET on_server = 1, remote_seq = excluded.remote_seq, "
+    "state_checked = 0,\n"
     "  title = CASE WHEN docs.y_state IS NULL OR excluded.remote_seq > docs.y_seq THEN "
     "excluded.title ELSE docs.title END,\n"
     "  words = CASE WHEN docs.y_state IS NULL THEN excluded.words ELSE docs.words END,\n"

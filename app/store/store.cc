@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <string>
@@ -48,6 +49,11 @@ void makePrivateFile(const fs::path& file) {
   // A failure here is left for SQLite to report with its own message.
 }
 
+std::uint64_t nextSerial() {
+  static std::atomic<std::uint64_t> last{0};
+  return ++last;
+}
+
 sqlite3* openFile(const fs::path& file) {
   try {
     makeFolders(file.parent_path());
@@ -70,7 +76,7 @@ sqlite3* openFile(const fs::path& file) {
 
 }  // namespace
 
-Store::Store(fs::path file) : url_(std::move(file)), db_(openFile(url_)) {
+Store::Store(fs::path file) : url_(std::move(file)), db_(openFile(url_)), serial_(nextSerial()) {
   // The schema is read before anything is written: a file that is not a database, or a
   // damaged one, is refused untouched.
   int version = 0;
@@ -107,6 +113,13 @@ void Store::refuse() {
 // schema version: a file without it is simply slower, and it is made again when missing.
 void Store::addListIndex() {
   db_.exec("CREATE INDEX IF NOT EXISTS " TVN_LIST_INDEX);
+}
+
+std::optional<Store::Version> Store::version() {
+  Version v{serial_, sqlite3_total_changes64(db_.get()), 0};
+  if (!query("PRAGMA data_version", {}, [&](const Row& row) { v.others = row.integer(0); }))
+    return std::nullopt;
+  return v;
 }
 
 bool Store::grouped(const std::function<bool()>& statements) {

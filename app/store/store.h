@@ -50,6 +50,18 @@ class Store {
 
   const std::filesystem::path& url() const { return url_; }
 
+  // Where the file's contents stand: it moves with every write through this store and with
+  // every commit of another connection (another store, another process). Two equal versions
+  // mean that everything read from the file in between reads the same again.
+  struct Version {
+    std::uint64_t store = 0;      // this store among all opened in the process
+    std::int64_t ownChanges = 0;  // rows written through this store
+    std::int64_t others = 0;      // SQLite's count of other connections' commits
+    bool operator==(const Version&) const = default;
+  };
+  // None when it cannot be read; then nothing may be taken as unchanged.
+  std::optional<Version> version();
+
   // A new uid: 12 characters drawn uniformly from the 56 unambiguous letters and digits.
   static std::string newUid();
   // The plain text on one line (line breaks collapsed to single spaces), at most 180
@@ -121,7 +133,11 @@ class Store {
   bool folderSent(std::string_view uid, std::string_view field, std::int64_t clock);
   bool noteSent(std::string_view uid, std::string_view field, std::int64_t clock);
   // Live drafts whose document the editor page still has to sync, newest change first.
+  // A draft without document state counts until the page has gone through it once.
   std::vector<std::string> needingSync();
+  // The page went through these drafts: those that still have no document state leave
+  // needingSync() until the service changes them (their other reasons to sync stay).
+  bool markStateChecked(const std::vector<std::string>& uids);
   // Once per field version: restarts the pull of changes from the beginning.
   bool catchUpNewFields();
 
@@ -224,6 +240,8 @@ class Store {
 
   std::filesystem::path url_;
   Connection db_;
+  std::uint64_t serial_;
+  size_t listed_ = 0;  // drafts in the last list, so the next one is read without regrowing
 };
 
 }  // namespace tvn

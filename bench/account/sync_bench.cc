@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../../tests/account/wait.h"
+#include "../../tests/common/fake_page.h"
 #include "../../tests/common/stand_in_service.h"
 #include "../../tests/common/temp_home.h"
 #include "account/account.h"
@@ -26,6 +27,17 @@ double msSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// An editor page that finds nothing to exchange: the document step returns at once.
+class IdlePage : public testing::FakePage {
+ public:
+  using FakePage::FakePage;
+  Task<void> syncDocs(std::vector<std::string> uids) override {
+    handed += uids.size();
+    co_return;
+  }
+  size_t handed = 0;
+};
+
 // One service with one signed-in account, for the whole program.
 struct Bench {
   Bench() {
@@ -35,9 +47,17 @@ struct Bench {
     testing::finish(
         Account::save(AccountInfo{grant.token, grant.device, grant.userId, "B", "b@x.test"}));
   }
-  std::unique_ptr<AppModel> model(const std::string& name) {
+  // A machine; with a page, one that answers the document step at once, as a page does that
+  // finds nothing to exchange.
+  std::unique_ptr<AppModel> model(const std::string& name, bool withPage = false) {
     setenv("TVN_DATA_DIR", (home.root() / name).c_str(), 1);
-    return std::make_unique<AppModel>(ModelServices{});
+    ModelServices services;
+    if (withPage) {
+      services.makeEditor = [](const BootInputs&, auto, PageLinks links) {
+        return std::make_unique<IdlePage>(std::move(links));
+      };
+    }
+    return std::make_unique<AppModel>(std::move(services));
   }
   testing::TempHome home;
   testing::StandInService service;
@@ -157,8 +177,9 @@ BENCHMARK(BM_PushMetadata)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_EmptyRun(benchmark::State& state) {
   seedLibrary(10000, 500);
-  auto m = bench().model("idle");
-  runToEnd(*m);
+  auto m = bench().model("idle", true);
+  runToEnd(*m);  // the first pull, and the page's one look at the drafts it brought
+  if (!m->store->needingSync().empty()) state.SkipWithError("drafts still wait for the page");
   double storeMs = 0;
   for (auto _ : state) {
     runToEnd(*m);

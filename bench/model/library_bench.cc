@@ -1,4 +1,5 @@
-// The library operations on 10,000 drafts: a list reload with every derived list read once,
+// The library operations on 10,000 drafts: a list reload with every derived list read once
+// (with the store unchanged since the last reload, and after one change),
 // and trashing 500 chosen drafts in one group operation (with its notice and undo), then
 // undoing it. The model runs on a real database in a private temporary home.
 #include <benchmark/benchmark.h>
@@ -93,6 +94,23 @@ void BM_ReloadListWithDerivedLists(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReloadListWithDerivedLists)->Unit(benchmark::kMillisecond);
+
+// The same after one draft changed (a pin, as another machine's would arrive), so the reload
+// reads every draft from the store again: the full read, not the one that finds nothing new.
+void BM_ReloadListAfterAChange(benchmark::State& state) {
+  Fixture& f = fixture();
+  AppModel& m = *f.model;
+  bool pinned = false;
+  for (auto _ : state) {
+    state.PauseTiming();
+    pinned = !pinned;
+    m.store->setMeta(f.chosen.front(), "pinned", pinned, m.clock());
+    state.ResumeTiming();
+    m.library.reloadList();
+    benchmark::DoNotOptimize(readDerivedLists(m));
+  }
+}
+BENCHMARK(BM_ReloadListAfterAChange)->Unit(benchmark::kMillisecond);
 
 // The two parts of the above: the store's read of all drafts, and the model's lists.
 void BM_StoreListAlone(benchmark::State& state) {

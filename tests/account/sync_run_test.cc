@@ -70,6 +70,39 @@ TEST_F(SyncRun, ADraftSavedOnOneMachineReachesTheOtherAndItsMetadataComesBack) {
   EXPECT_TRUE(a.model->store->rowFor(uid)->deletedAt);
 }
 
+// A draft the service holds without a body has no document state on either side: the page
+// goes through it once, and later runs leave it alone (no request for it) until the service
+// sends a change of it.
+TEST_F(SyncRun, ADraftWithoutABodyAnywhereIsHandedToThePageOnceUntilItChanges) {
+  Machine& a = machine("a");
+  const std::string uid = Store::newUid();
+  service.control(
+      "POST", "seed",
+      {{"docs", Json::array({{{"uid", uid}, {"title", "Bare"}, {"pinned_clock", 1}}})}});
+  a.run();
+  EXPECT_EQ(a.page->argsOf("syncDocs"), (std::vector<Json>{Json{{"uids", {uid}}}}));
+  ASSERT_TRUE(a.model->library.docRow(uid));
+  requests();
+
+  const auto idle = a.model->store->version();
+  a.run();
+  EXPECT_EQ(a.page->argsOf("syncDocs").size(), 1u);
+  EXPECT_EQ(count(requests(), "GET /api/v1/docs/" + uid + "/updates"), 0);
+  ASSERT_TRUE(a.model->sync.lastSync());
+  EXPECT_EQ(a.model->store->version(), idle);  // a run that brought nothing wrote nothing
+
+  // Pinned on another machine: the pull brings it, and the page looks at it again.
+  Machine& b = machine("b");
+  b.run();
+  b.model->library.setPinned(uid, true);
+  b.run();
+  a.run();
+  EXPECT_EQ(a.page->argsOf("syncDocs").back(), (Json{{"uids", {uid}}}));
+  EXPECT_TRUE(a.model->library.docRow(uid)->pinned);
+  a.run();
+  EXPECT_EQ(a.page->argsOf("syncDocs").size(), 2u);
+}
+
 TEST_F(SyncRun, ALaterClockWinsAndAnOlderOneIsRefused) {
   Machine& a = machine("a");
   const std::string uid = Store::newUid();

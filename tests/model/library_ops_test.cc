@@ -359,5 +359,54 @@ TEST(LibraryOps, PendingDraftsAreRecountedAfterTrashAndRestore) {
   EXPECT_EQ(signals, 2);  // the search index hears of both
 }
 
+// A reload skips reading what cannot have changed, so it must still see every change: writes
+// through the store, writes of another connection, and lists changed in place (which the
+// store may not have taken) are all read again; the search index hears of every reload.
+TEST(LibraryOps, AReloadSeesEveryChangeOfTheStoreAndUndoesEditsInPlace) {
+  Library lib;
+  seedLibrary(lib);
+  AppModel& m = *lib.model;
+  int signals = 0;
+  m.library.draftsChanged().connect([&] { ++signals; });
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    const char* state;
+  };
+  const Case cases[] = {
+      {"nothing", [] {}, kStart},
+      {"a write through the store", [&] { m.store->setMeta(uid('c'), "pinned", true, m.clock()); },
+       "a:p b:a c:p d:t e:f"},
+      {"another connection",
+       [&] { lib.exec("UPDATE docs SET archived = 1 WHERE uid = '" + uid('c') + "'"); },
+       "a:p b:a c:pa d:t e:f"},
+      {"the list changed in place",
+       [&] {
+         auto list = m.library.docs();
+         list.erase(list.begin());
+         m.library.docs = std::move(list);
+         auto folders = m.library.folders();
+         folders.clear();
+         m.library.folders = std::move(folders);
+       },
+       "a:p b:a c:pa d:t e:f"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    const int before = signals;
+    m.library.reloadList();
+    EXPECT_EQ(lib.state(), c.state);
+    EXPECT_EQ(m.library.docs(), m.store->list());
+    EXPECT_EQ(m.library.folders(), m.store->folders());
+    EXPECT_EQ(signals, before + 1);
+  }
+  // A note written by another connection is read with the drafts.
+  lib.exec("INSERT INTO notes (uid, body, at) VALUES ('nnnnnnnnnnnn', 'From elsewhere', 5)");
+  m.library.reloadList();
+  ASSERT_EQ(m.log.notes().size(), 1u);
+  EXPECT_EQ(m.log.notes()[0].body, "From elsewhere");
+}
+
 }  // namespace
 }  // namespace tvn

@@ -16,6 +16,41 @@ double nowSeconds() {
 
 class DraftsTest : public StoreTest {};
 
+// The version moves with every write that changes a row, through this store or any other
+// connection, and stays put for reads, writes that change nothing and other stores' own reads.
+TEST_F(DraftsTest, TheVersionMovesWithEveryChangeOfTheFileWhoeverMadeIt) {
+  save("a", "A", "x");
+  auto before = store().version();
+  ASSERT_TRUE(before);
+  store().list();
+  store().needingSync();
+  ASSERT_TRUE(store().markStateChecked({"a"}));  // it has a state: nothing is written
+  EXPECT_EQ(store().version(), before);
+
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"a save", [&] { save("a", "A2", "y"); }},
+      {"a key-value entry", [&] { ASSERT_TRUE(store().setKv("k", "v")); }},
+      {"another connection", [&] { raw().exec("UPDATE docs SET title = 'B' WHERE uid = 'a'"); }},
+      {"another store",
+       [&] {
+         Store other(store().url());
+         ASSERT_TRUE(other.setMeta("a", "archived", true, 9));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    before = store().version();
+    c.change();
+    EXPECT_NE(store().version(), before);
+  }
+  Store second(store().url());
+  EXPECT_NE(second.version(), store().version());  // another store never shares one
+}
+
 TEST_F(DraftsTest, SaveInsertsThenUpdatesKeepingTheLargerSequence) {
   const Bytes first{1, 2}, second{3, 4, 5};
   ASSERT_TRUE(store().saveDoc("a", "T1", first, 5, 5, "Hello\nworld", 2, "en", true));

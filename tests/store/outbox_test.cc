@@ -103,6 +103,47 @@ TEST_F(OutboxTest, NeedingSyncListsLiveDraftsWithWorkLeft) {
             (std::vector<std::string>{"pending", "snaplag", "nostate", "behind", "local"}));
 }
 
+// A draft that is on the service but has no document state on either side is handed to the
+// page once; after the page went through it, it is listed again only when the service sends a
+// change of it, an update waits to be sent, or its text is written anew.
+TEST_F(OutboxTest, AStatelessDraftThePageWentThroughIsListedAgainOnlyAfterAChange) {
+  const std::string bare = Store::newUid();
+  RemoteDoc entry{bare, "Bare"};
+  entry.updatedAt = "2024-05-01T10:00:00Z";
+  ASSERT_TRUE(store().applyRemote(entry).ok);
+  save("local", "Local", "x");  // never sent: listed whatever the page did
+  raw().exec("UPDATE docs SET y_state = NULL, updated_at = 1 WHERE uid = 'local'");
+  save("lagging", "Lagging", "x");  // has a state; the mark is not for it
+  raw().exec(
+      "UPDATE docs SET on_server = 1, snap_seq = 0, y_seq = 3, updated_at = 2 WHERE uid "
+      "= 'lagging'");
+  const std::vector<std::string> all{bare, "lagging", "local"};
+  ASSERT_EQ(store().needingSync(), all);
+
+  ASSERT_TRUE(store().markStateChecked(all));
+  EXPECT_EQ(store().needingSync(), (std::vector<std::string>{"lagging", "local"}));
+  EXPECT_EQ(store().needingSync(), (std::vector<std::string>{"lagging", "local"}));  // stays out
+
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"a change from the service", [&] { ASSERT_TRUE(store().applyRemote(entry).ok); }},
+      {"an unsent update", [&] { ASSERT_TRUE(store().addPending(bare, "c", 1, Bytes{1})); }},
+      {"its text written anew",
+       [&] { ASSERT_TRUE(store().createDoc(bare, "Bare", "{}", "", 0, std::nullopt)); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    raw().exec("DELETE FROM pending");
+    ASSERT_TRUE(store().markStateChecked({bare}));
+    ASSERT_EQ(store().needingSync(), (std::vector<std::string>{"lagging", "local"}));
+    c.change();
+    EXPECT_EQ(store().needingSync(), all);
+  }
+}
+
 TEST_F(OutboxTest, CatchUpResetsTheCursorOnceForOldFieldVersions) {
   struct Case {
     std::optional<std::string> fields;

@@ -42,23 +42,24 @@ TEST(SchemaTest, NewFileGetsEverySchemaObjectPrivately) {
   fs::path file = dir.path() / "accounts" / "nested" / "u1-example.sqlite";
   { Store store(file); }
   Raw raw(file);
-  EXPECT_EQ(raw.integer("PRAGMA user_version"), 10);
+  EXPECT_EQ(raw.integer("PRAGMA user_version"), schema::kVersion);
   EXPECT_EQ(raw.value("PRAGMA journal_mode"), "wal");
   auto names = raw.column(
       "SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' AND name "
       "NOT LIKE 'docs_fts_%' ORDER BY name");
-  std::vector<std::string> expected = {
-      "bases",         "docs",         "docs_ad",         "docs_ai",
-      "docs_au",       "docs_fts",     "docs_list_cover", "docs_spot_ad",
-      "docs_spot_ai",  "docs_spot_au", "folder_outbox",   "folders",
-      "idx_docs_list", "kv",           "meta_outbox",     "note_outbox",
-      "notes",         "notes_at",     "pending",         "spot_queue"};
+  std::vector<std::string> expected = {"bases",           "docs",          "docs_ad",
+                                       "docs_ai",         "docs_au",       "docs_fts",
+                                       "docs_list_cover", "docs_spot_ad",  "docs_spot_ai",
+                                       "docs_spot_au",    "docs_unsynced", "folder_outbox",
+                                       "folders",         "idx_docs_list", "kv",
+                                       "meta_outbox",     "note_outbox",   "notes",
+                                       "notes_at",        "pending",       "spot_queue"};
   EXPECT_EQ(names, expected);
   // Columns added by the later scripts are there.
-  for (const char* probe :
-       {"SELECT pin_key, folder_key, archived, folder_rank FROM docs",
-        "SELECT manual, manual_clock FROM folders",
-        "SELECT line, line_clock, done, done_clock FROM notes", "SELECT text FROM meta_outbox"}) {
+  for (const char* probe : {"SELECT pin_key, folder_key, archived, folder_rank FROM docs",
+                            "SELECT manual, manual_clock FROM folders",
+                            "SELECT line, line_clock, done, done_clock FROM notes",
+                            "SELECT text FROM meta_outbox", "SELECT state_checked FROM docs"}) {
     raw.exec(probe);
   }
   EXPECT_EQ(modeOf(file), 0600u);
@@ -85,7 +86,7 @@ TEST(SchemaTest, OlderFileRunsOnlyTheMissingScripts) {
   }
   Store store(file);
   Raw raw(file);
-  EXPECT_EQ(raw.integer("PRAGMA user_version"), 10);
+  EXPECT_EQ(raw.integer("PRAGMA user_version"), schema::kVersion);
   EXPECT_EQ(store.rowFor("a")->title, "kept");
   EXPECT_EQ(raw.integer("SELECT COUNT(*) FROM spot_queue"), 0);
   EXPECT_EQ(raw.integer("SELECT COUNT(*) FROM notes"), 0);
@@ -143,7 +144,7 @@ TEST(SchemaTest, FailingScriptStopsTheChainAndIsRetried) {
     }
     Raw(file).exec(c.remedy);
     { Store store(file); }
-    EXPECT_EQ(Raw(file).integer("PRAGMA user_version"), 10);
+    EXPECT_EQ(Raw(file).integer("PRAGMA user_version"), schema::kVersion);
   }
 }
 
@@ -265,6 +266,45 @@ TEST(SchemaTest, AFileOrFolderThatCannotBeWrittenIsRefusedAtOpen) {
   EXPECT_EQ(asAnotherUser([&] { return openCode(existing / "drafts.sqlite"); }), 0);
 }
 
+std::string planOf(Raw& raw, const std::string& sql) {
+  std::string plan;
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(raw.get(), ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &stmt, nullptr) !=
+      SQLITE_OK)
+    return "unprepared: " + sql;
+  while (sqlite3_step(stmt) == SQLITE_ROW)
+    plan += reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3)) + std::string("; ");
+  sqlite3_finalize(stmt);
+  return plan;
+}
+
+// A file of the previous release: its drafts keep every value, a draft without document state
+// is listed for the page once more (nothing was checked yet), and the drafts needing a sync
+// are found through the new partial index.
+TEST(SchemaTest, VersionTenFileGainsTheCheckedStateAndTheIndexOfDraftsOutOfStep) {
+  TempDir dir;
+  fs::path file = dir.path() / "ten.sqlite";
+  makeFileAtVersion(file, 10);
+  {
+    Raw raw(file);
+    raw.exec(
+        "INSERT INTO docs (uid, title, created_at, updated_at, on_server, y_state, y_seq, "
+        "snap_seq) VALUES ('insync', 'In step', 1, 3, 1, x'01', 2, 2), "
+        "('nostate', 'Bare', 1, 2, 1, NULL, 0, 0), ('local', 'Mine', 1, 1, 0, x'01', 1, 1)");
+  }
+  Store store(file);
+  Raw raw(file);
+  EXPECT_EQ(raw.integer("PRAGMA user_version"), 11);
+  EXPECT_EQ(raw.column("SELECT uid || ' ' || title || ' ' || state_checked FROM docs ORDER BY uid"),
+            (std::vector<std::string>{"insync In step 0", "local Mine 0", "nostate Bare 0"}));
+  EXPECT_EQ(store.needingSync(), (std::vector<std::string>{"nostate", "local"}));
+  // Neither half reads every draft.
+  const std::string plan = planOf(raw, sql::kNeedingSync);
+  EXPECT_NE(plan.find("SCAN docs USING INDEX docs_unsynced;"), std::string::npos) << plan;
+  for (const char* wide : {"SCAN docs;", "idx_docs_list", "docs_list_cover", "SCAN d "})
+    EXPECT_EQ(plan.find(wide), std::string::npos) << plan;
+}
+
 TEST(SchemaTest, TheDraftListIsReadFromACoveringIndexAddedAtOpen) {
   TempDir dir;
   fs::path file = dir.path() / "drafts.sqlite";
@@ -278,14 +318,7 @@ TEST(SchemaTest, TheDraftListIsReadFromACoveringIndexAddedAtOpen) {
   Store store(file);
   Raw raw(file);
   EXPECT_EQ(raw.integer("PRAGMA user_version"), version);
-  std::string plan;
-  sqlite3_stmt* stmt = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(raw.get(), (std::string("EXPLAIN QUERY PLAN ") + sql::kList).c_str(),
-                               -1, &stmt, nullptr),
-            SQLITE_OK);
-  while (sqlite3_step(stmt) == SQLITE_ROW)
-    plan += reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3));
-  sqlite3_finalize(stmt);
+  const std::string plan = planOf(raw, sql::kList);
   EXPECT_NE(plan.find("COVERING INDEX docs_list_cover"), std::string::npos) << plan;
 }
 
