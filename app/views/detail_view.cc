@@ -1,10 +1,6 @@
 #include "views/detail_view.h"
 
-#include <gtkmm/box.h>
-#include <gtkmm/label.h>
-
 #include "model/app_model.h"
-#include "model/l10n.h"
 #include "views/drafts_view.h"
 #include "views/log/log_view.h"
 #include "views/record_view.h"
@@ -12,18 +8,6 @@
 
 namespace tvn {
 namespace {
-
-// A page that so far shows only its heading on the paper.
-std::unique_ptr<Gtk::Widget> headingPage(const std::string& title) {
-  auto page = std::make_unique<Gtk::Box>(Gtk::Orientation::VERTICAL);
-  page->add_css_class("tvn-paper");
-  auto* heading = Gtk::make_managed<Gtk::Label>(title);
-  heading->add_css_class("tvn-page-title");
-  heading->set_halign(Gtk::Align::START);
-  heading->set_margin(28);
-  page->append(*heading);
-  return page;
-}
 
 std::unique_ptr<Gtk::Widget> makePage(AppModel& model, Route route) {
   switch (route) {

@@ -14,7 +14,8 @@ namespace {
 using namespace std::chrono_literals;
 using testing::Library;
 
-constexpr auto kUnit = 40ms;  // one second of a notice's lifetime
+// One second of a notice's lifetime: long enough to tell four from six on a loaded machine.
+constexpr auto kUnit = 100ms;
 
 double now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
