@@ -135,10 +135,14 @@ SidebarView::~SidebarView() {
 
 void SidebarView::scheduleRebuild() {
   if (pending_.connected()) return;
-  pending_ = Glib::signal_idle().connect([this] {
-    rebuildNow();
-    return false;
-  });
+  // Before the next frame's layout, so that a frame never shows the rows of a state the
+  // model has left, and never starved by a run of busy frames (a spinner, a loading page).
+  pending_ = Glib::signal_idle().connect(
+      [this] {
+        rebuildNow();
+        return false;
+      },
+      Glib::PRIORITY_HIGH_IDLE);
 }
 
 void SidebarView::rebuildNow() {

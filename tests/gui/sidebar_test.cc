@@ -47,6 +47,36 @@ TEST_F(SidebarTest, TheRouteFollowsTheChosenRowAndShowsSelected) {
   EXPECT_EQ(selected(), "nav:new");
 }
 
+// A page that keeps the window busy (a spinner drawn in software, a loading page) asks for
+// frame after frame, each longer than the frame interval. The sidebar still shows the new
+// route's row in the frames that follow the change.
+TEST_F(SidebarTest, TheSelectionFollowsTheRouteWhileFramesAreBusy) {
+  auto& nav = lib_.model->navigation;
+  nav.route = Route::drafts;
+  view_->rebuildNow();
+  int painted = 0;
+  const guint busy = gtk_widget_add_tick_callback(
+      GTK_WIDGET(desk_->gobj()),
+      +[](GtkWidget* widget, GdkFrameClock*, gpointer data) -> gboolean {
+        ++*static_cast<int*>(data);
+        const gint64 until = g_get_monotonic_time() + 30000;
+        while (g_get_monotonic_time() < until) {
+        }
+        gtk_widget_queue_draw(widget);
+        return G_SOURCE_CONTINUE;
+      },
+      &painted, nullptr);
+  ASSERT_TRUE(test::runUntil([&] { return painted >= 3; }));
+  nav.route = Route::log;
+  const int changedAt = painted;
+  ASSERT_TRUE(test::runUntil([&] { return painted >= changedAt + 5; }));
+  std::string shown;
+  for (const auto& r : view_->rows())
+    if (r.selected) shown += r.id;
+  gtk_widget_remove_tick_callback(GTK_WIDGET(desk_->gobj()), busy);
+  EXPECT_EQ(shown, "nav:log");
+}
+
 TEST_F(SidebarTest, FoldersAndGroupsOpenCloseAndAreRemembered) {
   ASSERT_TRUE(position("doc:folder:" + uid('x') + ":" + uid('c')));
   choose("folder:" + uid('x'));
