@@ -77,8 +77,8 @@ class Library {
   // The draft's folder when that folder exists; a draft naming a deleted folder is in none.
   std::optional<std::string> folderOf(const DocRow& doc) const;
   // Reads drafts, folders, notes and the pending count from the store again. Drafts, folders
-  // and notes are read only when the store changed since they were last read from it, or
-  // the lists were changed in place since: otherwise they would read the same.
+  // and notes are read only as far as the store changed since they were last read from it:
+  // after writes through this store, only the drafts written.
   void reloadList();
   // Collapses or expands a sidebar group.
   void toggleGroup(const std::string& key);
@@ -169,9 +169,15 @@ class Library {
   Task<std::optional<std::filesystem::path>> markdownFileAmong(std::string uid,
                                                                std::set<std::string>& taken);
 
+  // Reads drafts, folders and notes from the store as far as they changed since they were
+  // last read: only the drafts written through this store, when it can tell which.
+  void readLists();
+  // Puts drafts read again in their places; false when `docs` was found out of order.
+  bool patchDocs(std::vector<DocRow> fresh);
+
   AppModel& app_;
-  // The store's version when drafts, folders and notes were last read from it; none when
-  // they have been changed in place since (or never read).
+  // The store's version when drafts, folders and notes were last read from it. Changes in
+  // place since then are writes to the store, which reads them back.
   std::optional<Store::Version> readAt_;
   sigc::signal<void()> draftsChanged_;
   bool foreverDraining_ = false;

@@ -96,7 +96,7 @@ void Library::moveToFolder(const std::string& uid, const std::optional<std::stri
   if (!i || docs()[*i].folder == folder) return;
   app_.store->setFolder(uid, folder, app_.clock());
   if (folder) openFolder(*folder);
-  docs = app_.store->list();
+  readLists();
   if (!quiet) {
     app_.say(folder ? t("app.folder.moved", {{"name", folderNoticeName(*folder)}})
                     : t("app.folder.removed"));
@@ -124,7 +124,7 @@ void Library::moveMany(const std::vector<std::string>& uids,
   if (!written) return;
   if (moved) {
     if (folder) openFolder(*folder);
-    docs = app_.store->list();
+    readLists();
     app_.sync.syncSoon();
   }
   unchoose(uids);
@@ -151,7 +151,7 @@ void Library::placeInFolder(const std::string& uid, const std::string& folder, i
     openFolder(folder);
     // The fresh folder clock already makes it the last of the folder.
     if (at == list.size()) {
-      docs = app_.store->list();
+      readLists();
       app_.sync.syncSoon();
       return;
     }
@@ -161,7 +161,7 @@ void Library::placeInFolder(const std::string& uid, const std::string& folder, i
       std::move(list), at, d, c, {FolderOrder::between, FolderOrder::renumbered},
       [](const DocRow& r) { return r.folderKey; },
       [&](const std::string& id, int64_t key) { app_.store->setFolderRank(id, key, c); });
-  docs = app_.store->list();
+  readLists();
   app_.sync.syncSoon();
 }
 

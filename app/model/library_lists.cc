@@ -130,24 +130,57 @@ std::optional<std::string> Library::folderOf(const DocRow& doc) const {
   return doc.folder;
 }
 
-Library::Library(AppModel& app) : app_(app) {
-  // An edit in place (a save, a trash) leaves the lists as the store will read them only
-  // while every write succeeds; after one, the next reload reads the store again.
-  docs.changed().connect([this] { readAt_.reset(); });
-  folders.changed().connect([this] { readAt_.reset(); });
-}
+Library::Library(AppModel& app) : app_(app) {}
 
 void Library::reloadList() {
+  readLists();
+  app_.sync.recountPending();
+  draftsChanged_.emit();
+}
+
+void Library::readLists() {
   Store& store = *app_.store;
-  const auto version = store.version();
-  if (!version || version != readAt_) {
+  auto changes = readAt_ ? store.changesSince(*readAt_) : std::nullopt;
+  if (changes && !(changes->docs.empty() || patchDocs(std::move(changes->docs)))) changes.reset();
+  if (!changes) {
     docs = store.list();
     folders = store.folders();
     app_.log.reload();
-    readAt_ = version;  // after the assignments, whose notices clear it
+  } else {
+    if (changes->folders) folders = store.folders();
+    if (changes->notes) app_.log.reload();
   }
-  app_.sync.recountPending();
-  draftsChanged_.emit();
+  readAt_ = store.version();  // after the reads: the notices they send may write
+}
+
+bool Library::patchDocs(std::vector<DocRow> fresh) {
+  std::sort(fresh.begin(), fresh.end(), Store::listedBefore);
+  std::unordered_set<std::string_view> written;
+  for (const auto& d : fresh) written.insert(d.uid);
+  bool sorted = true;
+  docs.edit([&](std::vector<DocRow>& list) {
+    // The drafts not written, in their order, merged with the written ones read again.
+    std::vector<DocRow> merged;
+    merged.reserve(list.size() + fresh.size());
+    auto next = fresh.begin();
+    bool changed = false;
+    for (auto& d : list) {
+      if (written.contains(d.uid)) {
+        changed = changed || std::find(fresh.begin(), fresh.end(), d) == fresh.end();
+        continue;
+      }
+      while (next != fresh.end() && Store::listedBefore(*next, d)) merged.push_back(*next++);
+      merged.push_back(std::move(d));
+    }
+    merged.insert(merged.end(), next, fresh.end());
+    changed = changed || merged.size() != list.size();
+    // Drafts changed in place out of the store's order leave the list unsorted; then the
+    // store is read whole instead.
+    sorted = std::is_sorted(merged.begin(), merged.end(), Store::listedBefore);
+    list = std::move(merged);
+    return changed || !sorted;
+  });
+  return sorted;
 }
 
 void Library::toggleGroup(const std::string& key) {

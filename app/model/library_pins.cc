@@ -70,7 +70,7 @@ void Library::placePinned(const std::string& uid, int64_t index) {
         [](const DocRow& r) { return r.pinKey; },
         [&](const std::string& id, int64_t key) { app_.store->setRank(id, key, c); });
   }
-  docs = app_.store->list();
+  readLists();
   app_.sync.syncSoon();
 }
 
@@ -135,7 +135,7 @@ void Library::setArchived(const std::string& uid, bool on) {
   app_.store->setMeta(uid, "archived", on, app_.clock());
   // An archived draft is never left pinned.
   if (on && wasPinned) app_.store->setMeta(uid, "pinned", false, app_.clock());
-  docs = app_.store->list();
+  readLists();
   if (on) {
     app_.say(t("library.toast.archived"), std::nullopt, app_.whileAlive([this, uid, wasPinned] {
       setArchived(uid, false);
@@ -169,7 +169,7 @@ void Library::archiveMany(const std::vector<std::string>& uids, bool on, bool qu
       }))
     return;
   unchoose(uids);
-  docs = app_.store->list();
+  readLists();
   if (!quiet) {
     const auto count = static_cast<int64_t>(changed.size());
     if (on) {

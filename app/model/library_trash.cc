@@ -24,7 +24,7 @@ double nowSeconds() {
 void Library::trash(const std::string& uid) {
   auto i = indexOf(docs(), uid);
   if (!i) return;  // a draft already in the trash is written again
-  app_.store->setMeta(uid, "deleted", true, app_.clock());
+  if (!app_.store->setMeta(uid, "deleted", true, app_.clock())) return;
   auto list = docs();
   list[*i].deletedAt = nowSeconds();
   docs = std::move(list);
@@ -37,7 +37,7 @@ void Library::trash(const std::string& uid) {
 void Library::restore(const std::string& uid) {
   auto i = indexOf(docs(), uid);
   if (!i) return;
-  app_.store->setMeta(uid, "deleted", false, app_.clock());
+  if (!app_.store->setMeta(uid, "deleted", false, app_.clock())) return;
   auto list = docs();
   list[*i].deletedAt = std::nullopt;
   docs = std::move(list);

@@ -32,6 +32,14 @@ class Observed {
     return *this;
   }
 
+  // Changes the value in place; `change` tells whether it changed anything, and only then
+  // are watchers told. The follow-up runs either way, as after `set`.
+  template <typename Change>
+  void edit(Change change) {
+    if (change(value_)) changed_.emit();
+    if (didSet_) didSet_();
+  }
+
   // Sets the value without notifying or running didSet: start-up fills the model this way.
   void init(T value) { value_ = std::move(value); }
 

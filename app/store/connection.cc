@@ -52,7 +52,7 @@ Connection::~Connection() {
 bool Connection::query(std::string_view sql, std::initializer_list<Arg> args, RowReader reader) {
   if (!db_) {
     diag("sqlite prepare: no open database");
-    return false;
+    return failed();
   }
   // A statement still stepping (a reader that runs the same SQL again) gets a private copy.
   Statement own;
@@ -68,7 +68,7 @@ bool Connection::query(std::string_view sql, std::initializer_list<Arg> args, Ro
     if (rc != SQLITE_OK || !fresh) {
       sqlite3_finalize(fresh);
       diag("sqlite prepare: " + errorOf(db_));
-      return false;
+      return failed();
     }
     if (keep) {
       stmt = fresh;
@@ -91,7 +91,7 @@ bool Connection::query(std::string_view sql, std::initializer_list<Arg> args, Ro
   }
   if (rc != SQLITE_DONE) {
     diag("sqlite step: " + errorOf(db_));
-    return false;
+    return failed();
   }
   return true;
 }

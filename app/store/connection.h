@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -31,7 +32,10 @@ class Connection {
   bool query(std::string_view sql, std::initializer_list<Arg> args = {}, RowReader reader = {});
 
   // Runs SQL text of one or more statements without arguments or rows.
-  bool exec(const char* sql) { return execSql(db_, sql); }
+  bool exec(const char* sql) { return execSql(db_, sql) || failed(); }
+
+  // Statements that failed on this connection so far.
+  std::uint64_t failures() const { return failures_; }
 
  private:
   struct TextHash {
@@ -39,7 +43,13 @@ class Connection {
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
 
+  bool failed() {
+    ++failures_;
+    return false;
+  }
+
   sqlite3* db_;
+  std::uint64_t failures_ = 0;
   // Declared after db_, so destroyed (finalised) before the connection closes.
   std::unordered_map<std::string, Statement, TextHash, std::equal_to<>> cache_;
 };

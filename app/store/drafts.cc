@@ -46,6 +46,11 @@ std::vector<DocRow> Store::list() {
   return rows;
 }
 
+bool Store::listedBefore(const DocRow& a, const DocRow& b) {
+  if (a.updatedAt != b.updatedAt) return a.updatedAt > b.updatedAt;
+  return a.uid < b.uid;
+}
+
 std::vector<FolderRow> Store::folders() {
   std::vector<FolderRow> rows;
   query("SELECT uid, name, sort_key, manual FROM folders WHERE deleted = 0 ORDER BY sort_key, uid",

@@ -23,7 +23,9 @@
 namespace tvn::sql {
 
 inline constexpr const char* kList =
-    "SELECT " TVN_LIST_COLUMNS " FROM docs ORDER BY updated_at DESC";
+    "SELECT " TVN_LIST_COLUMNS " FROM docs ORDER BY updated_at DESC, uid";
+
+inline constexpr const char* kListRow = "SELECT " TVN_LIST_COLUMNS " FROM docs WHERE rowid = ?";
 
 inline constexpr const char* kRecord =
     "SELECT uid, title, y_state, y_seq, snap_seq, content_json, on_server, remote_seq FROM docs "

@@ -7,9 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <system_error>
 
@@ -102,6 +104,7 @@ Store::Store(fs::path file) : url_(std::move(file)), db_(openFile(url_)), serial
   if (!wrote) throw StoreError::open(why, url_);
   migrate();
   addListIndex();
+  sqlite3_update_hook(db_.get(), &Store::onRowWritten, this);
 }
 
 void Store::refuse() {
@@ -116,10 +119,61 @@ void Store::addListIndex() {
 }
 
 std::optional<Store::Version> Store::version() {
-  Version v{serial_, sqlite3_total_changes64(db_.get()), 0};
+  Version v{serial_, sqlite3_total_changes64(db_.get()), 0, touches_, db_.failures()};
   if (!query("PRAGMA data_version", {}, [&](const Row& row) { v.others = row.integer(0); }))
     return std::nullopt;
+  v.failures = db_.failures();
   return v;
+}
+
+void Store::onRowWritten(void* self, int op, const char* db, const char* table,
+                         sqlite3_int64 rowid) {
+  auto& store = *static_cast<Store*>(self);
+  if (std::strcmp(db, "main") != 0) return;
+  const std::uint64_t touch = ++store.touches_;
+  if (std::strcmp(table, "docs") == 0) {
+    if (op == SQLITE_DELETE) {
+      store.docDeletedAt_ = touch;
+      return;
+    }
+    if (store.docJournal_.size() == kDocJournal) {
+      store.docJournal_.clear();
+      store.journalFrom_ = touch;
+    }
+    store.docJournal_.emplace_back(touch, rowid);
+  } else if (std::strcmp(table, "folders") == 0) {
+    store.folderWrittenAt_ = touch;
+  } else if (std::strcmp(table, "notes") == 0) {
+    store.noteWrittenAt_ = touch;
+  }
+}
+
+std::optional<Store::Changes> Store::changesSince(const Version& since) {
+  auto now = version();
+  if (!now || since.store != serial_ || since.others != now->others ||
+      since.failures != now->failures || since.touches > touches_ || since.touches < journalFrom_ ||
+      docDeletedAt_ > since.touches)
+    return std::nullopt;
+  Changes changes;
+  changes.folders = folderWrittenAt_ > since.touches;
+  changes.notes = noteWrittenAt_ > since.touches;
+  auto from = std::partition_point(docJournal_.begin(), docJournal_.end(),
+                                   [&](const auto& entry) { return entry.first <= since.touches; });
+  std::vector<sqlite3_int64> rowids;
+  for (auto at = from; at != docJournal_.end(); ++at) rowids.push_back(at->second);
+  std::sort(rowids.begin(), rowids.end());
+  rowids.erase(std::unique(rowids.begin(), rowids.end()), rowids.end());
+  // Past this many, reading the whole list costs less than reading the rows one by one.
+  if (rowids.size() > kDocJournal / 4) return std::nullopt;
+  for (auto rowid : rowids) {
+    // A row written and gone again (its insert rolled back) leaves no uid to take it out by.
+    const size_t before = changes.docs.size();
+    if (!query(sql::kListRow, {std::int64_t{rowid}},
+               [&](const Row& row) { changes.docs.push_back(readRow(row)); }) ||
+        changes.docs.size() == before)
+      return std::nullopt;
+  }
+  return changes;
 }
 
 bool Store::grouped(const std::function<bool()>& statements) {

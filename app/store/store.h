@@ -57,10 +57,24 @@ class Store {
     std::uint64_t store = 0;      // this store among all opened in the process
     std::int64_t ownChanges = 0;  // rows written through this store
     std::int64_t others = 0;      // SQLite's count of other connections' commits
+    std::uint64_t touches = 0;    // rows of the file's own tables this store wrote
+    std::uint64_t failures = 0;   // statements that failed on this store
     bool operator==(const Version&) const = default;
   };
   // None when it cannot be read; then nothing may be taken as unchanged.
   std::optional<Version> version();
+
+  // What this store wrote since `since`, one of its versions: the drafts written, read again
+  // as `list` reads them, and whether any folder or note was written.
+  struct Changes {
+    std::vector<DocRow> docs;
+    bool folders = false;
+    bool notes = false;
+  };
+  // None when only a whole read can tell: another connection committed, a statement failed
+  // (a caller may have counted on it), a draft was deleted, many drafts were written, or
+  // `since` is not this store's.
+  std::optional<Changes> changesSince(const Version& since);
 
   // A new uid: 12 characters drawn uniformly from the 56 unambiguous letters and digits.
   static std::string newUid();
@@ -69,7 +83,9 @@ class Store {
   static std::string excerpt(std::string_view plain);
 
   // --- Drafts and folders as listed ---
-  std::vector<DocRow> list();  // all drafts, newest change first
+  std::vector<DocRow> list();  // all drafts, newest change first (then uid, rising)
+  // The order of `list`.
+  static bool listedBefore(const DocRow& a, const DocRow& b);
   std::vector<FolderRow> folders();
   std::optional<DocRow> rowFor(std::string_view uid);
   std::optional<DraftRecord> record(std::string_view uid);
@@ -238,10 +254,23 @@ class Store {
     return db_.query(sql, args, reader);
   }
 
+  // SQLite calls this for every row a statement of this connection inserts, updates or
+  // deletes (rows replaced by REPLACE excepted: their uid's new row is reported).
+  static void onRowWritten(void* self, int op, const char* db, const char* table,
+                           sqlite3_int64 rowid);
+
   std::filesystem::path url_;
   Connection db_;
   std::uint64_t serial_;
   size_t listed_ = 0;  // drafts in the last list, so the next one is read without regrowing
+
+  // The journal of rows written, for `changesSince`. Drafts are kept by rowid, at most
+  // kDocJournal of them; the other tables by the touch that last wrote them.
+  static constexpr size_t kDocJournal = 4096;
+  std::uint64_t touches_ = 0;
+  std::vector<std::pair<std::uint64_t, sqlite3_int64>> docJournal_;  // touch, rowid
+  std::uint64_t journalFrom_ = 0;  // touches before this one are no longer in the journal
+  std::uint64_t docDeletedAt_ = 0, folderWrittenAt_ = 0, noteWrittenAt_ = 0;
 };
 
 }  // namespace tvn

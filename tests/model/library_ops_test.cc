@@ -360,9 +360,10 @@ TEST(LibraryOps, PendingDraftsAreRecountedAfterTrashAndRestore) {
 }
 
 // A reload skips reading what cannot have changed, so it must still see every change: writes
-// through the store, writes of another connection, and lists changed in place (which the
-// store may not have taken) are all read again; the search index hears of every reload.
-TEST(LibraryOps, AReloadSeesEveryChangeOfTheStoreAndUndoesEditsInPlace) {
+// through the store (of which only the drafts written are read again), writes of another
+// connection, and an edit the store refused are all read; the search index hears of every
+// reload.
+TEST(LibraryOps, AReloadSeesEveryChangeOfTheStore) {
   Library lib;
   seedLibrary(lib);
   AppModel& m = *lib.model;
@@ -380,16 +381,24 @@ TEST(LibraryOps, AReloadSeesEveryChangeOfTheStoreAndUndoesEditsInPlace) {
       {"another connection",
        [&] { lib.exec("UPDATE docs SET archived = 1 WHERE uid = '" + uid('c') + "'"); },
        "a:p b:a c:pa d:t e:f"},
-      {"the list changed in place",
+      {"writes that move drafts about",
        [&] {
-         auto list = m.library.docs();
-         list.erase(list.begin());
-         m.library.docs = std::move(list);
-         auto folders = m.library.folders();
-         folders.clear();
-         m.library.folders = std::move(folders);
+         m.library.togglePin(uid('a'));
+         m.library.moveToFolder(uid('e'), std::nullopt, true);
        },
-       "a:p b:a c:pa d:t e:f"},
+       "a: b:a c:pa d:t e:"},
+      {"an edit the store refused",
+       [&] {
+         lib.exec(
+             "CREATE TRIGGER refuse BEFORE UPDATE ON docs BEGIN SELECT RAISE(ABORT, 'no'); "
+             "END");
+         m.library.reloadList();
+         m.library.trash(uid('a'));
+         m.library.archiveMany(uids("e"), true);
+         EXPECT_EQ(lib.state(), "a: b:a c:pa d:t e:");  // nothing shown that was not kept
+         lib.exec("DROP TRIGGER refuse");
+       },
+       "a: b:a c:pa d:t e:"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

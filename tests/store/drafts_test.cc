@@ -1,7 +1,9 @@
 // Draft rows, the editor's document state, and the writes that report their outcome.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "store/base64.h"
@@ -49,6 +51,68 @@ TEST_F(DraftsTest, TheVersionMovesWithEveryChangeOfTheFileWhoeverMadeIt) {
   }
   Store second(store().url());
   EXPECT_NE(second.version(), store().version());  // another store never shares one
+}
+
+// The drafts written through the store since a version are read again as the list reads
+// them; whatever the journal cannot vouch for asks for a whole read instead.
+TEST_F(DraftsTest, ChangesSinceAVersionNameTheWrittenDraftsOrAskForAWholeRead) {
+  save("a", "A", "x");
+  save("b", "B", "y");
+  auto since = store().version();
+  ASSERT_TRUE(since);
+  auto none = store().changesSince(*since);
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->docs.empty());
+  EXPECT_FALSE(none->folders || none->notes);
+
+  ASSERT_TRUE(store().setMeta("a", "pinned", true, 5));
+  save("c", "C", "z");
+  save("c", "C2", "z2");
+  auto changes = store().changesSince(*since);
+  ASSERT_TRUE(changes);
+  std::sort(changes->docs.begin(), changes->docs.end(),
+            [](const DocRow& x, const DocRow& y) { return x.uid < y.uid; });
+  ASSERT_EQ(changes->docs.size(), 2u);
+  EXPECT_EQ(changes->docs[0], *store().rowFor("a"));
+  EXPECT_EQ(changes->docs[1], *store().rowFor("c"));
+  EXPECT_EQ(changes->docs[1].title, "C2");
+  EXPECT_FALSE(changes->folders || changes->notes);
+
+  since = store().version();
+  ASSERT_TRUE(store().writeFolder("f", std::string_view("F"), 0, false, false, 6));
+  ASSERT_TRUE(store().writeNote("n", NoteChange{.body = "note"}, 7, 100));
+  changes = store().changesSince(*since);
+  ASSERT_TRUE(changes);
+  EXPECT_TRUE(changes->folders && changes->notes);
+  EXPECT_TRUE(changes->docs.empty());
+
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  Store other(store().url());
+  const Case wholeReads[] = {
+      {"another connection", [&] { raw().exec("UPDATE docs SET title = 'B2' WHERE uid = 'b'"); }},
+      {"a deleted draft", [&] { ASSERT_TRUE(store().deleteDoc("c")); }},
+      {"a failed statement",
+       [&] {
+         raw().exec(
+             "CREATE TRIGGER refuse BEFORE UPDATE ON docs BEGIN SELECT RAISE(ABORT, 'no'); "
+             "END");
+         since = store().version();
+         EXPECT_FALSE(store().setMeta("b", "archived", true, 8));
+         raw().exec("DROP TRIGGER refuse");
+         // The trigger's own commits are another connection's: only the failure is left.
+         since->others = store().version()->others;
+       }},
+      {"another store's version", [&] { since = other.version(); }},
+  };
+  for (const auto& c : wholeReads) {
+    SCOPED_TRACE(c.what);
+    since = store().version();
+    c.change();
+    EXPECT_FALSE(store().changesSince(*since));
+  }
 }
 
 TEST_F(DraftsTest, SaveInsertsThenUpdatesKeepingTheLargerSequence) {
