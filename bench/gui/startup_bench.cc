@@ -31,6 +31,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -114,8 +115,21 @@ long peakKb(pid_t pid) {
   return hwm > 0 ? hwm : rss;
 }
 
+// A field of /proc/PID/status or smaps_rollup in kB, 0 when missing.
+long procKb(pid_t pid, const char* file, std::string_view field) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
+  std::string line;
+  while (std::getline(in, line))
+    if (line.starts_with(field) && line.size() > field.size() && line[field.size()] == ':')
+      return std::atol(line.c_str() + field.size() + 1);
+  return 0;
+}
+
 // The largest peak seen of the program and of every process below it (the web content and
-// network processes), by pid, so that a process gone by the end still counts.
+// network processes), by pid, so that a process gone by the end still counts. Resident sets
+// count the libraries the processes share once in each, so the memory they take together is
+// also taken as the largest sum of their proportional sets (each shared page divided among
+// its sharers) at one moment.
 class TreeMemory {
  public:
   explicit TreeMemory(pid_t root) : root_(root) {}
@@ -136,8 +150,18 @@ class TreeMemory {
       for (const auto& [pid, parent] : parents)
         if (tree.contains(parent) && tree.insert(pid).second) grew = true;
     }
-    for (pid_t pid : tree) peaks_[pid] = std::max(peaks_[pid], peakKb(pid));
+    long together = 0;
+    for (pid_t pid : tree) {
+      peaks_[pid] = std::max(peaks_[pid], peakKb(pid));
+      together += procKb(pid, "smaps_rollup", "Pss");
+    }
+    togetherKb_ = std::max(togetherKb_, together);
+    rootAnonKb_ = std::max(rootAnonKb_, procKb(root_, "status", "RssAnon"));
   }
+
+  double togetherMegabytes() const { return static_cast<double>(togetherKb_) / 1024.0; }
+  // The main process's own memory: its resident set less the files (libraries) mapped in it.
+  double rootAnonMegabytes() const { return static_cast<double>(rootAnonKb_) / 1024.0; }
 
   double megabytes() const {
     long kb = 0;
@@ -154,6 +178,7 @@ class TreeMemory {
  private:
   pid_t root_;
   std::map<pid_t, long> peaks_;
+  long togetherKb_ = 0, rootAnonKb_ = 0;
 };
 
 // ---- One run ----
@@ -193,8 +218,10 @@ struct Run {
   std::optional<double> appear;  // ms from process start
   std::optional<double> loaded;
   std::optional<double> mapped;  // ms from spawn to the first top-level window mapped
-  double peakMB = 0;             // all the program's processes
+  double peakMB = 0;             // all the program's processes, resident sets summed
+  double togetherMB = 0;         // all the program's processes, proportional sets
   double mainPeakMB = 0;         // the main process alone
+  double mainAnonMB = 0;         // the main process's anonymous memory
   std::string failure;
 };
 
@@ -344,6 +371,8 @@ Run runOnce(const Program& program, bool cairo, bool big) {
     run.loaded = markIn(output, "editor.loaded");
     run.peakMB = memory.megabytes();
     run.mainPeakMB = memory.rootMegabytes();
+    run.togetherMB = memory.togetherMegabytes();
+    run.mainAnonMB = memory.rootAnonMegabytes();
     if (!done())
       run.failure = program.ends == Program::Ends::mapped
                         ? "no window mapped within the limit"
@@ -357,7 +386,7 @@ Run runOnce(const Program& program, bool cairo, bool big) {
 // ---- What the runs found ----
 
 struct Measured {
-  std::vector<double> appear, loaded, mapped, peak, mainPeak;
+  std::vector<double> appear, loaded, mapped, peak, mainPeak, together, mainAnon;
 };
 std::map<std::string, Measured>& measured() {
   static std::map<std::string, Measured> results;
@@ -392,12 +421,15 @@ void BM_Start(benchmark::State& state, const Program* program, bool cairo, bool 
     if (run.mapped) results.mapped.push_back(*run.mapped);
     results.peak.push_back(run.peakMB);
     results.mainPeak.push_back(run.mainPeakMB);
+    results.together.push_back(run.togetherMB);
+    results.mainAnon.push_back(run.mainAnonMB);
   }
   if (program->ends != Program::Ends::mapped) state.counters["appear_ms"] = median(results.appear);
   if (program->hasPage()) state.counters["loaded_ms"] = median(results.loaded);
   state.counters["mapped_ms"] = median(results.mapped);
   state.counters["peak_MB"] = median(results.peak);
   state.counters["main_peak_MB"] = median(results.mainPeak);
+  state.counters["together_MB"] = median(results.together);
 }
 
 void printSummary() {
@@ -416,12 +448,15 @@ void printSummary() {
   };
   std::printf("\nStart-up, median of %d runs under this display (memory: peak resident set):\n",
               kRuns);
-  std::printf("  %-40s %11s %11s %11s %11s %11s\n", "", "mapped", "appear", "loaded", "main proc",
-              "all procs");
+  std::printf("  %-40s %11s %11s %11s %11s %11s %11s %11s\n", "", "mapped", "appear", "loaded",
+              "main proc", "main anon", "all procs", "together");
   for (const auto& [name, m] : results)
-    std::printf("  %-40s %s %s %s %8.0f MB %8.0f MB\n", name.c_str(), ms(median(m.mapped)).c_str(),
-                ms(median(m.appear)).c_str(), ms(median(m.loaded)).c_str(), median(m.mainPeak),
-                median(m.peak));
+    std::printf("  %-40s %s %s %s %8.0f MB %8.0f MB %8.0f MB %8.0f MB\n", name.c_str(),
+                ms(median(m.mapped)).c_str(), ms(median(m.appear)).c_str(),
+                ms(median(m.loaded)).c_str(), median(m.mainPeak), median(m.mainAnon),
+                median(m.peak), median(m.together));
+  std::printf(
+      "  (all procs: peak resident sets summed; together: proportional sets at one moment)\n");
   for (bool cairo : {true, false}) {
     const char* renderer = cairo ? "cairo" : "default";
     double bareFrame = figure(key(bare(), cairo, false), &Measured::appear);
@@ -444,17 +479,21 @@ void printSummary() {
   std::string otherName = key(*other, true, false);
   double otherMapped = figure(otherName, &Measured::mapped);
   double otherMain = figure(otherName, &Measured::mainPeak);
+  double otherAnon = figure(otherName, &Measured::mainAnon);
   if (std::isnan(otherMapped)) return;  // not run (a filter)
   for (bool big : {false, true}) {
     std::string name = key(tavrin(), true, big);
     double mapped = figure(name, &Measured::mapped);
     if (std::isnan(mapped)) continue;
+    const double anon = figure(name, &Measured::mainAnon);
     std::printf(
         "  cairo renderer%s, beside gnome-text-editor: mapped window %.2fx its time%s; main "
-        "process %.0f MB, %.2fx its %.0f MB (target 1.2x); all processes %.0f MB (target under "
-        "300 MB)\n",
+        "process %.0f MB, %.2fx its %.0f MB (target 1.2x), of which its own (not libraries) "
+        "%.0f MB, %.2fx its %.0f MB; all processes together %.0f MB (target under 300 MB; "
+        "resident sets summed %.0f MB)\n",
         big ? ", 10,000 drafts" : "", mapped / otherMapped, big ? " (target 1.0x)" : "",
         figure(name, &Measured::mainPeak), figure(name, &Measured::mainPeak) / otherMain, otherMain,
+        anon, anon / otherAnon, otherAnon, figure(name, &Measured::together),
         figure(name, &Measured::peak));
   }
 }
