@@ -59,11 +59,7 @@ void Library::trashMany(const std::vector<std::string>& uids) {
   // One write for the whole group: all of it reaches the store, or none (then the list stays
   // as the store has it, and the store has logged why).
   Store& store = *app_.store;
-  if (!store.grouped([&] {
-        return std::all_of(live.begin(), live.end(), [&](const std::string& uid) {
-          return store.setMeta(uid, "deleted", true, app_.clock());
-        });
-      }))
+  if (!store.grouped([&] { return store.setMetaMany(live, "deleted", true, app_.clock()); }))
     return;
   const double now = nowSeconds();
   auto list = docs();
@@ -85,11 +81,7 @@ void Library::restoreMany(const std::vector<std::string>& uids, bool quiet) {
   const auto index = positions(docs());  // views docs(), which stays as it is until the end
   // Written whatever the draft's state, also when `docs` has no row for it.
   Store& store = *app_.store;
-  if (!store.grouped([&] {
-        return std::all_of(uids.begin(), uids.end(), [&](const std::string& uid) {
-          return store.setMeta(uid, "deleted", false, app_.clock());
-        });
-      }))
+  if (!store.grouped([&] { return store.setMetaMany(uids, "deleted", false, app_.clock()); }))
     return;
   auto list = docs();
   for (const auto& uid : uids)

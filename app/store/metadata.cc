@@ -4,6 +4,8 @@
 #include <array>
 #include <limits>
 
+#include <nlohmann/json.hpp>
+
 #include "base/diag.h"
 #include "store/store.h"
 
@@ -26,15 +28,45 @@ std::int64_t raised(std::int64_t given, std::int64_t a, std::int64_t b) {
 struct FlagField {
   std::string_view name;
   const char* update;
+  const char* updateMany;  // the same for the uids of a JSON array, the clock raised per row
+  const char* queueMany;   // the outbox rows of those uids, with their new clocks
 };
+
+// SQL's form of `after` and of `raised` over a row's stored clock.
+#define TVN_AFTER(c) "(CASE WHEN " c " = 9223372036854775807 THEN " c " ELSE " c " + 1 END)"
+#define TVN_IN_LIST " WHERE uid IN (SELECT value FROM json_each(?3))"
+#define TVN_QUEUE_MANY(c)                                                                  \
+  "INSERT OR REPLACE INTO meta_outbox (uid, field, value, clock) SELECT j.value, ?1, ?2, " \
+  "COALESCE(d." c ", MAX(?3, 1)) FROM json_each(?4) AS j LEFT JOIN docs AS d ON d.uid = j.value"
 
 // The fields setMeta knows, with the statement of each; column names never come from
 // the caller.
 constexpr std::array<FlagField, 3> kFlagFields = {{
-    {"pinned", "UPDATE docs SET starred = ?, pinned_clock = ? WHERE uid = ?"},
-    {"archived", "UPDATE docs SET archived = ?, archived_clock = ? WHERE uid = ?"},
-    {"deleted", "UPDATE docs SET deleted_at = ?, deleted_clock = ? WHERE uid = ?"},
+    {"pinned", "UPDATE docs SET starred = ?, pinned_clock = ? WHERE uid = ?",
+     "UPDATE docs SET starred = ?1, pinned_clock = MAX(?2, " TVN_AFTER(
+         "pinned_clock") ", " TVN_AFTER("pin_rank_clock") ")" TVN_IN_LIST,
+     TVN_QUEUE_MANY("pinned_clock")},
+    {"archived", "UPDATE docs SET archived = ?, archived_clock = ? WHERE uid = ?",
+     "UPDATE docs SET archived = ?1, archived_clock = MAX(?2, " TVN_AFTER(
+         "archived_clock") ")" TVN_IN_LIST,
+     TVN_QUEUE_MANY("archived_clock")},
+    {"deleted", "UPDATE docs SET deleted_at = ?, deleted_clock = ? WHERE uid = ?",
+     "UPDATE docs SET deleted_at = ?1, deleted_clock = MAX(?2, " TVN_AFTER(
+         "deleted_clock") ")" TVN_IN_LIST,
+     TVN_QUEUE_MANY("deleted_clock")},
 }};
+
+#undef TVN_AFTER
+#undef TVN_IN_LIST
+#undef TVN_QUEUE_MANY
+
+const FlagField* flagField(std::string_view name) {
+  auto known = std::find_if(kFlagFields.begin(), kFlagFields.end(),
+                            [&](const FlagField& f) { return f.name == name; });
+  if (known != kFlagFields.end()) return &*known;
+  diag("sqlite: refused an unknown metadata field");
+  return nullptr;
+}
 
 constexpr const char* kQueueMeta =
     "INSERT OR REPLACE INTO meta_outbox (uid, field, value, clock) VALUES (?, ?, ?, ?)";
@@ -54,13 +86,8 @@ Store::DocClocks Store::clocks(std::string_view uid) {
 }
 
 bool Store::setMeta(std::string_view uid, std::string_view field, bool value, std::int64_t clock) {
-  auto known = std::find_if(kFlagFields.begin(), kFlagFields.end(),
-                            [&](const FlagField& f) { return f.name == field; });
-  if (known == kFlagFields.end()) {
-    diag("sqlite: refused an unknown metadata field");
-    return false;
-  }
-  if (!acceptUid(uid)) return false;
+  const FlagField* known = flagField(field);
+  if (!known || !acceptUid(uid)) return false;
   DocClocks c = clocks(uid);
   bool ok;
   std::int64_t fresh;
@@ -75,6 +102,28 @@ bool Store::setMeta(std::string_view uid, std::string_view field, bool value, st
     ok = query(known->update, {value ? std::optional<double>(now()) : std::nullopt, fresh, uid});
   }
   return query(kQueueMeta, {uid, field, value, fresh}) && ok;
+}
+
+bool Store::setMetaMany(const std::vector<std::string>& uids, std::string_view field, bool value,
+                        std::int64_t clock) {
+  const FlagField* known = flagField(field);
+  if (!known || !std::all_of(uids.begin(), uids.end(), acceptUid)) return false;
+  if (uids.empty()) return true;
+  std::string list;
+  try {
+    list = nlohmann::json(uids).dump();
+  } catch (const nlohmann::json::exception&) {
+    // A uid that is not UTF-8 cannot go into a JSON array: each is written on its own.
+    return std::all_of(uids.begin(), uids.end(),
+                       [&](const std::string& uid) { return setMeta(uid, field, value, clock); });
+  }
+  bool ok;
+  if (field == "deleted")
+    ok = query(known->updateMany,
+               {value ? std::optional<double>(now()) : std::nullopt, clock, list});
+  else
+    ok = query(known->updateMany, {value, clock, list});
+  return query(known->queueMany, {field, value, clock, list}) && ok;
 }
 
 bool Store::writeQueued(const char* update, const char* queue, std::string_view uid,

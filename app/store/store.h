@@ -125,6 +125,9 @@ class Store {
   // raised above what the store holds (above both clocks of the pin and folder pairs).
   // `field` is "pinned", "archived" or "deleted"; any other name is refused.
   bool setMeta(std::string_view uid, std::string_view field, bool value, std::int64_t clock);
+  // setMeta for each of the uids, in two statements; meant inside a group.
+  bool setMetaMany(const std::vector<std::string>& uids, std::string_view field, bool value,
+                   std::int64_t clock);
   bool setRank(std::string_view uid, std::int64_t rank, std::int64_t clock);
   bool setFolder(std::string_view uid, std::optional<std::string_view> folder, std::int64_t clock);
   bool setFolderRank(std::string_view uid, std::int64_t rank, std::int64_t clock);

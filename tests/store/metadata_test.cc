@@ -1,6 +1,9 @@
 // Clocked local writes of draft metadata and folders, and the outbox rows they leave.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "store_fixture.h"
 
 namespace tvn::testing {
@@ -66,6 +69,46 @@ TEST_F(MetadataTest, ClockRulesOfEachField) {
     EXPECT_EQ(outbox("meta_outbox", "a", c.field), c.queued);
     EXPECT_EQ(raw().integer("SELECT COUNT(*) FROM meta_outbox"), 1);
   }
+}
+
+// The grouped form writes what one write per draft would: the same values and raised clocks
+// (a clock at the very top stays there), and an outbox row also for a uid without a draft.
+TEST_F(MetadataTest, ManyAtOnceWriteWhatOneByOneWould) {
+  save("b", "B", "y");
+  const std::vector<std::string> uids{"a", "b", "gone"};
+  auto state = [&] {
+    auto docs = raw().column(
+        "SELECT uid || ':' || starred || ',' || pinned_clock || ',' || archived || ',' || "
+        "archived_clock || ',' || (deleted_at IS NULL) || ',' || deleted_clock FROM docs "
+        "ORDER BY uid");
+    auto queued = raw().column(
+        "SELECT uid || ':' || field || ',' || value || ',' || clock FROM meta_outbox ORDER BY "
+        "uid, field");
+    docs.insert(docs.end(), queued.begin(), queued.end());
+    return docs;
+  };
+  for (const char* field : {"pinned", "archived", "deleted"}) {
+    for (bool value : {true, false}) {
+      SCOPED_TRACE(std::string(field) + (value ? " on" : " off"));
+      auto reset = [&] {
+        raw().exec(
+            "UPDATE docs SET starred = 0, pinned_clock = 0, pin_rank_clock = 0, archived = 0, "
+            "archived_clock = 0, deleted_at = NULL, deleted_clock = 0; DELETE FROM meta_outbox;"
+            "UPDATE docs SET pinned_clock = 10, pin_rank_clock = 50, archived_clock = 30, "
+            "deleted_clock = 8 WHERE uid = 'a';"
+            "UPDATE docs SET pinned_clock = 9223372036854775807, archived_clock = "
+            "9223372036854775807, deleted_clock = 9223372036854775807 WHERE uid = 'b'");
+      };
+      reset();
+      for (const auto& uid : uids) ASSERT_TRUE(store().setMeta(uid, field, value, 20));
+      const auto oneByOne = state();
+      reset();
+      ASSERT_TRUE(store().setMetaMany(uids, field, value, 20));
+      EXPECT_EQ(state(), oneByOne);
+    }
+  }
+  EXPECT_FALSE(store().setMetaMany({"a", ""}, "deleted", true, 5));
+  EXPECT_FALSE(store().setMetaMany({"a"}, "colour", true, 5));
 }
 
 TEST_F(MetadataTest, TrashAndRestoreShareOneQueuedRow) {
