@@ -455,28 +455,30 @@ void DraftsView::fitSlots() {
     int high = window ? window->get_height() : 0;
     int wide = 0;
     if (window && high <= 0) window->get_default_size(wide, high);
+    if (high <= 0) high = 1000;  // a window of no size yet: a tall one
     slotCap_ = std::clamp<guint>(static_cast<guint>(std::max(high, 0) / kRowGuess) + kMargin, 8,
                                  kRowsMade);
   }
   const guint wanted = std::min<guint>(static_cast<guint>(rows_.size()), slotCap_);
   const guint now = slots_->get_n_items();
-  if (wanted == now) return;
-  // The list keeps the keyboard when the row that had it goes.
-  auto* root = get_root();
-  auto* focus = root ? root->get_focus() : nullptr;
-  const bool inList = focus && (focus == &list_ || focus->is_ancestor(list_));
-  if (wanted > now)
-    slots_->splice(now, 0, std::vector<Glib::ustring>(wanted - now));
-  else
-    slots_->splice(wanted, now - wanted, {});
-  focus = root ? root->get_focus() : nullptr;
-  if (inList && !(focus && (focus == &list_ || focus->is_ancestor(list_)))) list_.grab_focus();
+  if (wanted != now) {
+    // The list keeps the keyboard when the row that had it goes.
+    auto* root = get_root();
+    auto* focus = root ? root->get_focus() : nullptr;
+    const bool inList = focus && (focus == &list_ || focus->is_ancestor(list_));
+    if (wanted > now)
+      slots_->splice(now, 0, std::vector<Glib::ustring>(wanted - now));
+    else
+      slots_->splice(wanted, now - wanted, {});
+    focus = root ? root->get_focus() : nullptr;
+    if (inList && !(focus && (focus == &list_ || focus->is_ancestor(list_)))) list_.grab_focus();
+  }
   if (slotCap_ < kRowsMade && wanted < rows_.size() && !growTick_) {
     // Not in the frame that draws the first rows: from the one after it.
-    growTick_ = list_.add_tick_callback([this, first = std::optional<gint64>()](
-                                            const Glib::RefPtr<Gdk::FrameClock>& clock) mutable {
-      if (!first) first = clock->get_frame_counter();
-      if (clock->get_frame_counter() == *first) return true;
+    growFrom_ = -1;
+    growTick_ = list_.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
+      if (growFrom_ < 0) growFrom_ = clock->get_frame_counter();
+      if (clock->get_frame_counter() == growFrom_) return true;
       slotCap_ = slotCap_ + kRowsPerFrame >= kRowsMade ? G_MAXUINT : slotCap_ + kRowsPerFrame;
       fitSlots();
       if (slotCap_ != G_MAXUINT) return true;

@@ -130,6 +130,7 @@ class DraftsView : public Gtk::Overlay {
   // the list is shown, then what its window shows, then more each frame.
   guint slotCap_ = 0;
   guint growTick_ = 0;
+  gint64 growFrom_ = -1;  // the frame the growing started in
   // Rows out of sight that still show what their place held before; they catch up a few a
   // frame, or at once when scrolled into sight.
   std::set<DraftsRow*> stale_;
