@@ -12,20 +12,33 @@
 namespace tvn::DraftsList {
 namespace {
 
-// Keeps the drafts the search found, in the list's own order; the search's ranking plays
-// no part.
-std::vector<DocRow> searched(std::vector<DocRow> list, std::string_view q, bool trash,
-                             const Search& search) {
-  if (q.empty()) return list;
-  const auto found = search(q, trash);
+// The drafts of the library that `keep` accepts, in the library's order, that are in the
+// folder when one is given and that the search found for a query. Only those are copied: a
+// query's few matches are picked out of the library before anything is copied. The search's
+// ranking plays no part.
+template <typename Keep>
+std::vector<DocRow> picked(const Library& library, Keep keep,
+                           const std::optional<std::string>& folder, std::string_view q, bool trash,
+                           const Search& search) {
+  std::vector<std::string> found;
+  if (!q.empty()) found = search(q, trash);
   const std::unordered_set<std::string_view> hits(found.begin(), found.end());
-  std::erase_if(list, [&](const DocRow& d) { return !hits.contains(d.uid); });
-  return list;
+  auto wanted = [&](const DocRow& d) {
+    return keep(d) && (!folder || d.folder == folder) && (q.empty() || hits.contains(d.uid));
+  };
+  const auto& docs = library.docs();
+  std::vector<DocRow> out;
+  out.reserve(static_cast<size_t>(std::count_if(docs.begin(), docs.end(), wanted)));
+  for (const auto& d : docs)
+    if (wanted(d)) out.push_back(d);
+  return out;
 }
 
-std::vector<DocRow> inFolder(std::vector<DocRow> list, const std::optional<std::string>& folder) {
-  if (folder) std::erase_if(list, [&](const DocRow& d) { return d.folder != folder; });
-  return list;
+bool isLive(const DocRow& d) {
+  return !d.deletedAt;
+}
+bool isListed(const DocRow& d) {
+  return !d.deletedAt && !d.archived;
 }
 
 }  // namespace
@@ -52,21 +65,21 @@ std::vector<DocRow> rows(const Library& library, const DraftsPage& page, const S
       if (folder && q.empty() && page.sort == LibrarySort::updated)
         return library.folderDocs(*folder);
       // A search reaches into the archive too.
-      auto base = q.empty() ? library.listedDocs() : library.liveDocs();
-      return apply(page.sort, searched(inFolder(std::move(base), folder), q, false, search));
+      if (q.empty()) return apply(page.sort, picked(library, isListed, folder, q, false, search));
+      return apply(page.sort, picked(library, isLive, folder, q, false, search));
     }
     case DraftsFilter::pinned: {
-      auto base = library.listedDocs();
-      std::erase_if(base, [](const DocRow& d) { return !d.pinned; });
-      return apply(page.sort, searched(inFolder(std::move(base), folder), q, false, search));
+      auto pinned = [](const DocRow& d) { return isListed(d) && d.pinned; };
+      return apply(page.sort, picked(library, pinned, folder, q, false, search));
     }
-    case DraftsFilter::archived:
-      return apply(page.sort, searched(inFolder(library.archivedDocs(), folder), q, false, search));
+    case DraftsFilter::archived: {
+      auto archived = [](const DocRow& d) { return isLive(d) && d.archived; };
+      return apply(page.sort, picked(library, archived, folder, q, false, search));
+    }
     case DraftsFilter::trash: {
-      std::vector<DocRow> trashed;
-      for (const auto& d : library.docs())
-        if (d.deletedAt) trashed.push_back(d);
-      trashed = searched(std::move(trashed), q, true, search);
+      auto trashed = picked(
+          library, [](const DocRow& d) { return d.deletedAt.has_value(); }, std::nullopt, q, true,
+          search);
       std::stable_sort(trashed.begin(), trashed.end(), [](const DocRow& a, const DocRow& b) {
         return a.deletedAt.value_or(0) > b.deletedAt.value_or(0);
       });

@@ -16,17 +16,43 @@ namespace {
 using CollatorPtr = std::unique_ptr<UCollator, decltype(&ucol_close)>;
 
 // The interface language's collator: letter case and width are tertiary differences, so
-// the secondary strength leaves them out; runs of digits compare by their value.
-CollatorPtr titleCollator() {
+// the secondary strength leaves them out; runs of digits compare by their value. One is
+// opened for a language and kept while the language stays (main thread only).
+const UCollator* titleCollator() {
+  static std::string language;
+  static CollatorPtr shared(nullptr, &ucol_close);
+  static bool tried = false;
+  if (tried && language == L10n::locale()) return shared.get();
+  tried = true;
+  language = L10n::locale();
   UErrorCode status = U_ZERO_ERROR;
-  CollatorPtr collator(ucol_open(L10n::locale().c_str(), &status), &ucol_close);
-  if (U_FAILURE(status) || !collator) {
-    diag(std::string("collator for ") + L10n::locale() + ": " + u_errorName(status));
-    return {nullptr, &ucol_close};
+  shared.reset(ucol_open(language.c_str(), &status));
+  if (U_FAILURE(status) || !shared) {
+    diag(std::string("collator for ") + language + ": " + u_errorName(status));
+    shared.reset();
+    return nullptr;
   }
-  ucol_setStrength(collator.get(), UCOL_SECONDARY);
-  ucol_setAttribute(collator.get(), UCOL_NUMERIC_COLLATION, UCOL_ON, &status);
-  return collator;
+  ucol_setStrength(shared.get(), UCOL_SECONDARY);
+  ucol_setAttribute(shared.get(), UCOL_NUMERIC_COLLATION, UCOL_ON, &status);
+  return shared.get();
+}
+
+// The drafts in the order of their positions: each is moved once, after the positions were
+// sorted, rather than moved about whole while sorting.
+std::vector<DocRow> inOrder(std::vector<DocRow> docs, const std::vector<size_t>& order) {
+  std::vector<DocRow> sorted;
+  sorted.reserve(docs.size());
+  for (size_t i : order) sorted.push_back(std::move(docs[i]));
+  return sorted;
+}
+
+// The positions of the drafts, sorted by `before` and stable.
+template <typename Before>
+std::vector<size_t> positions(size_t count, Before before) {
+  std::vector<size_t> order(count);
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::stable_sort(order.begin(), order.end(), before);
+  return order;
 }
 
 // A byte string whose plain comparison is the collator's; the UTF-8 bytes without one.
@@ -55,19 +81,14 @@ std::string sortKey(const UCollator* collator, const std::string& text) {
 }
 
 std::vector<DocRow> byTitle(std::vector<DocRow> docs) {
-  const auto collator = titleCollator();
+  const UCollator* collator = titleCollator();
   const std::string untitled = t("editor.new");
+  // One key for each draft, made once for the whole list.
   std::vector<std::string> keys;
   keys.reserve(docs.size());
-  for (const auto& d : docs) keys.push_back(sortKey(collator.get(), d.displayTitle(untitled)));
-  std::vector<size_t> order(docs.size());
-  std::iota(order.begin(), order.end(), size_t{0});
-  std::stable_sort(order.begin(), order.end(),
-                   [&](size_t a, size_t b) { return keys[a] < keys[b]; });
-  std::vector<DocRow> sorted;
-  sorted.reserve(docs.size());
-  for (size_t i : order) sorted.push_back(std::move(docs[i]));
-  return sorted;
+  for (const auto& d : docs) keys.push_back(sortKey(collator, d.displayTitle(untitled)));
+  const auto order = positions(docs.size(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+  return inOrder(std::move(docs), order);
 }
 
 }  // namespace
@@ -88,19 +109,21 @@ std::string label(LibrarySort sort) {
 
 std::vector<DocRow> apply(LibrarySort sort, std::vector<DocRow> docs) {
   auto descending = [&](auto key) {
-    std::stable_sort(docs.begin(), docs.end(),
-                     [&](const DocRow& a, const DocRow& b) { return key(a) > key(b); });
+    auto before = [&](size_t a, size_t b) { return key(docs[a]) > key(docs[b]); };
+    // A list already in order, as the library keeps it by last change, stays as it is.
+    bool sorted = true;
+    for (size_t i = 1; i < docs.size() && sorted; ++i) sorted = !before(i, i - 1);
+    if (sorted) return std::move(docs);
+    const auto order = positions(docs.size(), before);
+    return inOrder(std::move(docs), order);
   };
   switch (sort) {
     case LibrarySort::updated:
-      descending([](const DocRow& d) { return d.updatedAt; });
-      break;
+      return descending([](const DocRow& d) { return d.updatedAt; });
     case LibrarySort::created:
-      descending([](const DocRow& d) { return d.createdAt; });
-      break;
+      return descending([](const DocRow& d) { return d.createdAt; });
     case LibrarySort::words:
-      descending([](const DocRow& d) { return d.words; });
-      break;
+      return descending([](const DocRow& d) { return d.words; });
     case LibrarySort::title:
       return byTitle(std::move(docs));
   }

@@ -5,6 +5,7 @@
 #include <gdkmm/seat.h>
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/gestureclick.h>
+#include <gtkmm/tooltip.h>
 
 #include "model/app_model.h"
 #include "model/drafts_list.h"
@@ -28,6 +29,23 @@ void setClass(Gtk::Widget& widget, const char* name, bool on) {
     widget.remove_css_class(name);
 }
 
+// A tooltip whose text is asked for only when it is about to show. Setting a tooltip's text
+// on a shown widget asks the display where the pointer is, a round trip that a list making
+// rows by the hundred cannot pay for each of their buttons.
+void tip(Gtk::Widget& widget, std::function<std::string()> text) {
+  widget.set_has_tooltip(true);
+  widget.signal_query_tooltip().connect(
+      [text = std::move(text)](int, int, bool, const Glib::RefPtr<Gtk::Tooltip>& tooltip) {
+        tooltip->set_text(text());
+        return true;
+      },
+      false);
+}
+
+void tip(Gtk::Widget& widget, const std::string& text) {
+  tip(widget, [text] { return text; });
+}
+
 }  // namespace
 
 DraftsRow::DraftsRow(AppModel& model, const Page& page)
@@ -46,8 +64,9 @@ DraftsRow::DraftsRow(AppModel& model, const Page& page)
   check_.set_halign(Gtk::Align::CENTER);
   check_.set_valign(Gtk::Align::CENTER);
   pick_.set_child(check_);
-  pick_.set_tooltip_text(t("library.select"));
-  accessible::label(pick_, t("library.select"));
+  const std::string select = t("library.select");
+  tip(pick_, select);
+  accessible::label(pick_, select);
   pick_.signal_clicked().connect([this] {
     page_.choose(doc_.uid, static_cast<bool>(heldNow(pick_) & Gdk::ModifierType::SHIFT_MASK));
   });
@@ -82,23 +101,15 @@ DraftsRow::DraftsRow(AppModel& model, const Page& page)
   actions_.set_size_request(64, -1);
   actions_.set_halign(Gtk::Align::END);
   actions_.set_valign(Gtk::Align::CENTER);
-  iconButton(restore_, "edit-undo-symbolic", t("library.action.restore"))
+  iconButton(pin_, "view-pin-symbolic", t("library.action.pin"),
+             [this] { return t(doc_.pinned ? "library.action.unpin" : "library.action.pin"); })
       .signal_clicked()
-      .connect([this] { model_.library.restore(doc_.uid); });
-  iconButton(delete_, "user-trash-symbolic", t("library.action.delete_forever"))
-      .signal_clicked()
-      .connect([this] { page_.deleteForever(doc_.uid); });
-  unarchive_.set_label(t("library.action.unarchive"));
-  unarchive_.set_has_frame(false);
-  unarchive_.add_css_class("tvn-row-text-button");
-  unarchive_.signal_clicked().connect([this] { model_.library.setArchived(doc_.uid, false); });
-  actions_.append(unarchive_);
-  iconButton(pin_, "view-pin-symbolic", t("library.action.pin")).signal_clicked().connect([this] {
-    model_.library.togglePin(doc_.uid);
-  });
+      .connect([this] { model_.library.togglePin(doc_.uid); });
+  actions_.append(pin_);
   iconButton(more_, "view-more-horizontal-symbolic", t("library.action.more"))
       .signal_clicked()
       .connect([this] { page_.menu(doc_.uid, more_, -1, -1); });
+  actions_.append(more_);
   card_.append(actions_);
   append(card_);
 
@@ -129,14 +140,36 @@ DraftsRow::DraftsRow(AppModel& model, const Page& page)
   add_controller(motion);
 }
 
-Gtk::Button& DraftsRow::iconButton(Gtk::Button& button, const char* icon,
-                                   const std::string& label) {
+void DraftsRow::shelve() {
+  if (shelved_) return;
+  shelved_ = std::make_unique<Shelved>();
+  auto& s = *shelved_;
+  // Before the pin and the more button: restore, delete, unarchive.
+  iconButton(s.restore, "edit-undo-symbolic", t("library.action.restore"))
+      .signal_clicked()
+      .connect([this] { model_.library.restore(doc_.uid); });
+  iconButton(s.remove, "user-trash-symbolic", t("library.action.delete_forever"))
+      .signal_clicked()
+      .connect([this] { page_.deleteForever(doc_.uid); });
+  s.unarchive.set_label(t("library.action.unarchive"));
+  s.unarchive.set_has_frame(false);
+  s.unarchive.add_css_class("tvn-row-text-button");
+  s.unarchive.signal_clicked().connect([this] { model_.library.setArchived(doc_.uid, false); });
+  actions_.prepend(s.unarchive);
+  actions_.prepend(s.remove);
+  actions_.prepend(s.restore);
+}
+
+Gtk::Button& DraftsRow::iconButton(Gtk::Button& button, const char* icon, const std::string& label,
+                                   std::function<std::string()> tipText) {
   button.set_icon_name(icon);
   button.set_has_frame(false);
   button.add_css_class("tvn-row-icon");
-  button.set_tooltip_text(label);
+  if (tipText)
+    tip(button, std::move(tipText));
+  else
+    tip(button, label);
   accessible::label(button, label);
-  actions_.append(button);
   return button;
 }
 
@@ -171,9 +204,12 @@ void DraftsRow::show(const DocRow& doc, const State& state) {
   // the time it presses, and the widget it presses on was picked when it arrived.
   const bool actions = state.hovered && !state.anyChosen;
   const bool takes = !state.anyChosen;
-  restore_.set_visible(trashed);
-  delete_.set_visible(trashed);
-  unarchive_.set_visible(!trashed && doc.archived);
+  if (trashed || doc.archived) shelve();
+  if (shelved_) {
+    shelved_->restore.set_visible(trashed);
+    shelved_->remove.set_visible(trashed);
+    shelved_->unarchive.set_visible(!trashed && doc.archived);
+  }
   pin_.set_visible(!trashed && !doc.archived);
   more_.set_visible(!trashed && !doc.archived);
   if (trashed || doc.archived) {
@@ -187,9 +223,7 @@ void DraftsRow::show(const DocRow& doc, const State& state) {
     more_.set_opacity(actions ? 1 : 0);
     more_.set_can_target(takes);
   }
-  const std::string pinLabel = t(doc.pinned ? "library.action.unpin" : "library.action.pin");
-  pin_.set_tooltip_text(pinLabel);
-  accessible::label(pin_, pinLabel);
+  accessible::label(pin_, t(doc.pinned ? "library.action.unpin" : "library.action.pin"));
   setClass(pin_, "tvn-pinned", doc.pinned);
 }
 

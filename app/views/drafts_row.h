@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <gdkmm/enums.h>
@@ -52,7 +53,16 @@ class DraftsRow : public Gtk::Box {
   Gtk::Button& pinButton() { return pin_; }
 
  private:
-  Gtk::Button& iconButton(Gtk::Button& button, const char* icon, const std::string& label);
+  // The buttons only a trashed or an archived draft shows, made when one first comes.
+  struct Shelved {
+    Gtk::Button restore;
+    Gtk::Button remove;
+    Gtk::Button unarchive;
+  };
+  void shelve();
+  // A flat icon button with its label, and its tooltip's text when that is not the label.
+  Gtk::Button& iconButton(Gtk::Button& button, const char* icon, const std::string& label,
+                          std::function<std::string()> tipText = {});
 
   AppModel& model_;
   const Page& page_;
@@ -67,9 +77,7 @@ class DraftsRow : public Gtk::Box {
   Gtk::Label words_;
   Gtk::Label when_;
   Gtk::Box actions_{Gtk::Orientation::HORIZONTAL, 2};
-  Gtk::Button restore_;
-  Gtk::Button delete_;
-  Gtk::Button unarchive_;
+  std::unique_ptr<Shelved> shelved_;
   Gtk::Button pin_;
   Gtk::Button more_;
 };

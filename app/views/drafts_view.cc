@@ -1,7 +1,9 @@
 #include "views/drafts_view.h"
 
+#include <algorithm>
 #include <chrono>
 
+#include <gdkmm/frameclock.h>
 #include <giomm/menu.h>
 #include <giomm/simpleaction.h>
 #include <glibmm/main.h>
@@ -11,6 +13,7 @@
 #include <gtkmm/noselection.h>
 #include <gtkmm/root.h>
 #include <gtkmm/signallistitemfactory.h>
+#include <gtkmm/window.h>
 
 #include "model/app_model.h"
 #include "model/l10n.h"
@@ -56,6 +59,15 @@ DraftsRow* rowIn(Gtk::ListItem& item) {
   return column ? dynamic_cast<DraftsRow*>(column->content().get_first_child()) : nullptr;
 }
 
+// The first frame of a page lists no more rows than a tall window shows; the list takes the
+// rest a frame at a time, so that opening the page never waits on rows out of sight. The list
+// keeps up to about 200 rows made whatever it shows; past those, more places cost nothing.
+constexpr guint kRowsPerFrame = 16;
+constexpr guint kRowsMade = 220;
+// A row's height before any was laid out, and how many rows past the edges count as in sight.
+constexpr int kRowGuess = 66;
+constexpr guint kMargin = 3;
+
 const char* sortName(LibrarySort sort) {
   switch (sort) {
     case LibrarySort::updated:
@@ -84,17 +96,21 @@ DraftsView::DraftsView(AppModel& model)
       .choose = [this](const std::string& uid, bool range) { choose(uid, range); },
       .hover =
           [this](const std::string& uid, bool inside) {
+            const auto before = hover_;
             if (inside)
               hover_ = uid;
             else if (hover_ == uid)
               hover_.reset();
-            for (auto* row : bound_) showRow(*row);
+            if (before == hover_) return;
+            // Only the rows the pointer left and entered look different.
+            for (auto& [row, position] : bound_)
+              if (row->uid() == before || row->uid() == hover_) showRow(*row);
           },
       .menu =
           [this](const std::string& uid, Gtk::Widget& at, double x, double y) {
-            auto found = index_.find(uid);
-            if (found == index_.end()) return;
-            const DocRow doc = rows_[found->second];
+            const auto position = positionOf(uid);
+            if (!position) return;
+            const DocRow doc = rows_[*position];
             if (x < 0)
               DocMenu::pop(model_, doc, false, SideGroup{}, at);
             else
@@ -177,6 +193,8 @@ DraftsView::DraftsView(AppModel& model)
 
 DraftsView::~DraftsView() {
   for (auto& c : connections_) c.disconnect();
+  if (growTick_) list_.remove_tick_callback(growTick_);
+  if (staleTick_) list_.remove_tick_callback(staleTick_);
 }
 
 void DraftsView::buildHeader() {
@@ -216,10 +234,13 @@ void DraftsView::buildHeader() {
   header_.set_margin_top(4);
   top_.append(header_);
 
-  // The field's border follows its focus.
+  // The field's border follows its focus. The window may keep the field as its focus after
+  // the page went and tell it of a later move: the page lets go of these in its destructor.
   auto focus = Gtk::EventControllerFocus::create();
-  focus->signal_enter().connect([this] { searchBox_.add_css_class("tvn-focused"); });
-  focus->signal_leave().connect([this] { searchBox_.remove_css_class("tvn-focused"); });
+  connections_.push_back(
+      focus->signal_enter().connect([this] { searchBox_.add_css_class("tvn-focused"); }));
+  connections_.push_back(
+      focus->signal_leave().connect([this] { searchBox_.remove_css_class("tvn-focused"); }));
   search_.add_controller(focus);
   search_.signal_changed().connect([this] {
     const std::string text = search_.get_text();
@@ -283,27 +304,48 @@ void DraftsView::buildBar() {
 
 void DraftsView::buildList() {
   auto factory = Gtk::SignalListItemFactory::create();
+  // A row is made once and kept: when the list lets go of it, the next place takes it again.
   factory->signal_setup().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) {
-    auto* column = Gtk::make_managed<PageColumn>(kColumn);
-    auto* row = Gtk::make_managed<DraftsRow>(model_, rowPage_);
-    // The row's circle hangs in the margin before the column's text.
-    row->set_margin_end(32);
-    column->append(*row);
+    PageColumn* column = nullptr;
+    if (!spare_.empty()) {
+      column = spare_.back();
+      spare_.pop_back();
+    } else {
+      column = made_.emplace_back(std::make_unique<PageColumn>(kColumn)).get();
+      auto* row = Gtk::make_managed<DraftsRow>(model_, rowPage_);
+      // The row's circle hangs in the margin before the column's text.
+      row->set_margin_end(32);
+      column->append(*row);
+    }
     item->set_child(*column);
+  });
+  factory->signal_teardown().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) {
+    auto* column = dynamic_cast<PageColumn*>(item->get_child());
+    if (!column) return;
+    gtk_list_item_set_child(item->gobj(), nullptr);
+    spare_.push_back(column);
   });
   factory->signal_bind().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) {
     auto* row = rowIn(*item);
     const guint position = item->get_position();
     if (!row || position >= rows_.size()) return;
-    // The list model mirrors rows_, position for position.
-    bound_.insert(row);
-    row->show(rows_[position], {});
-    showRow(*row);
+    // Place n shows rows_[n]; out of sight, a little later.
+    bound_[row] = position;
+    showOrDefer(*row, position, inSight());
+    catchUp();
   });
-  factory->signal_unbind().connect(
-      [this](const Glib::RefPtr<Gtk::ListItem>& item) { bound_.erase(rowIn(*item)); });
+  factory->signal_unbind().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) {
+    auto* row = rowIn(*item);
+    bound_.erase(row);
+    stale_.erase(row);
+  });
+  // The first rows come when the list is shown, as many as its window can show.
+  list_.signal_map().connect([this] { fitSlots(); });
+  scroller_.get_vadjustment()->signal_value_changed().connect([this] {
+    if (!stale_.empty()) showStale(0);
+  });
   list_.set_factory(factory);
-  list_.set_model(Gtk::NoSelection::create(uids_));
+  list_.set_model(Gtk::NoSelection::create(slots_));
   list_.add_css_class("tvn-drafts-list");
   // Return on a row, or a double click, does what a plain click does.
   list_.signal_activate().connect([this](guint position) {
@@ -345,27 +387,9 @@ void DraftsView::connectModel() {
 void DraftsView::reload() {
   Library& library = model_.library;
   rows_ = DraftsList::rows(library, page_, DraftsList::storeSearch(*model_.store));
-  index_.clear();
-  std::vector<Glib::ustring> uids;
-  uids.reserve(rows_.size());
-  for (size_t i = 0; i < rows_.size(); ++i) {
-    index_.emplace(rows_[i].uid, i);
-    uids.emplace_back(rows_[i].uid);
-  }
-  auto fresh = DraftsList::uids(rows_);
-  if (fresh != listed_) {
-    // The list keeps the keyboard when the row that had it goes.
-    auto* root = get_root();
-    auto* focus = root ? root->get_focus() : nullptr;
-    const bool inList = focus && (focus == &list_ || focus->is_ancestor(list_));
-    uids_->splice(0, uids_->get_n_items(), uids);
-    listed_ = std::move(fresh);
-    focus = root ? root->get_focus() : nullptr;
-    if (inList && !(focus && (focus == &list_ || focus->is_ancestor(list_)))) list_.grab_focus();
-  } else {
-    // Same drafts in the same places: the rows on screen show their new values.
-    for (auto* row : bound_) showRow(*row);
-  }
+  fitSlots();
+  // The rows that kept their places show what is there now.
+  refreshRows();
 
   // Header and tabs.
   const auto counts = DraftsList::tabCounts(library);
@@ -423,8 +447,115 @@ void DraftsView::reload() {
   showChoice();
 }
 
+void DraftsView::fitSlots() {
+  if (slotCap_ == 0) {
+    if (!list_.get_mapped()) return;
+    // As many rows as the window is high, and a few more.
+    auto* window = dynamic_cast<Gtk::Window*>(list_.get_root());
+    int high = window ? window->get_height() : 0;
+    int wide = 0;
+    if (window && high <= 0) window->get_default_size(wide, high);
+    if (high <= 0) high = 1000;  // a window of no size yet: a tall one
+    slotCap_ = std::clamp<guint>(static_cast<guint>(std::max(high, 0) / kRowGuess) + kMargin, 8,
+                                 kRowsMade);
+  }
+  const guint wanted = std::min<guint>(static_cast<guint>(rows_.size()), slotCap_);
+  const guint now = slots_->get_n_items();
+  if (wanted != now) {
+    // The list keeps the keyboard when the row that had it goes.
+    auto* root = get_root();
+    auto* focus = root ? root->get_focus() : nullptr;
+    const bool inList = focus && (focus == &list_ || focus->is_ancestor(list_));
+    if (wanted > now)
+      slots_->splice(now, 0, std::vector<Glib::ustring>(wanted - now));
+    else
+      slots_->splice(wanted, now - wanted, {});
+    focus = root ? root->get_focus() : nullptr;
+    if (inList && !(focus && (focus == &list_ || focus->is_ancestor(list_)))) list_.grab_focus();
+  }
+  if (slotCap_ < kRowsMade && wanted < rows_.size() && !growTick_) {
+    // Not in the frame that draws the first rows: from the one after it.
+    growFrom_ = -1;
+    growTick_ = list_.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
+      if (growFrom_ < 0) growFrom_ = clock->get_frame_counter();
+      if (clock->get_frame_counter() == growFrom_) return true;
+      slotCap_ = slotCap_ + kRowsPerFrame >= kRowsMade ? G_MAXUINT : slotCap_ + kRowsPerFrame;
+      fitSlots();
+      if (slotCap_ != G_MAXUINT) return true;
+      growTick_ = 0;
+      return false;
+    });
+  }
+}
+
+std::optional<size_t> DraftsView::positionOf(const std::string& uid) const {
+  for (size_t i = 0; i < rows_.size(); ++i)
+    if (rows_[i].uid == uid) return i;
+  return std::nullopt;
+}
+
+std::pair<guint, guint> DraftsView::inSight() const {
+  int high = kRowGuess;
+  for (auto& [row, position] : bound_)
+    if (const int h = row->get_height(); h > 0) {
+      high = h;
+      break;
+    }
+  auto adjustment = scroller_.get_vadjustment();
+  const double top = adjustment->get_value();
+  double page = adjustment->get_page_size();
+  if (page <= 0) page = scroller_.get_height() > 0 ? scroller_.get_height() : 1000;
+  const auto first = static_cast<guint>(std::max(0.0, top / high));
+  const auto last = static_cast<guint>((top + page) / high);
+  return {first > kMargin ? first - kMargin : 0, last + kMargin};
+}
+
+void DraftsView::refreshRows() {
+  const auto sight = inSight();
+  for (auto& [row, position] : bound_) showOrDefer(*row, position, sight);
+  catchUp();
+}
+
+void DraftsView::showOrDefer(DraftsRow& row, guint position, std::pair<guint, guint> sight) {
+  if (position >= sight.first && position <= sight.second) {
+    stale_.erase(&row);
+    showRow(row);
+  } else {
+    stale_.insert(&row);
+  }
+}
+
+void DraftsView::catchUp() {
+  if (stale_.empty() || staleTick_) return;
+  staleTick_ = list_.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+    showStale(kRowsPerFrame);
+    if (!stale_.empty()) return true;
+    staleTick_ = 0;
+    return false;
+  });
+}
+
+void DraftsView::showStale(size_t most) {
+  // Those in sight first, then the nearest to it; with `most` 0 only those in sight.
+  const auto [first, last] = inSight();
+  auto distance = [&, first = first, last = last](guint position) -> guint {
+    if (position < first) return first - position;
+    return position > last ? position - last : 0;
+  };
+  std::vector<std::pair<guint, DraftsRow*>> order;
+  for (auto* row : stale_) order.emplace_back(distance(bound_.at(row)), row);
+  std::sort(order.begin(), order.end());
+  size_t shown = 0;
+  for (auto& [away, row] : order) {
+    if (away > 0 && shown >= most) break;
+    stale_.erase(row);
+    showRow(*row);
+    ++shown;
+  }
+}
+
 void DraftsView::showChoice() {
-  for (auto* row : bound_) showRow(*row);
+  refreshRows();
   const bool any = !model_.library.chosen().empty();
   if (any) bulkBar_.update();
   bulkRevealer_.set_reveal_child(any);
@@ -435,13 +566,14 @@ void DraftsView::showChoice() {
 }
 
 void DraftsView::showRow(DraftsRow& row) {
+  auto at = bound_.find(&row);
+  if (at == bound_.end() || at->second >= rows_.size()) return;
+  const DocRow& doc = rows_[at->second];
   const auto& chosen = model_.library.chosen();
-  auto found = index_.find(row.uid());
-  if (found == index_.end()) return;
-  row.show(rows_[found->second], {.chosen = chosen.contains(row.uid()),
-                                  .hovered = hover_ == row.uid(),
-                                  .anyChosen = !chosen.empty(),
-                                  .now = nowSeconds()});
+  row.show(doc, {.chosen = chosen.contains(doc.uid),
+                 .hovered = hover_ == doc.uid,
+                 .anyChosen = !chosen.empty(),
+                 .now = nowSeconds()});
 }
 
 std::vector<DocRow> DraftsView::chosenRows() const {
@@ -454,12 +586,11 @@ void DraftsView::clearChoice() {
 }
 
 void DraftsView::click(const std::string& uid, Gdk::ModifierType held) {
-  auto found = index_.find(uid);
-  if (found == index_.end()) return;
+  const auto at = positionOf(uid);
+  if (!at) return;
   const bool shift = static_cast<bool>(held & Gdk::ModifierType::SHIFT_MASK);
   const bool control = static_cast<bool>(held & Gdk::ModifierType::CONTROL_MASK);
-  switch (
-      DraftsList::click(rows_[found->second], shift, control, !model_.library.chosen().empty())) {
+  switch (DraftsList::click(rows_[*at], shift, control, !model_.library.chosen().empty())) {
     case DraftsList::Click::open:
       // Opening leaves the drafts route, which takes this page away: not inside its own
       // click handler.
@@ -556,7 +687,8 @@ bool DraftsView::showsList() const {
 }
 
 DraftsRow* DraftsView::rowOf(const std::string& uid) {
-  for (auto* row : bound_)
+  showStale(stale_.size());
+  for (auto& [row, position] : bound_)
     if (row->uid() == uid) return row;
   return nullptr;
 }

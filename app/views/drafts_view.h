@@ -5,11 +5,11 @@
 // the range anchor are the page's own and start afresh with each new page.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include <giomm/simpleactiongroup.h>
@@ -94,6 +94,18 @@ class DraftsView : public Gtk::Overlay {
 
   // Lists the drafts again and shows everything that depends on them.
   void reload();
+  // Gives the list model as many places as it should have now; the rows in them show rows_.
+  void fitSlots();
+  // Shows the rows in sight now and leaves the others to catch up over the next frames.
+  void refreshRows();
+  void showStale(size_t most);
+  void catchUp();  // shows the stale rows over the next frames
+  // Shows the row at once when its place is in `sight`, else marks it stale.
+  void showOrDefer(DraftsRow& row, guint position, std::pair<guint, guint> sight);
+  // The positions in sight, with a few rows' margin either side.
+  std::pair<guint, guint> inSight() const;
+  // Where a draft is in rows_, or none.
+  std::optional<size_t> positionOf(const std::string& uid) const;
   // Shows the choice: the rows on screen, the bulk bar.
   void showChoice();
   void clearChoice();
@@ -106,12 +118,23 @@ class DraftsView : public Gtk::Overlay {
   std::optional<std::string> anchor_;
   std::optional<std::string> hover_;
   std::vector<DocRow> rows_;
-  std::unordered_map<std::string, size_t> index_;  // uid → position in rows_
-  std::vector<std::string> listed_;                // the uids the list model holds
   std::vector<sigc::connection> connections_;
   // Held by callbacks that may come after the page went, such as a confirmation's.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-  std::set<DraftsRow*> bound_;  // rows on screen; declared before the list that fills it
+  // The rows on screen, each with the position it shows; declared before the list that
+  // fills them, as are the rows the list made, kept for it to take again.
+  std::map<DraftsRow*, guint> bound_;
+  std::vector<std::unique_ptr<PageColumn>> made_;
+  std::vector<PageColumn*> spare_;
+  // How many places the list model offers while the page fills its first rows: none until
+  // the list is shown, then what its window shows, then more each frame.
+  guint slotCap_ = 0;
+  guint growTick_ = 0;
+  gint64 growFrom_ = -1;  // the frame the growing started in
+  // Rows out of sight that still show what their place held before; they catch up a few a
+  // frame, or at once when scrolled into sight.
+  std::set<DraftsRow*> stale_;
+  guint staleTick_ = 0;
   DraftsRow::Page rowPage_;
   Glib::RefPtr<Gio::SimpleActionGroup> actions_;
 
@@ -138,7 +161,9 @@ class DraftsView : public Gtk::Overlay {
   Gtk::Label note_;
   // List or empty state.
   Gtk::Stack body_;
-  Glib::RefPtr<Gtk::StringList> uids_ = Gtk::StringList::create(std::vector<Glib::ustring>{});
+  // One place for each listed draft: the places stay as they are while the list changes,
+  // so the rows in them are filled again rather than made again.
+  Glib::RefPtr<Gtk::StringList> slots_ = Gtk::StringList::create(std::vector<Glib::ustring>{});
   Gtk::ScrolledWindow scroller_;
   Gtk::ListView list_;
   PageColumn empty_{kColumn, Gtk::Orientation::VERTICAL, 8};

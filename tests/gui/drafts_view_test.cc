@@ -349,5 +349,35 @@ TEST_F(DraftsViewTest, TheOrderAndFolderMenusChangeTheList) {
   EXPECT_FALSE(view->folderPull().get_visible());
 }
 
+TEST_F(DraftsViewTest, ALongListFillsItsRowsAndTheyFollowEveryChange) {
+  // More drafts than the first frame shows: the rest come over the next frames, and each
+  // row shows its own draft through an order change, a query and a choice.
+  for (char c = 'g'; c <= 'z'; ++c) shelf.add(c, 1000 + (c - 'a') * 10);
+  for (char c = 'A'; c <= 'Z'; ++c) shelf.add(c, 500 + (c - 'A') * 10);
+  shelf.settle();
+  auto model = view->list().get_model();
+  ASSERT_EQ(view->rows().size(), 52u);
+  ASSERT_TRUE(
+      test::runUntil([&] { return g_list_model_get_n_items(G_LIST_MODEL(model->gobj())) == 52; }));
+  auto showsItsDraft = [&] {
+    for (const auto& d : view->rows()) {
+      auto* row = view->rowOf(d.uid);
+      if (row && row->title().get_text().raw() != d.title) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(showsItsDraft());
+  EXPECT_NE(view->rowOf(uid('A')), nullptr);  // the last row, made though out of sight
+  view->setSort(LibrarySort::title);
+  EXPECT_EQ(view->rows().front().uid, uid('a'));  // "Draft a" ties with "Draft A", newer first
+  EXPECT_TRUE(showsItsDraft());
+  view->searchField().set_text("Draft");
+  EXPECT_TRUE(showsItsDraft());
+  view->choose(uid('A'), false);
+  ASSERT_NE(view->rowOf(uid('A')), nullptr);
+  EXPECT_EQ(view->rowOf(uid('A'))->pick().get_opacity(), 1);
+  EXPECT_EQ(view->rowOf(uid('Z'))->pick().get_opacity(), 1);  // every row shows its circle
+}
+
 }  // namespace
 }  // namespace tvn
