@@ -141,6 +141,7 @@ NoteLine::NoteLine(AppModel& model, const NoteLineHandlers& handlers)
 
   fontsChanged_ = LogFonts::shared().changed().connect([this] {
     LogFonts::shared().use(*this);
+    contextSerial_ = pango_context_get_serial(get_pango_context()->gobj());
     lineHeight_ = LogFonts::shared().lineHeight(get_pango_context());
     spacing_ = NoteSpacing::of(lineHeight_);
     if (filled_) fillText();
@@ -159,7 +160,16 @@ NoteLine::~NoteLine() {
 void NoteLine::set(const NoteLineArgs& args, const std::map<std::string, Matter>& matters) {
   // A row is bound again on every change of the list; what it already shows stays as it is,
   // so that only rows whose note changed are laid out again.
-  const bool fresh = !filled_;
+  // The face's line height follows the row's Pango context, which changes as the row
+  // comes into a window and when the log's fonts arrive.
+  const guint serial = pango_context_get_serial(get_pango_context()->gobj());
+  const bool sameFace = lineHeight_ >= 0 && serial == contextSerial_;
+  if (!sameFace) {
+    contextSerial_ = serial;
+    lineHeight_ = LogFonts::shared().lineHeight(get_pango_context());
+    spacing_ = NoteSpacing::of(lineHeight_);
+  }
+  const bool fresh = !filled_ || !sameFace;
   const bool same = !fresh && args == args_;
   const bool sameBody =
       !fresh && args.note.body == args_.note.body && args.note.reversed == args_.note.reversed;
@@ -170,10 +180,6 @@ void NoteLine::set(const NoteLineArgs& args, const std::map<std::string, Matter>
   menuKeys_ = noteMenu(args.note, args.off, args.inMatter, matters, model_.log.notes().size());
   if (same) return;
 
-  if (lineHeight_ < 0) {
-    lineHeight_ = LogFonts::shared().lineHeight(get_pango_context());
-    spacing_ = NoteSpacing::of(lineHeight_);
-  }
   day_.set_visible(args.newDay);
   if (args.newDay) {
     auto calendar = model_.log.logCalendar();

@@ -98,6 +98,7 @@ class NoteLine : public Gtk::Widget {
   bool filled_ = false;
   // The face's line height, -1 until first needed; the spaces follow from it.
   int lineHeight_ = -1;
+  guint contextSerial_ = 0;
   NoteSpacing spacing_;
   bool hovering_ = false;
   std::string hintKey_;
