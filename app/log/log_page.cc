@@ -25,6 +25,13 @@ std::string trimSpacesAndTabs(const std::string& text) {
 }
 
 std::string lowered(const std::string& text) {
+  // ASCII text, most notes, lowers byte by byte as the root locale lowers it.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; })) {
+    std::string out(text);
+    for (char& c : out)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+  }
   std::string out;
   icu::UnicodeString::fromUTF8(text).toLower(icu::Locale::getRoot()).toUTF8String(out);
   return out;
@@ -179,23 +186,28 @@ std::string dayHeading(std::int64_t at, const icu::Calendar& calendar, std::int6
   const std::int32_t thisYear = cal->get(UCAL_YEAR, status);
   cal->setTime(static_cast<UDate>(at), status);
   const bool sameYear = cal->get(UCAL_YEAR, status) == thisYear;
-  const icu::Locale locale(L10n::locale().c_str());
-  // Finding the pattern is costly and the language is fixed for the process: once per
-  // language and form.
-  static std::map<std::pair<std::string, bool>, icu::UnicodeString> patterns;
-  auto [known, fresh] = patterns.try_emplace({L10n::locale(), sameYear});
+  // Finding the pattern and making its format are costly and the language is fixed for the
+  // process: once per language and form.
+  static std::map<std::pair<std::string, bool>, std::unique_ptr<icu::SimpleDateFormat>> formats;
+  auto [known, fresh] = formats.try_emplace({L10n::locale(), sameYear});
   if (fresh) {
+    const icu::Locale locale(L10n::locale().c_str());
     std::unique_ptr<icu::DateTimePatternGenerator> generator(
         icu::DateTimePatternGenerator::createInstance(locale, status));
-    if (U_FAILURE(status)) {
-      patterns.erase(known);
+    std::unique_ptr<icu::SimpleDateFormat> made;
+    if (U_SUCCESS(status)) {
+      const icu::UnicodeString pattern =
+          generator->getBestPattern(sameYear ? u"MMMdEEE" : u"yMMMdEEE", status);
+      made = std::make_unique<icu::SimpleDateFormat>(pattern, locale, status);
+    }
+    if (U_FAILURE(status) || !made) {
+      formats.erase(known);
       return {};
     }
-    known->second = generator->getBestPattern(sameYear ? u"MMMdEEE" : u"yMMMdEEE", status);
+    known->second = std::move(made);
   }
-  icu::SimpleDateFormat format(known->second, locale, status);
-  if (U_FAILURE(status)) return {};
-  format.setTimeZone(calendar.getTimeZone());
+  icu::SimpleDateFormat& format = *known->second;
+  if (format.getTimeZone() != calendar.getTimeZone()) format.setTimeZone(calendar.getTimeZone());
   icu::UnicodeString text;
   format.format(static_cast<UDate>(at), text);
   std::string out;

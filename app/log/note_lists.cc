@@ -1,11 +1,13 @@
 // Lists derived from the loaded notes: the tag index, the finished (off) notes, the threads
-// with their names, and the calendar the log groups days in. Recomputed on every call from
-// at most the loaded notes; nothing is cached.
+// with their names, and the calendar the log groups days in. The lists are recomputed on
+// every call from at most the loaded notes; the calendar and the time format are made once
+// per zone and language.
 #include <unicode/datefmt.h>
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -85,18 +87,53 @@ std::map<std::string, Matter> NotesLog::matters(const std::vector<NoteRow>& list
   return out;
 }
 
-std::unique_ptr<icu::Calendar> NotesLog::logCalendar() const {
-  std::unique_ptr<icu::TimeZone> zone;
-  if (const auto& id = app_.sync.accountZone(); id && !id->empty()) {
-    zone.reset(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(*id)));
-    if (*zone == icu::TimeZone::getUnknown()) zone.reset();
+namespace {
+
+// The zone and the language the log's calendar and time format are made for; making them
+// is costly (the zone's rules, the language's patterns), so they are made once for each.
+struct LogClock {
+  std::string zone;      // the account's zone id, or "" for the machine's
+  std::string hostZone;  // the TZ variable the machine's zone was found through
+  std::string calendarLocale;
+  std::string language;
+  std::unique_ptr<icu::Calendar> calendar;
+  std::unique_ptr<icu::DateFormat> shortTime;
+};
+
+const LogClock& logClock(const std::optional<std::string>& accountZone) {
+  static LogClock clock;
+  const std::string zone = accountZone ? *accountZone : std::string();
+  const char* tz = std::getenv("TZ");
+  const std::string hostZone = tz ? std::string("=") + tz : std::string();
+  const std::string calendarLocale = icu::Locale::getDefault().getName();
+  const std::string& language = L10n::locale();
+  if (clock.zone == zone && clock.hostZone == hostZone && clock.calendarLocale == calendarLocale &&
+      clock.language == language && clock.calendar)
+    return clock;
+  clock = LogClock{zone, hostZone, calendarLocale, language, nullptr, nullptr};
+  std::unique_ptr<icu::TimeZone> found;
+  if (!zone.empty()) {
+    found.reset(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone)));
+    if (*found == icu::TimeZone::getUnknown()) found.reset();
   }
-  if (!zone) zone.reset(icu::TimeZone::detectHostTimeZone());
+  if (!found) found.reset(icu::TimeZone::detectHostTimeZone());
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<icu::Calendar> calendar(
-      icu::Calendar::createInstance(zone.release(), icu::Locale::getDefault(), status));
-  if (U_FAILURE(status)) return nullptr;
-  return calendar;
+      icu::Calendar::createInstance(found.release(), icu::Locale::getDefault(), status));
+  if (U_FAILURE(status)) return clock;
+  clock.shortTime.reset(
+      icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, icu::Locale(language.c_str())));
+  if (clock.shortTime) clock.shortTime->setTimeZone(calendar->getTimeZone());
+  clock.calendar = std::move(calendar);
+  return clock;
+}
+
+}  // namespace
+
+std::unique_ptr<icu::Calendar> NotesLog::logCalendar() const {
+  const auto& clock = logClock(app_.sync.accountZone());
+  if (!clock.calendar) return nullptr;
+  return std::unique_ptr<icu::Calendar>(clock.calendar->clone());
 }
 
 std::int32_t NotesLog::logDay(std::int64_t at) const {
@@ -111,13 +148,10 @@ std::int32_t NotesLog::logDay(std::int64_t at) const {
 }
 
 std::string NotesLog::shortTime(std::int64_t at) const {
-  auto calendar = logCalendar();
-  std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createTimeInstance(
-      icu::DateFormat::kShort, icu::Locale(L10n::locale().c_str())));
-  if (!format || !calendar) return {};
-  format->setTimeZone(calendar->getTimeZone());
+  const auto& clock = logClock(app_.sync.accountZone());
+  if (!clock.shortTime || !clock.calendar) return {};
   icu::UnicodeString text;
-  format->format(static_cast<UDate>(at), text);
+  clock.shortTime->format(static_cast<UDate>(at), text);
   std::string out;
   text.toUTF8String(out);
   return out;

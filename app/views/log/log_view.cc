@@ -76,7 +76,10 @@ LogView::LogView(AppModel& model) : model_(model), send_([this] { save(); }) {
   };
   build();
 
-  connections_.push_back(model_.log.notes.changed().connect([this] { refresh(); }));
+  connections_.push_back(model_.log.notes.changed().connect([this] {
+    notesChanged_ = true;
+    refresh();
+  }));
   connections_.push_back(model_.log.logMatter.changed().connect([this] { refresh(); }));
   connections_.push_back(LogFonts::shared().changed().connect([this] { refresh(); }));
   connections_.push_back(Glib::signal_timeout().connect_seconds(
@@ -320,7 +323,14 @@ void LogView::gatherShown() {
 
 void LogView::refresh() {
   const auto& notes = model_.log.notes();
-  threads_ = NotesLog::matters(notes);
+  // What follows from the notes alone is found again only when they change, not on each
+  // letter of a query.
+  if (notesChanged_) {
+    threads_ = NotesLog::matters(notes);
+    off_ = NotesLog::offNotes(notes);
+    index_ = NotesLog::noteTagIndex(notes);
+    notesChanged_ = false;
+  }
   if (const auto& key = model_.log.logMatter(); key) {
     if (auto it = threads_.find(*key); it != threads_.end()) return showMatter(it->second);
   }
@@ -328,8 +338,6 @@ void LogView::refresh() {
 
   filtering_ = state_.filter.filtering();
   shown_ = state_.filter.shown(notes);
-  off_ = NotesLog::offNotes(notes);
-  index_ = NotesLog::noteTagIndex(notes);
   auto calendar = model_.log.logCalendar();
   days_ = calendar ? newDays(shown_, *calendar) : std::vector<bool>(shown_.size(), false);
   picked_.reset();
@@ -422,37 +430,43 @@ void LogView::refreshHeader(const std::vector<NoteRow>& notes) {
 }
 
 void LogView::refreshChips(const std::vector<NoteRow>& notes) {
-  chips_.clear();
-  for (const auto& chip : state_.chips(notes, index_)) {
-    auto action = [this, kind = chip.kind, key = chip.key] {
-      later([this, kind, key] {
-        if (kind == LogChip::Kind::done)
-          state_.filter.onlyDone = !state_.filter.onlyDone;
-        else if (kind == LogChip::Kind::decision)
-          state_.filter.onlyDecisions = !state_.filter.onlyDecisions;
-        else
-          state_.switchTag(key);
-        refresh();
-      });
-    };
-    chips_.append(*Gtk::make_managed<Chip>(chip.label, chip.n, chip.on, chip.removable, action));
+  // The chips stay while they read the same (a query's letters change only the count).
+  auto chips = state_.chips(notes, index_);
+  if (!chipsBuilt_ || chips != chipsShown_) {
+    chips_.clear();
+    for (const auto& chip : chips) {
+      auto action = [this, kind = chip.kind, key = chip.key] {
+        later([this, kind, key] {
+          if (kind == LogChip::Kind::done)
+            state_.filter.onlyDone = !state_.filter.onlyDone;
+          else if (kind == LogChip::Kind::decision)
+            state_.filter.onlyDecisions = !state_.filter.onlyDecisions;
+          else
+            state_.switchTag(key);
+          refresh();
+        });
+      };
+      chips_.append(*Gtk::make_managed<Chip>(chip.label, chip.n, chip.on, chip.removable, action));
+    }
+    countText_ = Gtk::make_managed<Gtk::Label>();
+    countText_->add_css_class("tvn-log-count");
+    countText_->set_margin_start(6);
+    countText_->set_valign(Gtk::Align::CENTER);
+    chips_.append(*countText_);
+    gather_ = Gtk::make_managed<Gtk::Button>(t("log.gather"));
+    gather_->add_css_class("flat");
+    gather_->add_css_class("tvn-underline");
+    gather_->add_css_class("tvn-log-gather");
+    gather_->set_valign(Gtk::Align::CENTER);
+    gather_->signal_clicked().connect([this] { later([this] { gatherShown(); }); });
+    chips_.append(*gather_);
+    chipsShown_ = std::move(chips);
+    chipsBuilt_ = true;
   }
-  if (!filtering_) return;
   const auto count = static_cast<std::int64_t>(shown_.size());
-  auto* countText = Gtk::make_managed<Gtk::Label>(t("log.count", {}, count));
-  countText->add_css_class("tvn-log-count");
-  countText->set_margin_start(6);
-  countText->set_valign(Gtk::Align::CENTER);
-  chips_.append(*countText);
-  if (count > 0) {
-    auto* gather = Gtk::make_managed<Gtk::Button>(t("log.gather"));
-    gather->add_css_class("flat");
-    gather->add_css_class("tvn-underline");
-    gather->add_css_class("tvn-log-gather");
-    gather->set_valign(Gtk::Align::CENTER);
-    gather->signal_clicked().connect([this] { later([this] { gatherShown(); }); });
-    chips_.append(*gather);
-  }
+  countText_->set_visible(filtering_);
+  if (filtering_) countText_->set_text(t("log.count", {}, count));
+  gather_->set_visible(filtering_ && count > 0);
 }
 
 void LogView::dropField() {

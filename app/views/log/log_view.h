@@ -106,7 +106,9 @@ class LogView : public Gtk::Overlay {
   LogPageState state_;
   NoteLineHandlers handlers_;
 
-  // Derived from the notes on each refresh.
+  // Derived from the notes: the threads, the off notes and the tag index when they change,
+  // the rest on each refresh.
+  bool notesChanged_ = true;
   std::vector<NoteRow> shown_;
   std::map<std::string, Matter> threads_;
   std::set<std::string> off_;
@@ -140,6 +142,11 @@ class LogView : public Gtk::Overlay {
   Gtk::Button searchButton_;
   LogRow chipsRow_;
   FlowChips chips_;
+  // The chips the row shows, and its count and gather button (hidden while not filtering).
+  std::vector<LogChip> chipsShown_;
+  bool chipsBuilt_ = false;
+  Gtk::Label* countText_ = nullptr;
+  Gtk::Button* gather_ = nullptr;
   LogRow pickRow_;
   Gtk::Box pickBox_{Gtk::Orientation::HORIZONTAL, 14};
   Gtk::Button pickCancel_;

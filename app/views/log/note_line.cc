@@ -141,7 +141,10 @@ NoteLine::NoteLine(AppModel& model, const NoteLineHandlers& handlers)
 
   fontsChanged_ = LogFonts::shared().changed().connect([this] {
     LogFonts::shared().use(*this);
-    fillText();
+    contextSerial_ = pango_context_get_serial(get_pango_context()->gobj());
+    lineHeight_ = LogFonts::shared().lineHeight(get_pango_context());
+    spacing_ = NoteSpacing::of(lineHeight_);
+    if (filled_) fillText();
     queue_resize();
   });
   LogFonts::shared().use(*this);
@@ -155,22 +158,42 @@ NoteLine::~NoteLine() {
 }
 
 void NoteLine::set(const NoteLineArgs& args, const std::map<std::string, Matter>& matters) {
+  // A row is bound again on every change of the list; what it already shows stays as it is,
+  // so that only rows whose note changed are laid out again.
+  // The face's line height follows the row's Pango context, which changes as the row
+  // comes into a window and when the log's fonts arrive.
+  const guint serial = pango_context_get_serial(get_pango_context()->gobj());
+  const bool sameFace = lineHeight_ >= 0 && serial == contextSerial_;
+  if (!sameFace) {
+    contextSerial_ = serial;
+    lineHeight_ = LogFonts::shared().lineHeight(get_pango_context());
+    spacing_ = NoteSpacing::of(lineHeight_);
+  }
+  const bool fresh = !filled_ || !sameFace;
+  const bool same = !fresh && args == args_;
+  const bool sameBody =
+      !fresh && args.note.body == args_.note.body && args.note.reversed == args_.note.reversed;
+  const bool sameSpace = !fresh && args.newDay == args_.newDay && args.first == args_.first;
   args_ = args;
-  spacing_ = NoteSpacing::of(LogFonts::shared().lineHeight(get_pango_context()));
-  auto calendar = model_.log.logCalendar();
-  day_.set_visible(args.newDay && calendar);
-  if (args.newDay && calendar)
-    day_.set_text(dayHeading(args.note.at, *calendar, NotesLog::nowMilliseconds()));
+  filled_ = true;
+  fillHint(matters);
+  menuKeys_ = noteMenu(args.note, args.off, args.inMatter, matters, model_.log.notes().size());
+  if (same) return;
+
+  day_.set_visible(args.newDay);
+  if (args.newDay) {
+    auto calendar = model_.log.logCalendar();
+    day_.set_visible(calendar != nullptr);
+    if (calendar) day_.set_text(dayHeading(args.note.at, *calendar, NotesLog::nowMilliseconds()));
+  }
   // The time in whole seconds, as the note's moment is shown.
   margin_.set(model_.log.shortTime(args.note.at / 1000 * 1000), args.note.decision,
               args.note.reversed, args.showDone);
-  fillText();
+  if (!sameBody) fillText();
   if (args.chosen)
     block_.add_css_class("tvn-note-chosen");
   else
     block_.remove_css_class("tvn-note-chosen");
-  fillHint(matters);
-  menuKeys_ = noteMenu(args.note, args.off, args.inMatter, matters, model_.log.notes().size());
 
   set_opacity(args.pick == NotePick::dim ? 0.28 : 1);
   set_can_target(args.pick != NotePick::dim);
@@ -179,29 +202,43 @@ void NoteLine::set(const NoteLineArgs& args, const std::map<std::string, Matter>
   else
     remove_css_class("tvn-pickable");
   if (args.pick == NotePick::dim) setHovering(false);
-  accessible::label(*this, NotesLog::matterName(args.note.body));
-  queue_resize();
+  if (!sameBody) accessible::label(*this, NotesLog::matterName(args.note.body));
+  if (!sameSpace) queue_resize();
 }
 
 void NoteLine::fillText() {
-  while (auto* child = block_.get_first_child()) block_.remove(*child);
-  block_.set_spacing(spacing_.paragraph);
+  block_.setSpacing(spacing_.paragraph);
   const bool chinese = LogFontFiles::hasHan(args_.note.body);
-  const int lineHeight = LogFonts::shared().lineHeight(get_pango_context()) + spacing_.line;
-  for (const auto& paragraph : NotesLog::noteParagraphs(args_.note.body)) {
-    auto* label = Gtk::make_managed<Gtk::Label>();
-    label->add_css_class("tvn-note-text");
-    if (args_.note.reversed) label->add_css_class("tvn-note-reversed");
+  const int lineHeight = lineHeight_ + spacing_.line;
+  const auto paragraphs = NotesLog::noteParagraphs(args_.note.body);
+  // The labels of the last note are kept and given the new text; only a note with more
+  // paragraphs makes new ones.
+  while (texts_.size() > paragraphs.size()) {
+    block_.remove(*texts_.back());
+    texts_.pop_back();
+  }
+  for (size_t i = 0; i < paragraphs.size(); ++i) {
+    const auto& paragraph = paragraphs[i];
+    if (i == texts_.size()) {
+      auto* label = Gtk::make_managed<Gtk::Label>();
+      label->add_css_class("tvn-note-text");
+      label->set_wrap(true);
+      label->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+      label->set_xalign(0);
+      label->set_halign(Gtk::Align::FILL);
+      label->signal_activate_link().connect(
+          [this](const Glib::ustring& uri) { return openLink(uri.raw()); }, false);
+      block_.append(*label);
+      texts_.push_back(label);
+    }
+    Gtk::Label* label = texts_[i];
+    if (args_.note.reversed)
+      label->add_css_class("tvn-note-reversed");
+    else
+      label->remove_css_class("tvn-note-reversed");
     label->set_markup(markupOf(paragraph));
     auto attributes = attributesOf(paragraph, chinese, lineHeight);
     label->set_attributes(attributes);
-    label->set_wrap(true);
-    label->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
-    label->set_xalign(0);
-    label->set_halign(Gtk::Align::FILL);
-    label->signal_activate_link().connect(
-        [this](const Glib::ustring& uri) { return openLink(uri.raw()); }, false);
-    block_.append(*label);
   }
 }
 

@@ -18,6 +18,7 @@
 #include "log/log_page.h"
 #include "views/log/log_row.h"
 #include "views/log/margin.h"
+#include "views/log/text_block.h"
 
 namespace tvn {
 
@@ -33,6 +34,7 @@ struct NoteLineArgs {
   bool showDone = false;
   NotePick pick = NotePick::none;
   bool inMatter = false;
+  bool operator==(const NoteLineArgs&) const = default;
 };
 
 // What the page does for a row; each gets the note's uid, `onTag` the tag and `onOpen` the
@@ -69,7 +71,7 @@ class NoteLine : public Gtk::Widget {
   Gtk::Label& dayLabel() { return day_; }
   Gtk::Button& hint() { return hint_; }
   Gtk::Button& more() { return more_; }
-  Gtk::Box& block() { return block_; }
+  Gtk::Widget& block() { return block_; }
   // The paragraphs' labels.
   std::vector<Gtk::Label*> paragraphs();
   bool hovering() const { return hovering_; }
@@ -93,6 +95,10 @@ class NoteLine : public Gtk::Widget {
   NoteLineHandlers handlers_;
   NoteLineArgs args_;
   std::vector<std::string> menuKeys_;
+  bool filled_ = false;
+  // The face's line height, -1 until first needed; the spaces follow from it.
+  int lineHeight_ = -1;
+  guint contextSerial_ = 0;
   NoteSpacing spacing_;
   bool hovering_ = false;
   std::string hintKey_;
@@ -101,7 +107,8 @@ class NoteLine : public Gtk::Widget {
   LogRow row_;
   Margin margin_;
   Gtk::Box content_{Gtk::Orientation::VERTICAL};
-  Gtk::Box block_{Gtk::Orientation::VERTICAL};
+  TextBlock block_;
+  std::vector<Gtk::Label*> texts_;  // the paragraphs' labels, children of block_
   Gtk::Button hint_;
   Gtk::Label hintText_;
   Gtk::Button more_;
