@@ -70,6 +70,11 @@ class Library {
   std::vector<DocRow> folderDocs(const std::string& folder) const;
   // folderDocs of every folder, gathered in one pass over the drafts.
   std::map<std::string, std::vector<DocRow>> folderDocsAll() const;
+  // pinned(), recent() and the drafts of each folder of `folders` (in its order) as pointers
+  // into `docs`, valid until it changes: for views that read them on every change.
+  std::vector<const DocRow*> pinnedRows() const;
+  std::vector<const DocRow*> recentRows() const;
+  std::vector<std::vector<const DocRow*>> folderDocsRows() const;
   bool isManual(const std::string& folder) const;
   // The row of a draft or a folder by uid, or null; valid until the list changes.
   const DocRow* docRow(std::string_view uid) const;

@@ -2,6 +2,7 @@
 // cached: each read filters `docs` once, so the lists can never fall out of step with it.
 // Folders are few, so looking them up costs little next to the filtering.
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "model/app_model.h"
@@ -28,20 +29,30 @@ std::vector<DocRow> filtered(const std::vector<DocRow>& docs, Keep keep) {
   return out;
 }
 
-// The rows that `keep` accepts, in the order of `before`: the rows are ordered as pointers
-// and copied once, rather than moved about whole while sorting.
+// The rows that `keep` accepts, in the order of `before`, as pointers.
 template <typename Keep, typename Before>
-std::vector<DocRow> sortedCopy(const std::vector<DocRow>& docs, Keep keep, Before before) {
+std::vector<const DocRow*> sortedRefs(const std::vector<DocRow>& docs, Keep keep, Before before) {
   std::vector<const DocRow*> picked;
   for (const auto& d : docs)
     if (keep(d)) picked.push_back(&d);
   auto less = [&](const DocRow* a, const DocRow* b) { return before(*a, *b); };
   if (!std::is_sorted(picked.begin(), picked.end(), less))
     std::stable_sort(picked.begin(), picked.end(), less);
+  return picked;
+}
+
+std::vector<DocRow> copies(const std::vector<const DocRow*>& refs) {
   std::vector<DocRow> out;
-  out.reserve(picked.size());
-  for (const DocRow* d : picked) out.push_back(*d);
+  out.reserve(refs.size());
+  for (const DocRow* d : refs) out.push_back(*d);
   return out;
+}
+
+// The rows that `keep` accepts, in the order of `before`: the rows are ordered as pointers
+// and copied once, rather than moved about whole while sorting.
+template <typename Keep, typename Before>
+std::vector<DocRow> sortedCopy(const std::vector<DocRow>& docs, Keep keep, Before before) {
+  return copies(sortedRefs(docs, keep, before));
 }
 
 // A folder's order: by hand (folder key, then uid, rising), else newest change first (then
@@ -53,12 +64,6 @@ bool manualBefore(const DocRow& a, const DocRow& b) {
 bool newestBefore(const DocRow& a, const DocRow& b) {
   if (a.updatedAt != b.updatedAt) return a.updatedAt > b.updatedAt;
   return a.uid > b.uid;
-}
-
-void sortFolderDocs(std::vector<DocRow>& rows, bool manual) {
-  auto before = manual ? manualBefore : newestBefore;
-  if (!std::is_sorted(rows.begin(), rows.end(), before))
-    std::stable_sort(rows.begin(), rows.end(), before);
 }
 
 }  // namespace
@@ -76,7 +81,11 @@ std::vector<DocRow> Library::archivedDocs() const {
 }
 
 std::vector<DocRow> Library::pinned() const {
-  return sortedCopy(
+  return copies(pinnedRows());
+}
+
+std::vector<const DocRow*> Library::pinnedRows() const {
+  return sortedRefs(
       docs(), [](const DocRow& d) { return isListed(d) && d.pinned; },
       [](const DocRow& a, const DocRow& b) {
         if (a.pinKey != b.pinKey) return a.pinKey > b.pinKey;
@@ -85,11 +94,16 @@ std::vector<DocRow> Library::pinned() const {
 }
 
 std::vector<DocRow> Library::recent() const {
+  return copies(recentRows());
+}
+
+std::vector<const DocRow*> Library::recentRows() const {
   std::unordered_set<std::string_view> existing;
   for (const auto& f : folders()) existing.insert(f.uid);
-  return filtered(docs(), [&](const DocRow& d) {
-    return isListed(d) && !d.pinned && (!d.folder || !existing.contains(*d.folder));
-  });
+  std::vector<const DocRow*> out;
+  for (const auto& d : docs())
+    if (isListed(d) && !d.pinned && (!d.folder || !existing.contains(*d.folder))) out.push_back(&d);
+  return out;
 }
 
 std::vector<DocRow> Library::folderDocs(const std::string& folder) const {
@@ -100,13 +114,27 @@ std::vector<DocRow> Library::folderDocs(const std::string& folder) const {
 
 std::map<std::string, std::vector<DocRow>> Library::folderDocsAll() const {
   std::map<std::string, std::vector<DocRow>> out;
-  for (const auto& f : folders()) out[f.uid];
+  auto refs = folderDocsRows();
+  for (size_t i = 0; i < refs.size(); ++i) out[folders()[i].uid] = copies(refs[i]);
+  return out;
+}
+
+std::vector<std::vector<const DocRow*>> Library::folderDocsRows() const {
+  const auto& all = folders();
+  std::vector<std::vector<const DocRow*>> out(all.size());
+  std::unordered_map<std::string_view, size_t> index;
+  for (size_t i = 0; i < all.size(); ++i) index.emplace(all[i].uid, i);
   for (const auto& d : docs()) {
     if (!isListed(d) || !d.folder) continue;
-    auto found = out.find(*d.folder);
-    if (found != out.end()) found->second.push_back(d);
+    auto found = index.find(*d.folder);
+    if (found != index.end()) out[found->second].push_back(&d);
   }
-  for (auto& [uid, list] : out) sortFolderDocs(list, isManual(uid));
+  for (size_t i = 0; i < all.size(); ++i) {
+    auto before = all[i].manual ? manualBefore : newestBefore;
+    auto less = [&](const DocRow* a, const DocRow* b) { return before(*a, *b); };
+    if (!std::is_sorted(out[i].begin(), out[i].end(), less))
+      std::stable_sort(out[i].begin(), out[i].end(), less);
+  }
   return out;
 }
 

@@ -54,23 +54,91 @@ SidebarRow dropRow(std::string id, std::string text, std::string icon,
   return row;
 }
 
-void addDocs(std::vector<SidebarRow>& rows, const std::vector<DocRow>& docs, const SideGroup& group,
-             const SidebarInput& in) {
-  const std::string prefix = "doc:" + groupId(group) + ":";
-  for (const auto& doc : docs) {
-    SidebarRow row;
-    row.kind = SidebarRow::Kind::doc;
-    row.id = prefix + doc.uid;
-    row.uid = doc.uid;
-    row.sel = SidebarSel::doc(doc.uid);
-    row.group = group;
-    row.pinned = doc.pinned;
-    auto label = docLabel(doc, in.currentUid, in.liveTitle);
-    row.title = std::move(label.text);
-    row.dim = label.dim;
-    rows.push_back(std::move(row));
+// Row keys: the hash of every field that tells rows apart or shows, mixed in one at a time.
+struct Key {
+  uint64_t value = 0x9e3779b97f4a7c15ull;
+  Key& add(uint64_t part) {
+    value ^= part + 0x9e3779b97f4a7c15ull + (value << 6) + (value >> 2);
+    return *this;
   }
+  Key& add(std::string_view text) {
+    return add(std::hash<std::string_view>{}(text)).add(text.size());
+  }
+};
+
+uint64_t rowKey(const SidebarRow& row) {
+  Key key;
+  key.add(static_cast<uint64_t>(row.kind)).add(row.id).add(row.title).add(row.icon).add(row.meta);
+  key.add(row.accel).add(row.uid).add(static_cast<uint64_t>(row.drop));
+  key.add(static_cast<uint64_t>(row.sel.kind)).add(row.sel.uid);
+  key.add(static_cast<uint64_t>(row.group.kind)).add(row.group.folder);
+  const bool flags[] = {row.open,   row.toggles,  row.dim,    row.pinned,
+                        row.manual, row.renaming, row.indent, row.selected};
+  uint64_t bits = 0;
+  for (bool flag : flags) bits = (bits << 1) | (flag ? 1 : 0);
+  return key.add(bits).value;
 }
+
+SideGroup groupOf(const SideEntry& entry) {
+  SideGroup group{entry.group, {}};
+  if (entry.group == SideGroup::Kind::folder && entry.folder) group.folder = entry.folder->uid;
+  return group;
+}
+
+class Flattener {
+ public:
+  explicit Flattener(const SidebarSource& in) : in_(in) {
+    list_.currentUid = in.currentUid;
+    list_.liveTitle = in.liveTitle;
+  }
+
+  void add(SidebarRow row) {
+    if (in_.hasSelection && row.kind == SidebarRow::Kind::nav)
+      row.selected = row.sel == in_.selected;
+    SideEntry entry;
+    entry.kind = row.kind;
+    entry.selected = row.selected;
+    entry.fixed = static_cast<uint32_t>(list_.fixed.size());
+    entry.key = rowKey(row);
+    list_.fixed.push_back(std::move(row));
+    list_.entries.push_back(entry);
+  }
+
+  // The drafts of a group; the key takes what docLabel reads rather than the label itself,
+  // so that no text is made for rows never shown.
+  void addDocs(const std::vector<const DocRow*>& docs, SideGroup::Kind group,
+               const FolderRow* folder) {
+    Key groupKey;
+    groupKey.add(static_cast<uint64_t>(SidebarRow::Kind::doc)).add(static_cast<uint64_t>(group));
+    if (folder) groupKey.add(std::string_view(folder->uid));
+    const bool selecting = in_.hasSelection && in_.selected.kind == SidebarSel::Kind::doc;
+    for (const DocRow* doc : docs) {
+      SideEntry entry;
+      entry.kind = SidebarRow::Kind::doc;
+      entry.doc = doc;
+      entry.folder = folder;
+      entry.group = group;
+      entry.selected = selecting && doc->uid == in_.selected.uid;
+      Key key = groupKey;
+      key.add(std::string_view(doc->uid));
+      if (doc->uid == in_.currentUid && !in_.liveTitle.empty())
+        key.add(1).add(std::string_view(in_.liveTitle));
+      else if (!doc->title.empty())
+        key.add(2).add(std::string_view(doc->title));
+      else
+        key.add(3).add(std::string_view(doc->excerpt));
+      key.add((doc->pinned ? 1 : 0) | (entry.selected ? 2 : 0));
+      entry.key = key.value;
+      list_.entries.push_back(entry);
+    }
+  }
+
+  SidebarList take() { return std::move(list_); }
+
+ private:
+  const SidebarSource& in_;
+  SidebarList list_;
+};
 
 }  // namespace
 
@@ -82,33 +150,61 @@ DocLabel docLabel(const DocRow& doc, const std::string& currentUid, const std::s
   return {t("editor.new"), true};
 }
 
-std::vector<SidebarRow> sidebarRows(const SidebarInput& in) {
-  std::vector<SidebarRow> rows;
-  rows.reserve(8 + in.pinned.size() + in.folders.size() + in.recent.size());
+SidebarRow SidebarList::row(size_t index) const {
+  const SideEntry& entry = entries[index];
+  if (entry.kind != SidebarRow::Kind::doc) {
+    SidebarRow row = fixed[entry.fixed];
+    row.selected = entry.selected;
+    return row;
+  }
+  const DocRow& doc = *entry.doc;
+  SidebarRow row;
+  row.kind = SidebarRow::Kind::doc;
+  row.group = groupOf(entry);
+  row.id = "doc:" + groupId(row.group) + ":" + doc.uid;
+  row.uid = doc.uid;
+  row.sel = SidebarSel::doc(doc.uid);
+  row.pinned = doc.pinned;
+  row.selected = entry.selected;
+  auto label = docLabel(doc, currentUid, liveTitle);
+  row.title = std::move(label.text);
+  row.dim = label.dim;
+  return row;
+}
 
-  rows.push_back(navRow(SidebarSel::Kind::newDraft, "new", "list-add-symbolic"));
-  rows.back().accel = "<Control>n";
-  rows.push_back(navRow(SidebarSel::Kind::drafts, "drafts", "text-x-generic-symbolic"));
-  rows.back().meta = L10n::number(in.listedCount);
-  rows.push_back(navRow(SidebarSel::Kind::log, "log", "view-list-bullet-symbolic"));
-  rows.push_back(navRow(SidebarSel::Kind::templates, "templates", "view-grid-symbolic"));
+SidebarList sidebarList(const SidebarSource& in) {
+  Flattener rows(in);
+
+  SidebarRow newDraft = navRow(SidebarSel::Kind::newDraft, "new", "list-add-symbolic");
+  newDraft.accel = "<Control>n";
+  rows.add(std::move(newDraft));
+  SidebarRow drafts = navRow(SidebarSel::Kind::drafts, "drafts", "text-x-generic-symbolic");
+  drafts.meta = L10n::number(in.listedCount);
+  rows.add(std::move(drafts));
+  rows.add(navRow(SidebarSel::Kind::log, "log", "view-list-bullet-symbolic"));
+  rows.add(navRow(SidebarSel::Kind::templates, "templates", "view-grid-symbolic"));
 
   // With nothing pinned, a dragged draft still needs somewhere to be pinned.
   if (in.dragging && in.pinned.empty())
-    rows.push_back(dropRow("drop:pin", t("app.pin.drop_here"), "view-pin-symbolic",
-                           SidebarRow::DropAction::pin));
+    rows.add(dropRow("drop:pin", t("app.pin.drop_here"), "view-pin-symbolic",
+                     SidebarRow::DropAction::pin));
 
   if (!in.pinned.empty()) {
-    rows.push_back(headRow(kGroupPinned, t("app.nav.pinned"), in.pinned.size(), in.closedGroups));
-    if (rows.back().open) addDocs(rows, in.pinned, {SideGroup::Kind::pinned, {}}, in);
+    SidebarRow head = headRow(kGroupPinned, t("app.nav.pinned"), in.pinned.size(), in.closedGroups);
+    const bool open = head.open;
+    rows.add(std::move(head));
+    if (open) rows.addDocs(in.pinned, SideGroup::Kind::pinned, nullptr);
   }
 
-  rows.push_back(headRow(kGroupFolders, t("app.nav.folders"), in.folders.size(), in.closedGroups));
-  if (rows.back().open) {
-    static const std::vector<DocRow> none;
-    for (const auto& folder : in.folders) {
-      auto found = in.folderDocs.find(folder.uid);
-      const auto& docs = found == in.folderDocs.end() ? none : found->second;
+  SidebarRow foldersHead =
+      headRow(kGroupFolders, t("app.nav.folders"), in.folders.size(), in.closedGroups);
+  const bool foldersOpen = foldersHead.open;
+  rows.add(std::move(foldersHead));
+  if (foldersOpen) {
+    static const std::vector<const DocRow*> none;
+    for (size_t i = 0; i < in.folders.size(); ++i) {
+      const FolderRow& folder = *in.folders[i];
+      const auto& docs = i < in.folderDocs.size() ? in.folderDocs[i] : none;
       SidebarRow row;
       row.kind = SidebarRow::Kind::folder;
       row.id = "folder:" + folder.uid;
@@ -119,40 +215,65 @@ std::vector<SidebarRow> sidebarRows(const SidebarInput& in) {
       row.open = !in.closedFolders.contains(folder.uid);
       row.manual = folder.manual;
       row.renaming = in.renamingFolder == folder.uid;
-      rows.push_back(std::move(row));
-      if (!rows.back().open) continue;
-      addDocs(rows, docs, {SideGroup::Kind::folder, folder.uid}, in);
+      const bool open = row.open;
+      rows.add(std::move(row));
+      if (!open) continue;
+      rows.addDocs(docs, SideGroup::Kind::folder, &folder);
       if (docs.empty()) {
-        rows.push_back(dropRow("drop:folder:" + folder.uid, t("app.folder.empty"), {},
-                               SidebarRow::DropAction::intoFolder));
-        rows.back().uid = folder.uid;
-        rows.back().indent = true;
+        SidebarRow drop = dropRow("drop:folder:" + folder.uid, t("app.folder.empty"), {},
+                                  SidebarRow::DropAction::intoFolder);
+        drop.uid = folder.uid;
+        drop.indent = true;
+        rows.add(std::move(drop));
       }
     }
   }
 
   if (!in.recent.empty()) {
-    rows.push_back(headRow(kGroupRecent, t("app.nav.recent"), in.recent.size(), in.closedGroups));
-    if (rows.back().open) addDocs(rows, in.recent, {SideGroup::Kind::recent, {}}, in);
+    SidebarRow head = headRow(kGroupRecent, t("app.nav.recent"), in.recent.size(), in.closedGroups);
+    const bool open = head.open;
+    rows.add(std::move(head));
+    if (open) rows.addDocs(in.recent, SideGroup::Kind::recent, nullptr);
   } else if (in.dragging && in.dragFrom.kind != SideGroup::Kind::recent) {
     // An empty recent group still takes drafts back out of the pins or a folder.
     SidebarRow head = headRow(kGroupRecent, t("app.nav.recent"), 0, {});
     head.id = "head:recent-drop";
     head.toggles = false;
-    rows.push_back(std::move(head));
-    rows.push_back(dropRow("drop:recent", t("app.nav.recent"), "document-open-recent-symbolic",
-                           SidebarRow::DropAction::unfile));
+    rows.add(std::move(head));
+    rows.add(dropRow("drop:recent", t("app.nav.recent"), "document-open-recent-symbolic",
+                     SidebarRow::DropAction::unfile));
   }
-  return rows;
+  return rows.take();
 }
 
-SidebarInput sidebarInput(const AppModel& model) {
+SidebarSource sidebarSource(const SidebarInput& in) {
+  SidebarSource out;
+  auto refs = [](const std::vector<DocRow>& docs) {
+    std::vector<const DocRow*> list;
+    list.reserve(docs.size());
+    for (const auto& d : docs) list.push_back(&d);
+    return list;
+  };
+  out.pinned = refs(in.pinned);
+  out.recent = refs(in.recent);
+  for (const auto& folder : in.folders) {
+    out.folders.push_back(&folder);
+    auto found = in.folderDocs.find(folder.uid);
+    out.folderDocs.push_back(found == in.folderDocs.end() ? std::vector<const DocRow*>{}
+                                                          : refs(found->second));
+  }
+  out.listedCount = in.listedCount;
+  static_cast<SidebarState&>(out) = in;
+  return out;
+}
+
+SidebarSource sidebarSource(const AppModel& model) {
   const auto& library = model.library;
-  SidebarInput in;
-  in.pinned = library.pinned();
-  in.folders = library.folders();
-  in.folderDocs = library.folderDocsAll();
-  in.recent = library.recent();
+  SidebarSource in;
+  in.pinned = library.pinnedRows();
+  for (const auto& folder : library.folders()) in.folders.push_back(&folder);
+  in.folderDocs = library.folderDocsRows();
+  in.recent = library.recentRows();
   in.listedCount = std::count_if(library.docs().begin(), library.docs().end(),
                                  [](const DocRow& d) { return !d.deletedAt && !d.archived; });
   in.closedGroups = library.closedGroups();
@@ -162,6 +283,36 @@ SidebarInput sidebarInput(const AppModel& model) {
   in.dragFrom = library.dragFrom;
   in.currentUid = model.navigation.currentUid();
   in.liveTitle = model.navigation.liveTitle();
+  in.selected = sidebarSelection(model);
+  in.hasSelection = true;
+  return in;
+}
+
+std::vector<SidebarRow> sidebarRows(const SidebarInput& in) {
+  const SidebarList list = sidebarList(sidebarSource(in));
+  std::vector<SidebarRow> rows;
+  rows.reserve(list.size());
+  for (size_t i = 0; i < list.size(); ++i) rows.push_back(list.row(i));
+  return rows;
+}
+
+SidebarInput sidebarInput(const AppModel& model) {
+  const SidebarSource source = sidebarSource(model);
+  auto copies = [](const std::vector<const DocRow*>& refs) {
+    std::vector<DocRow> list;
+    list.reserve(refs.size());
+    for (const DocRow* d : refs) list.push_back(*d);
+    return list;
+  };
+  SidebarInput in;
+  in.pinned = copies(source.pinned);
+  for (size_t i = 0; i < source.folders.size(); ++i) {
+    in.folders.push_back(*source.folders[i]);
+    in.folderDocs[source.folders[i]->uid] = copies(source.folderDocs[i]);
+  }
+  in.recent = copies(source.recent);
+  in.listedCount = source.listedCount;
+  static_cast<SidebarState&>(in) = source;
   return in;
 }
 
@@ -181,30 +332,6 @@ SidebarSel sidebarSelection(const AppModel& model) {
       return {SidebarSel::Kind::log, {}};
   }
   return {};
-}
-
-std::vector<ListSplice> listSplices(const std::vector<SidebarRow>& before,
-                                    const std::vector<SidebarRow>& after) {
-  size_t head = 0;
-  while (head < before.size() && head < after.size() && before[head] == after[head]) ++head;
-  size_t tail = 0;
-  while (tail < before.size() - head && tail < after.size() - head &&
-         before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
-    ++tail;
-  const size_t oldEnd = before.size() - tail, newEnd = after.size() - tail;
-  const size_t oldN = oldEnd - head, newN = newEnd - head;
-  if (oldN == 0 && newN == 0) return {};
-  if (oldN == newN && oldN >= 2) {
-    auto same = [&](size_t a, size_t b, size_t n) {
-      return std::equal(before.begin() + a, before.begin() + a + n, after.begin() + b);
-    };
-    // The last row came to the front, or the first went to the back.
-    if (before[oldEnd - 1] == after[head] && same(head, head + 1, oldN - 1))
-      return {{oldEnd - 1, 1, 0, 0}, {head, 0, head, 1}};
-    if (before[head] == after[newEnd - 1] && same(head + 1, head, oldN - 1))
-      return {{head, 1, 0, 0}, {newEnd - 1, 0, newEnd - 1, 1}};
-  }
-  return {{head, oldN, head, newN}};
 }
 
 SideMetrics SideMetrics::of(Size size) {

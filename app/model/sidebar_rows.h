@@ -53,14 +53,8 @@ struct SidebarRow {
   bool operator==(const SidebarRow&) const = default;
 };
 
-// Everything the list is made from; `folderDocs` holds the listed drafts of each folder in
-// the folder's order (a folder without drafts may be missing).
-struct SidebarInput {
-  std::vector<DocRow> pinned;
-  std::vector<FolderRow> folders;
-  std::map<std::string, std::vector<DocRow>> folderDocs;
-  std::vector<DocRow> recent;
-  int64_t listedCount = 0;
+// What the list is made from besides the drafts and folders.
+struct SidebarState {
   std::set<std::string> closedGroups;
   std::set<std::string> closedFolders;
   std::optional<std::string> renamingFolder;
@@ -68,6 +62,16 @@ struct SidebarInput {
   SideGroup dragFrom;
   std::string currentUid;
   std::string liveTitle;
+};
+
+// Everything the list is made from; `folderDocs` holds the listed drafts of each folder in
+// the folder's order (a folder without drafts may be missing).
+struct SidebarInput : SidebarState {
+  std::vector<DocRow> pinned;
+  std::vector<FolderRow> folders;
+  std::map<std::string, std::vector<DocRow>> folderDocs;
+  std::vector<DocRow> recent;
+  int64_t listedCount = 0;
 };
 
 // The text a draft row shows and whether it stands in for a missing title: the editor's
@@ -80,8 +84,53 @@ struct DocLabel {
 };
 DocLabel docLabel(const DocRow& doc, const std::string& currentUid, const std::string& liveTitle);
 
+// The same input with the lists as pointers: into the library's own lists, valid until they
+// change, or into a SidebarInput. Made without copying a draft.
+struct SidebarSource : SidebarState {
+  std::vector<const DocRow*> pinned;
+  std::vector<const FolderRow*> folders;
+  std::vector<std::vector<const DocRow*>> folderDocs;  // of each of `folders`, in its order
+  std::vector<const DocRow*> recent;
+  int64_t listedCount = 0;
+  // The navigation or draft row that shows selected, when `hasSelection`.
+  SidebarSel selected;
+  bool hasSelection = false;
+};
+
+// One row of the flattened list, small: a draft row points at its draft, the other rows
+// (a few hundred at most) are kept whole in SidebarList::fixed. `key` sums up the row's
+// identity and everything it shows, so two lists are compared without reading the drafts;
+// a list's keys stay valid when the drafts they were made from are gone.
+struct SideEntry {
+  SidebarRow::Kind kind = SidebarRow::Kind::nav;
+  bool selected = false;
+  uint32_t fixed = 0;                 // all but draft rows: the row in `fixed`
+  const DocRow* doc = nullptr;        // draft rows
+  const FolderRow* folder = nullptr;  // draft rows of a folder: the folder
+  SideGroup::Kind group = SideGroup::Kind::recent;
+  uint64_t key = 0;
+
+  bool operator==(const SideEntry& other) const { return key == other.key; }
+};
+
+struct SidebarList {
+  std::vector<SideEntry> entries;
+  std::vector<SidebarRow> fixed;
+  // The row at `index` whole; only while the lists the list was made from are unchanged.
+  SidebarRow row(size_t index) const;
+  size_t size() const { return entries.size(); }
+  // For a row's text: the editor's live title of the open draft, "New draft".
+  std::string currentUid, liveTitle;
+};
+
+SidebarList sidebarList(const SidebarSource& in);
+// Points into `in`, which must outlive the result.
+SidebarSource sidebarSource(const SidebarInput& in);
+// The model's lists as they are now, gathered in one pass each, and the route's selection.
+SidebarSource sidebarSource(const AppModel& model);
+
 std::vector<SidebarRow> sidebarRows(const SidebarInput& in);
-// The input as the model has it now; the folders' drafts are gathered in one pass.
+// The input as the model has it now (copies of sidebarSource(model)'s drafts).
 SidebarInput sidebarInput(const AppModel& model);
 
 // The navigation row that shows selected for the route: a stored current draft selects its
@@ -98,8 +147,31 @@ struct ListSplice {
   size_t count = 0;
   bool operator==(const ListSplice&) const = default;
 };
-std::vector<ListSplice> listSplices(const std::vector<SidebarRow>& before,
-                                    const std::vector<SidebarRow>& after);
+template <typename Row>
+std::vector<ListSplice> listSplices(const std::vector<Row>& before, const std::vector<Row>& after) {
+  size_t head = 0;
+  while (head < before.size() && head < after.size() && before[head] == after[head]) ++head;
+  size_t tail = 0;
+  while (tail < before.size() - head && tail < after.size() - head &&
+         before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+    ++tail;
+  const size_t oldEnd = before.size() - tail, newEnd = after.size() - tail;
+  const size_t oldN = oldEnd - head, newN = newEnd - head;
+  if (oldN == 0 && newN == 0) return {};
+  if (oldN == newN && oldN >= 2) {
+    auto same = [&](size_t a, size_t b, size_t n) {
+      for (size_t i = 0; i < n; ++i)
+        if (!(before[a + i] == after[b + i])) return false;
+      return true;
+    };
+    // The last row came to the front, or the first went to the back.
+    if (before[oldEnd - 1] == after[head] && same(head, head + 1, oldN - 1))
+      return {{oldEnd - 1, 1, 0, 0}, {head, 0, head, 1}};
+    if (before[head] == after[newEnd - 1] && same(head + 1, head, oldN - 1))
+      return {{head, 1, 0, 0}, {newEnd - 1, 0, newEnd - 1, 1}};
+  }
+  return {{head, oldN, head, newN}};
+}
 
 // The sizes of a sidebar row, by the desktop's text size: row height, icon column width and
 // text size, in pixels. A row outside the sidebar uses the medium ones.

@@ -257,7 +257,13 @@ Gtk::Entry& SideRowView::field() {
   focus->signal_enter().connect([this] {
     if (row_.renaming && rename_->uid == row_.uid) rename_->focused = true;
   });
-  focus->signal_leave().connect([this] { renameLeft(); });
+  // Only the field of the row being renamed ends the rename by losing the focus: a field
+  // whose row was rebound to another row, or taken out of the list, leaves it to that row.
+  focus->signal_leave().connect([this] {
+    if (row_.kind == Kind::folder && row_.renaming && rename_->uid == row_.uid && get_parent() &&
+        entry_ && entry_->get_visible())
+      renameLeft();
+  });
   entry_->add_controller(focus);
 
   return *entry_;

@@ -4,9 +4,12 @@
 // starts row drags, renames a folder in place and opens the draft and folder menus.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+
+#include <gtk/gtk.h>
 
 #include <gdkmm/rectangle.h>
 #include <gtkmm/box.h>
@@ -41,6 +44,11 @@ class SideRowView : public Gtk::Box {
 
   void bind(const SidebarRow& row);
   const SidebarRow& row() const { return row_; }
+  // The list item holding the row, and the key of the row shown (SideEntry::key; 0 for none).
+  GtkListItem* item() const { return item_; }
+  void setItem(GtkListItem* item) { item_ = item; }
+  uint64_t key() const { return key_; }
+  void setKey(uint64_t key) { key_ = key; }
   // What a click or Return on a row does.
   static void activate(AppModel& model, const SidebarRow& row);
   // The rename field, for the tests.
@@ -66,6 +74,8 @@ class SideRowView : public Gtk::Box {
   AppModel& model_;
   std::shared_ptr<RenameDraft> rename_;
   SidebarRow row_;
+  GtkListItem* item_ = nullptr;
+  uint64_t key_ = 0;
   bool binding_ = false;
   bool hovering_ = false;
   bool targeted_ = false;

@@ -18,17 +18,15 @@
 
 namespace tvn {
 
-// One row of the list model.
-class SidebarView::Item : public Glib::Object {
- public:
-  static Glib::RefPtr<Item> create(const SidebarRow& row) {
-    return Glib::make_refptr_for_instance(new Item(row));
-  }
-  SidebarRow row;
+namespace {
 
- protected:
-  explicit Item(const SidebarRow& r) : Glib::ObjectBase(typeid(Item)), row(r) {}
-};
+// A list of this many rows or more fills in over several frames; so many rows are added at
+// a time, a screenful or more of the smallest rows each.
+constexpr size_t kFillStep = 40;
+// Opening or closing at least this many rows rebinds the rows below in place.
+constexpr size_t kShiftAt = 16;
+
+}  // namespace
 
 SidebarView::SidebarView(AppModel& model) : Gtk::Box(Gtk::Orientation::VERTICAL), model_(model) {
   add_css_class("tvn-sidebar-view");
@@ -57,24 +55,36 @@ SidebarView::SidebarView(AppModel& model) : Gtk::Box(Gtk::Orientation::VERTICAL)
   store_ = Gio::ListStore<Glib::Object>::create();
   auto factory = Gtk::SignalListItemFactory::create();
   factory->signal_setup().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) {
-    item->set_child(*Gtk::make_managed<SideRowView>(model_, rename_));
+    auto* view = Gtk::make_managed<SideRowView>(model_, rename_);
+    view->setItem(item->gobj());
+    views_.push_back(view);
+    item->set_child(*view);
   });
-  factory->signal_bind().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
-    auto row = std::dynamic_pointer_cast<Item>(item->get_item());
+  factory->signal_teardown().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) {
+    std::erase_if(views_, [&](SideRowView* view) { return view->item() == item->gobj(); });
+  });
+  factory->signal_bind().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) {
     auto* view = dynamic_cast<SideRowView*>(item->get_child());
-    if (!row || !view) return;
-    view->bind(row->row);
-    item->set_activatable(row->row.kind != SidebarRow::Kind::drop);
+    if (!view) return;
+    view->setKey(0);
+    // While the model has changed since the list was built, the row is shown once the list
+    // is up to date. While the list is being changed, a row bound at a place the changes
+    // still move is bound again once they are done.
+    if (pending_.connected()) return;
+    fill(*view, true);
   });
-  list_.set_factory(factory);
-  list_.set_model(Gtk::NoSelection::create(store_));
-  list_.set_single_click_activate(true);
-  list_.add_css_class("tvn-side-list");
-  accessible::label(list_, t("app.nav.drafts"));
-  list_.signal_activate().connect([this](guint position) {
-    auto row = std::dynamic_pointer_cast<Item>(store_->get_item(position));
-    if (!row) return;
-    SideRowView::activate(model_, row->row);
+  listView_.set_factory(factory);
+  listView_.set_model(Gtk::NoSelection::create(store_));
+  listView_.set_single_click_activate(true);
+  listView_.add_css_class("tvn-side-list");
+  accessible::label(listView_, t("app.nav.drafts"));
+  listView_.signal_activate().connect([this](guint position) {
+    // The row as its widget shows it, which is what was clicked.
+    for (auto* view : views_)
+      if (view->key() && gtk_list_item_get_position(view->item()) == position)
+        return SideRowView::activate(model_, view->row());
+    if (!pending_.connected() && position < list_.size())
+      SideRowView::activate(model_, list_.row(position));
   });
   // The Menu key and Shift+F10 open the focused row's menu, as a right click does.
   auto menuKeys = Gtk::EventControllerKey::create();
@@ -89,8 +99,8 @@ SidebarView::SidebarView(AppModel& model) : Gtk::Box(Gtk::Orientation::VERTICAL)
         return row && row->showMenu();
       },
       false);
-  list_.add_controller(menuKeys);
-  scroller_.set_child(list_);
+  listView_.add_controller(menuKeys);
+  scroller_.set_child(listView_);
   scroller_.set_vexpand(true);
   scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
   append(scroller_);
@@ -117,7 +127,8 @@ SidebarView::SidebarView(AppModel& model) : Gtk::Box(Gtk::Orientation::VERTICAL)
       rename_->uid = *renaming;
       rename_->focused = true;
     }
-    for (auto& row : rows_) row.renaming = false;
+    for (auto* view : views_)
+      if (view->row().kind == SidebarRow::Kind::folder) view->setKey(0);
   }));
 
   auto settings = Gtk::Settings::get_default();
@@ -125,12 +136,37 @@ SidebarView::SidebarView(AppModel& model) : Gtk::Box(Gtk::Orientation::VERTICAL)
     watching_.push_back(
         settings->property_gtk_xft_dpi().signal_changed().connect([this] { followMetrics(); }));
   followMetrics();
-  rebuildNow();
+
+  // A screenful first; the rest over the next frames.
+  list_ = sidebarList(sidebarSource(model_));
+  resize(std::min(list_.size(), kFillStep));
+  if (slots_ < list_.size())
+    filling_ = listView_.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+      // The first frame shows the first rows only.
+      if (firstTick_) {
+        firstTick_ = false;
+        return true;
+      }
+      fillStep();
+      if (slots_ < list_.size()) return true;
+      filling_ = 0;
+      return false;
+    });
 }
 
 SidebarView::~SidebarView() {
+  if (filling_) listView_.remove_tick_callback(filling_);
+  // The row widgets go now, while the list of them is still there.
+  gtk_list_view_set_model(listView_.gobj(), nullptr);
   pending_.disconnect();
   for (auto& c : watching_) c.disconnect();
+}
+
+std::vector<SidebarRow> SidebarView::rows() const {
+  std::vector<SidebarRow> out;
+  out.reserve(list_.size());
+  for (size_t i = 0; i < list_.size(); ++i) out.push_back(list_.row(i));
+  return out;
 }
 
 void SidebarView::scheduleRebuild() {
@@ -147,34 +183,113 @@ void SidebarView::scheduleRebuild() {
 
 void SidebarView::rebuildNow() {
   pending_.disconnect();
-  auto rows = sidebarRows(sidebarInput(model_));
-  const SidebarSel selected = sidebarSelection(model_);
-  for (auto& row : rows)
-    row.selected = (row.kind == SidebarRow::Kind::nav || row.kind == SidebarRow::Kind::doc) &&
-                   row.sel == selected;
+  SidebarList next = sidebarList(sidebarSource(model_));
+  const auto edits = listSplices(list_.entries, next.entries);
+  const bool filled = slots_ == list_.size();
+  list_ = std::move(next);
+
   // Rows rebound now may take a rename field away from under the keyboard focus; that is
   // not the user leaving it.
   rename_->rebuilding = true;
   if (auto* row = focusedRow(); row && row->row().renaming && row->row().uid == rename_->uid)
     rename_->position = row->renameField().get_position();
-  for (const auto& edit : listSplices(rows_, rows)) {
-    std::vector<Glib::RefPtr<Glib::Object>> added;
-    added.reserve(edit.count);
-    for (size_t i = edit.from; i < edit.from + edit.count; ++i)
-      added.push_back(Item::create(rows[i]));
-    store_->splice(static_cast<guint>(edit.at), static_cast<guint>(edit.removed), added);
+  applying_ = true;
+  if (!filled) {
+    // Still filling in: the slots shown keep their places.
+    resize(std::min(slots_, list_.size()));
+  } else {
+    for (const auto& edit : edits) {
+      if (edit.removed == edit.count) continue;  // rebound in place below
+      const size_t change =
+          edit.removed > edit.count ? edit.removed - edit.count : edit.count - edit.removed;
+      if (change >= kShiftAt && shiftable(edit.at))
+        resize(slots_ + edit.count - edit.removed);
+      else
+        splice(edit.at, edit.removed, edit.count);
+    }
   }
+  applying_ = false;
+  for (auto* view : views_) fill(*view, false);
   rename_->rebuilding = false;
-  rows_ = std::move(rows);
+}
+
+void SidebarView::fill(SideRowView& view, bool always) {
+  GtkListItem* item = view.item();
+  const guint position = gtk_list_item_get_position(item);
+  if (position == GTK_INVALID_LIST_POSITION || position >= list_.size()) return;
+  if (!gtk_list_item_get_item(item)) return;
+  const SideEntry& entry = list_.entries[position];
+  if (!always && view.key() == entry.key) return;
+  view.bind(list_.row(position));
+  view.setKey(entry.key);
+  gtk_list_item_set_activatable(item, entry.kind != SidebarRow::Kind::drop);
+}
+
+void SidebarView::splice(size_t at, size_t removed, size_t added) {
+  std::vector<gpointer> slots(added);
+  for (auto& slot : slots) slot = g_object_new(G_TYPE_OBJECT, nullptr);
+  g_list_store_splice(G_LIST_STORE(store_->gobj()), static_cast<guint>(at),
+                      static_cast<guint>(removed), slots.data(), static_cast<guint>(added));
+  for (auto slot : slots) g_object_unref(slot);
+  slots_ = slots_ - removed + added;
+}
+
+void SidebarView::resize(size_t count) {
+  if (count > slots_)
+    splice(slots_, 0, count - slots_);
+  else if (count < slots_)
+    splice(count, slots_ - count, 0);
+}
+
+bool SidebarView::shiftable(size_t at) {
+  if (auto* focused = focusedRow(); focused && focused->item()) {
+    const guint position = gtk_list_item_get_position(focused->item());
+    if (position != GTK_INVALID_LIST_POSITION && position >= at) return false;
+  }
+  auto adjustment = listView_.get_vadjustment();
+  if (!adjustment || adjustment->get_value() <= 0) return at > 0;
+  // The row at the top of the view.
+  for (auto* at_top = listView_.pick(listView_.get_width() / 2.0, 1); at_top;
+       at_top = at_top->get_parent()) {
+    if (at_top == &listView_) break;
+    if (auto* view = dynamic_cast<SideRowView*>(at_top)) {
+      const guint position = gtk_list_item_get_position(view->item());
+      return position != GTK_INVALID_LIST_POSITION && position < at;
+    }
+    if (auto* inner = dynamic_cast<SideRowView*>(at_top->get_first_child())) {
+      const guint position = gtk_list_item_get_position(inner->item());
+      return position != GTK_INVALID_LIST_POSITION && position < at;
+    }
+  }
+  return false;
+}
+
+size_t SidebarView::boundViews() const {
+  size_t count = 0;
+  for (auto* view : views_)
+    if (gtk_list_item_get_item(view->item())) ++count;
+  return count;
+}
+
+void SidebarView::fillStep() {
+  const size_t before = boundViews();
+  const size_t step = std::min(kFillStep, list_.size() - slots_);
+  applying_ = true;
+  resize(slots_ + step);
+  // Once the list view makes no widget for some of the rows added, it makes none for the
+  // rest either: they come at once.
+  if (boundViews() - before < step) resize(list_.size());
+  applying_ = false;
+  for (auto* view : views_) fill(*view, false);
 }
 
 SideRowView* SidebarView::focusedRow() {
   auto* root = get_root();
   Gtk::Widget* focus = root ? root->get_focus() : nullptr;
   // The list focuses the row's item widget, which holds the row; or the focus is inside it.
-  if (focus && focus != &list_)
+  if (focus && focus != &listView_)
     if (auto* row = dynamic_cast<SideRowView*>(focus->get_first_child())) return row;
-  for (auto* at = focus; at && at != &list_; at = at->get_parent())
+  for (auto* at = focus; at && at != &listView_; at = at->get_parent())
     if (auto* row = dynamic_cast<SideRowView*>(at)) return row;
   return nullptr;
 }

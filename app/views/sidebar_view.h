@@ -1,9 +1,13 @@
 // The sidebar column: the search button on top, the list of navigation rows, pinned drafts,
 // folders and recent drafts, and the account footer at the foot. The list is a list view
 // over the rows the model computes (model/sidebar_rows.h); a change of the model rebuilds
-// that list once per main-loop turn, and only the rows that differ are replaced, so a saved
-// draft moving to the top touches two rows. The route is the selection: the row of the
-// route shows selected, choosing a row follows it.
+// that list once per main-loop turn and rebinds only the row widgets whose row changed, so a
+// saved draft moving to the top touches two rows. The list model holds interchangeable
+// slots: a row widget shows the row at its slot's position. Rows opened or closed below the
+// top of the view (a folder of hundreds of drafts) rebind the row widgets in place and add
+// or take slots at the end, rather than have the list view make new widgets for them. A
+// large list fills in over the first frames, a screenful first. The route is the
+// selection: the row of the route shows selected, choosing a row follows it.
 #pragma once
 
 #include <memory>
@@ -30,27 +34,43 @@ class SidebarView : public Gtk::Box {
 
   // The foot of the column, holding the account footer.
   Gtk::Box& footer() { return footer_; }
-  // The rows shown now, and the list, for the tests and the benchmark.
-  const std::vector<SidebarRow>& rows() const { return rows_; }
-  Gtk::ListView& list() { return list_; }
+  // The rows as listed now, whole, and their number; and the list, for the tests and the
+  // benchmark.
+  std::vector<SidebarRow> rows() const;
+  size_t rowCount() const { return list_.size(); }
+  Gtk::ListView& list() { return listView_; }
   // Rebuilds at once instead of at the end of the main-loop turn.
   void rebuildNow();
 
  private:
-  class Item;
-
   void scheduleRebuild();
   void followMetrics();
   // The row whose widget, or something inside it, has the keyboard focus.
   SideRowView* focusedRow();
+  // Shows the row at the view's position in it, unless it shows it already.
+  void fill(SideRowView& view, bool always);
+  // Sets the number of slots, adding or taking them at the end.
+  void resize(size_t count);
+  void splice(size_t at, size_t removed, size_t added);
+  // Whether the rows from `at` on can be rebound in place: the view shows nothing of them
+  // above its top and the focus is not among them.
+  bool shiftable(size_t at);
+  // Adds the next rows of a list being filled in, once per frame.
+  void fillStep();
+  size_t boundViews() const;
 
   AppModel& model_;
   Gtk::Button search_;
   Gtk::ScrolledWindow scroller_;
-  Gtk::ListView list_;
+  Gtk::ListView listView_;
   Gtk::Box footer_{Gtk::Orientation::VERTICAL};
   Glib::RefPtr<Gio::ListStore<Glib::Object>> store_;
-  std::vector<SidebarRow> rows_;
+  size_t slots_ = 0;
+  SidebarList list_;
+  std::vector<SideRowView*> views_;
+  bool applying_ = false;
+  guint filling_ = 0;  // the tick callback filling the list in
+  bool firstTick_ = true;
   std::shared_ptr<RenameDraft> rename_ = std::make_shared<RenameDraft>();
   sigc::connection pending_;
   std::vector<sigc::connection> watching_;

@@ -182,7 +182,7 @@ void BM_SidebarFirstFrame(benchmark::State& state) {
     runUntil([&] { return painted; });
     state.SetIterationTime(seconds(Clock::now() - start));
     g_signal_handler_disconnect(clock->gobj(), after);
-    rows = shown->view->rows().size();
+    rows = shown->view->rowCount();
     state.PauseTiming();
     shown.reset();
     runUntil([] { return !Glib::MainContext::get_default()->pending(); }, 2000);
