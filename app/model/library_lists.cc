@@ -187,26 +187,32 @@ bool Library::patchDocs(std::vector<DocRow> fresh) {
   for (const auto& d : fresh) written.insert(d.uid);
   bool sorted = true;
   docs.edit([&](std::vector<DocRow>& list) {
+    // Views may hold places in the list: it is replaced only when something changed, and
+    // then its watchers hear of it.
+    size_t found = 0;
+    bool changed = false;
+    for (const auto& d : list) {
+      if (!written.contains(d.uid)) continue;
+      ++found;
+      changed = changed || std::find(fresh.begin(), fresh.end(), d) == fresh.end();
+    }
+    changed = changed || found != fresh.size();
+    if (!changed && std::is_sorted(list.begin(), list.end(), Store::listedBefore)) return false;
     // The drafts not written, in their order, merged with the written ones read again.
     std::vector<DocRow> merged;
-    merged.reserve(list.size() + fresh.size());
+    merged.reserve(list.size() + fresh.size() - found);
     auto next = fresh.begin();
-    bool changed = false;
     for (auto& d : list) {
-      if (written.contains(d.uid)) {
-        changed = changed || std::find(fresh.begin(), fresh.end(), d) == fresh.end();
-        continue;
-      }
+      if (written.contains(d.uid)) continue;
       while (next != fresh.end() && Store::listedBefore(*next, d)) merged.push_back(*next++);
       merged.push_back(std::move(d));
     }
     merged.insert(merged.end(), next, fresh.end());
-    changed = changed || merged.size() != list.size();
     // Drafts changed in place out of the store's order leave the list unsorted; then the
     // store is read whole instead.
     sorted = std::is_sorted(merged.begin(), merged.end(), Store::listedBefore);
     list = std::move(merged);
-    return changed || !sorted;
+    return true;
   });
   return sorted;
 }

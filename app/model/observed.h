@@ -1,5 +1,6 @@
-// A model property that views can watch. Writing a value equal to the current one stores it
-// quietly; a different value notifies. Types without an equality notify on every write.
+// A model property that views can watch. Writing a value equal to the current one keeps the
+// current one, quietly; a different value notifies. Types without an equality notify on every
+// write.
 // The property's own follow-up (didSet) runs after every write, equal or not.
 #pragma once
 
@@ -23,8 +24,11 @@ class Observed {
   void set(T value) {
     bool same = false;
     if constexpr (std::equality_comparable<T>) same = (value == value_);
-    value_ = std::move(value);
-    if (!same) changed_.emit();
+    // An equal value leaves the stored one in place: views may point into it.
+    if (!same) {
+      value_ = std::move(value);
+      changed_.emit();
+    }
     if (didSet_) didSet_();
   }
   Observed& operator=(T value) {
