@@ -161,7 +161,10 @@ std::string Account::serviceKey(std::optional<std::string> url) {
     g_uri_unref(uri);
   }
   if (key.empty()) return "server";
-  if (port > 0) key += "-" + std::to_string(port);
+  if (port > 0) {
+    key += '-';
+    key += std::to_string(port);
+  }
   return key;
 }
 

@@ -7,7 +7,11 @@
 
 namespace tvn {
 std::string AccountInfo::key() const {
-  return "u" + std::to_string(userId) + "-" + Account::serviceKey();
+  std::string key = "u";
+  key += std::to_string(userId);
+  key += '-';
+  key += Account::serviceKey();
+  return key;
 }
 
 Json AccountInfo::toJson() const {

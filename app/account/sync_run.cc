@@ -124,8 +124,7 @@ Task<bool> AccountSync::runSteps() {
   auto uids = app_.store->needingSync();
   if (!uids.empty() && app_.session.editor) {
     const auto count = uids.size();
-    // The page gets its own copy, moved in: an argument built inside the awaited expression
-    // must be left empty, as GCC 12 destroys such temporaries of a coroutine twice.
+    // The page gets its own copy; `uids` is marked once the page has been through them.
     auto handed = uids;
     bool inTime =
         co_await finishesWithin(app_.session.editor->syncDocs(std::move(handed)), syncDocsLimit);

@@ -198,7 +198,10 @@ inline Task<bool> finishesWithin(Task<void> work, std::chrono::milliseconds limi
   auto timer = std::make_shared<sigc::connection>();
   const auto wait =
       static_cast<unsigned>(std::max<std::chrono::milliseconds::rep>(limit.count(), 0));
-  bool inTime = co_await awaitCallback<bool>([&work, wait, timer](std::function<void(bool)> done) {
+  // The start function and the awaiter are named locals, not temporaries of the co_await
+  // expression: GCC 12 destroys a lambda temporary there twice, which here released the
+  // timer's shared count one time too many and freed it while still in use.
+  auto start = [&work, wait, timer](std::function<void(bool)> done) {
     // The later of the two answers is ignored.
     *timer = Glib::signal_timeout().connect(
         [done] {
@@ -215,7 +218,9 @@ inline Task<bool> finishesWithin(Task<void> work, std::chrono::milliseconds limi
       finished(true);
     }(std::move(work), std::move(done))
                                                                       .detach();
-  });
+  };
+  auto answered = awaitCallback<bool>(std::move(start));
+  const bool inTime = co_await answered;
   timer->disconnect();
   co_return inTime;
 }

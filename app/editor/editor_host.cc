@@ -79,7 +79,12 @@ Task<void> discard(Task<std::optional<Json>> pending) {
 
 // The page's panel, tool and format functions take their word in the expression itself.
 std::string quoted(std::string_view word) {
-  return "'" + std::string(word) + "'";
+  std::string out;
+  out.reserve(word.size() + 2);
+  out += '\'';
+  out += word;
+  out += '\'';
+  return out;
 }
 
 void openWithDesktop(const std::string& uri) {

@@ -12,14 +12,6 @@ namespace {
 // Appended to entries that open a page of the web site.
 const std::string kOutward = " \u2197";
 
-ActionItem entry(std::string title, std::optional<std::string> icon, std::function<void()> run) {
-  ActionItem item;
-  item.title = std::move(title);
-  item.icon = std::move(icon);
-  item.handler = std::move(run);
-  return item;
-}
-
 ActionItem line(std::string title) {
   ActionItem item;
   item.title = std::move(title);
@@ -37,9 +29,9 @@ AccountMenuEntry divider() {
 
 std::vector<ActionItem> helpItems(AppModel& model) {
   auto items = model.commands.menuItems({"view.keys", "help.whats_new"});
-  items.push_back(
-      entry(t("mac.account.faq") + kOutward, "help-faq-symbolic",
-            model.whileAlive([&model] { model.navigation.openSite(AccountMenu::kFaqPage); })));
+  items.push_back(ActionItem::entry(
+      t("mac.account.faq") + kOutward, "help-faq-symbolic",
+      model.whileAlive([&model] { model.navigation.openSite(AccountMenu::kFaqPage); })));
   return items;
 }
 
@@ -60,48 +52,50 @@ std::vector<AccountMenuEntry> entries(AppModel& model) {
       out.push_back(std::move(card));
     }
   } else {
-    auto signIn = entry(t("mac.account.signin"), "avatar-default-symbolic",
-                        model.whileAlive([&sync] { sync.signIn().detach(); }));
+    auto signIn = ActionItem::entry(t("mac.account.signin"), "avatar-default-symbolic",
+                                    model.whileAlive([&sync] { sync.signIn().detach(); }));
     signIn.enabled = !sync.signingIn();
     out.push_back(plain(std::move(signIn)));
   }
   out.push_back(divider());
 
-  auto settings = entry(t("mac.account.settings"), "preferences-system-symbolic",
-                        model.whileAlive([&nav] { nav.openSettings(); }));
+  auto settings = ActionItem::entry(t("mac.account.settings"), "preferences-system-symbolic",
+                                    model.whileAlive([&nav] { nav.openSettings(); }));
   settings.accel = "<Control>comma";
   out.push_back(plain(std::move(settings)));
   if (signedIn) {
-    out.push_back(plain(entry(t("mac.account.record"), "x-office-calendar-symbolic",
-                              model.whileAlive([&nav] { nav.route = Route::record; }))));
-    auto plan = plain(entry(t("mac.account.plan") + kOutward, "starred-symbolic",
-                            model.whileAlive([&nav] { nav.openSite(kPlanPage); })));
+    out.push_back(
+        plain(ActionItem::entry(t("mac.account.record"), "x-office-calendar-symbolic",
+                                model.whileAlive([&nav] { nav.route = Route::record; }))));
+    auto plan = plain(ActionItem::entry(t("mac.account.plan") + kOutward, "starred-symbolic",
+                                        model.whileAlive([&nav] { nav.openSite(kPlanPage); })));
     plan.badge = sync.planName();
     out.push_back(std::move(plan));
   }
-  auto theme = plain(entry(t("app.account.theme"), "preferences-desktop-appearance-symbolic", {}));
+  auto theme = plain(
+      ActionItem::entry(t("app.account.theme"), "preferences-desktop-appearance-symbolic", {}));
   theme.submenu = themeItems(model);
   out.push_back(std::move(theme));
-  auto language =
-      plain(entry(t("app.account.language"), "preferences-desktop-locale-symbolic", {}));
+  auto language = plain(
+      ActionItem::entry(t("app.account.language"), "preferences-desktop-locale-symbolic", {}));
   language.submenu = languageItems(model);
   out.push_back(std::move(language));
   out.push_back(divider());
 
   for (auto& item : model.commands.menuItems({"help.feedback"}))
     out.push_back(plain(std::move(item)));
-  auto help = plain(entry(t("mac.account.help"), "help-browser-symbolic", {}));
+  auto help = plain(ActionItem::entry(t("mac.account.help"), "help-browser-symbolic", {}));
   help.submenu = helpItems(model);
   out.push_back(std::move(help));
 
   if (signedIn) {
     out.push_back(divider());
     out.push_back(plain(line(syncLine(model))));
-    out.push_back(plain(entry(t("mac.sync.now"), "view-refresh-symbolic",
-                              model.whileAlive([&sync] { sync.syncNow().detach(); }))));
+    out.push_back(plain(ActionItem::entry(t("mac.sync.now"), "view-refresh-symbolic",
+                                          model.whileAlive([&sync] { sync.syncNow().detach(); }))));
     out.push_back(divider());
-    out.push_back(plain(entry(t("mac.account.signout_ask"), "system-log-out-symbolic",
-                              model.whileAlive([&sync] { sync.confirmSignOut(); }))));
+    out.push_back(plain(ActionItem::entry(t("mac.account.signout_ask"), "system-log-out-symbolic",
+                                          model.whileAlive([&sync] { sync.confirmSignOut(); }))));
   }
   return out;
 }
@@ -110,12 +104,12 @@ std::vector<ActionItem> themeItems(AppModel& model) {
   auto& prefs = model.preferences.prefs;
   std::vector<ActionItem> items;
   for (const char* theme : {"white", "warm", "ink", "system"}) {
-    auto item =
-        entry(t(std::string("app.theme.") + theme), std::nullopt, model.whileAlive([&prefs, theme] {
-          Prefs changed = prefs();
-          changed.theme = theme;
-          prefs = changed;
-        }));
+    auto item = ActionItem::entry(t(std::string("app.theme.") + theme), std::nullopt,
+                                  model.whileAlive([&prefs, theme] {
+                                    Prefs changed = prefs();
+                                    changed.theme = theme;
+                                    prefs = changed;
+                                  }));
     item.checked = prefs().theme == theme;
     items.push_back(std::move(item));
   }
@@ -126,7 +120,7 @@ std::vector<ActionItem> languageItems(AppModel& model) {
   auto& preferences = model.preferences;
   const auto chosen = AppLanguage::choice();
   std::vector<ActionItem> items;
-  auto system = entry(
+  auto system = ActionItem::entry(
       t("mac.lang.system", {{"language", AppLanguage::name(AppLanguage::system())}}), std::nullopt,
       model.whileAlive([&preferences] { preferences.chooseLanguage(std::nullopt); }));
   system.checked = !chosen;
@@ -134,8 +128,9 @@ std::vector<ActionItem> languageItems(AppModel& model) {
   items.push_back(ActionItem::divider());
   for (const auto& language : AppLanguage::all()) {
     const std::string code(language.code);
-    auto item = entry(std::string(language.name), std::nullopt,
-                      model.whileAlive([&preferences, code] { preferences.chooseLanguage(code); }));
+    auto item = ActionItem::entry(
+        std::string(language.name), std::nullopt,
+        model.whileAlive([&preferences, code] { preferences.chooseLanguage(code); }));
     item.checked = chosen == code;
     items.push_back(std::move(item));
   }

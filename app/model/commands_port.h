@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tvn {
@@ -24,6 +25,15 @@ struct ActionItem {
   std::function<void()> handler;    // what choosing the entry does; none does nothing
   std::vector<ActionItem> submenu;  // entries of a submenu; the entry then has no handler
 
+  // An entry that runs `run` when chosen, with an optional icon.
+  static ActionItem entry(std::string title, std::optional<std::string> icon,
+                          std::function<void()> run) {
+    ActionItem item;
+    item.title = std::move(title);
+    item.icon = std::move(icon);
+    item.handler = std::move(run);
+    return item;
+  }
   static ActionItem divider() {
     ActionItem item;
     item.separator = true;

@@ -6,14 +6,6 @@
 namespace tvn {
 namespace {
 
-ActionItem entry(std::string title, std::optional<std::string> icon, std::function<void()> run) {
-  ActionItem item;
-  item.title = std::move(title);
-  item.icon = std::move(icon);
-  item.handler = std::move(run);
-  return item;
-}
-
 // Filing the draft: each folder (the draft's own checked), taking it out, a new folder.
 std::vector<ActionItem> folderEntries(AppModel& model, const DocRow& doc) {
   Library& library = model.library;
@@ -21,21 +13,21 @@ std::vector<ActionItem> folderEntries(AppModel& model, const DocRow& doc) {
   const std::string uid = doc.uid;
   std::vector<ActionItem> items;
   for (const auto& f : library.folders()) {
-    auto item = entry(f.name.empty() ? t("app.folder.untitled") : f.name, std::nullopt,
-                      model.whileAlive([&library, uid, folder = f.uid] {
-                        library.moveToFolder(uid, folder, false);
-                      }));
+    auto item = ActionItem::entry(f.name.empty() ? t("app.folder.untitled") : f.name, std::nullopt,
+                                  model.whileAlive([&library, uid, folder = f.uid] {
+                                    library.moveToFolder(uid, folder, false);
+                                  }));
     item.checked = current == f.uid;
     items.push_back(std::move(item));
   }
   if (!items.empty()) items.push_back(ActionItem::divider());
   if (current) {
-    items.push_back(entry(
+    items.push_back(ActionItem::entry(
         t("app.folder.remove"), "list-remove-symbolic",
         model.whileAlive([&library, uid] { library.moveToFolder(uid, std::nullopt, false); })));
   }
   // Filed quietly: the sidebar is busy renaming the new folder.
-  items.push_back(entry(
+  items.push_back(ActionItem::entry(
       t("mac.menu.new_folder"), "folder-new-symbolic",
       model.whileAlive([&library, uid] { library.moveToFolder(uid, library.newFolder(), true); })));
   return items;
@@ -52,36 +44,40 @@ std::vector<ActionItem> docMenuItems(AppModel& model, const DocRow& doc, bool si
   };
   std::vector<ActionItem> items;
   if (doc.deletedAt) {
-    items.push_back(entry(t("library.action.restore"), std::nullopt,
-                          run([](Library& l, const std::string& u) { l.restore(u); })));
-    items.push_back(entry(t("library.action.delete_forever"), std::nullopt,
+    items.push_back(ActionItem::entry(t("library.action.restore"), std::nullopt,
+                                      run([](Library& l, const std::string& u) { l.restore(u); })));
+    items.push_back(
+        ActionItem::entry(t("library.action.delete_forever"), std::nullopt,
                           run([](Library& l, const std::string& u) { l.deleteForever(u); })));
     return items;
   }
-  items.push_back(entry(t(doc.pinned ? "mac.menu.unpin" : "mac.menu.pin"), "view-pin-symbolic",
-                        run([](Library& l, const std::string& u) { l.togglePin(u); })));
+  items.push_back(ActionItem::entry(t(doc.pinned ? "mac.menu.unpin" : "mac.menu.pin"),
+                                    "view-pin-symbolic",
+                                    run([](Library& l, const std::string& u) { l.togglePin(u); })));
   const auto pinned = library.pinned();
   if (sidebar && group.kind == SideGroup::Kind::pinned && pinned.size() > 1) {
-    auto up = entry(t("mac.menu.move_up"), "go-up-symbolic",
-                    run([](Library& l, const std::string& u) { l.movePinned(u, -1); }));
+    auto up = ActionItem::entry(t("mac.menu.move_up"), "go-up-symbolic",
+                                run([](Library& l, const std::string& u) { l.movePinned(u, -1); }));
     up.enabled = pinned.front().uid != uid;
-    auto down = entry(t("mac.menu.move_down"), "go-down-symbolic",
-                      run([](Library& l, const std::string& u) { l.movePinned(u, 1); }));
+    auto down =
+        ActionItem::entry(t("mac.menu.move_down"), "go-down-symbolic",
+                          run([](Library& l, const std::string& u) { l.movePinned(u, 1); }));
     down.enabled = pinned.back().uid != uid;
     if (!up.enabled) up.handler = nullptr;
     if (!down.enabled) down.handler = nullptr;
     items.push_back(std::move(up));
     items.push_back(std::move(down));
   }
-  auto folders = entry(t("app.folder.move_to"), "folder-symbolic", nullptr);
+  auto folders = ActionItem::entry(t("app.folder.move_to"), "folder-symbolic", nullptr);
   folders.submenu = folderEntries(model, doc);
   items.push_back(std::move(folders));
-  items.push_back(entry(t(doc.archived ? "mac.menu.unarchive" : "mac.menu.archive"),
+  items.push_back(
+      ActionItem::entry(t(doc.archived ? "mac.menu.unarchive" : "mac.menu.archive"),
                         doc.archived ? "edit-undo-symbolic" : "package-x-generic-symbolic",
                         run([](Library& l, const std::string& u) { l.toggleArchive(u); })));
   items.push_back(ActionItem::divider());
-  items.push_back(entry(t("mac.menu.trash"), "user-trash-symbolic",
-                        run([](Library& l, const std::string& u) { l.trash(u); })));
+  items.push_back(ActionItem::entry(t("mac.menu.trash"), "user-trash-symbolic",
+                                    run([](Library& l, const std::string& u) { l.trash(u); })));
   return items;
 }
 

@@ -24,11 +24,27 @@ char lowerAscii(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
 }
 
-std::string replaceAll(std::string s, std::string_view from, std::string_view to) {
-  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) {
-    s.replace(at, from.size(), to);
+// `s` with every `from` (not empty) replaced by `to`.
+std::string replaceAll(std::string_view s, std::string_view from, std::string_view to) {
+  std::string out;
+  out.reserve(s.size());
+  size_t at = 0;
+  for (size_t hit; (hit = s.find(from, at)) != std::string_view::npos; at = hit + from.size()) {
+    out.append(s.substr(at, hit - at));
+    out.append(to);
   }
-  return s;
+  out.append(s.substr(at));
+  return out;
+}
+
+// `inner` between two `mark`s, written front to back rather than inserted before it.
+std::string between(char mark, std::string_view inner) {
+  std::string out;
+  out.reserve(inner.size() + 2);
+  out += mark;
+  out += inner;
+  out += mark;
+  return out;
 }
 
 struct CollatorCloser {
@@ -168,14 +184,12 @@ void Store::matching(std::string_view q, std::int64_t limit, const char* likeSql
                      const char* ftsSql, RowReader collect) {
   if (q.empty()) return;
   if (text::count(q, 3) < 3) {
-    std::string escaped = replaceAll(std::string(q), "\\", "\\\\");
-    escaped = replaceAll(std::move(escaped), "%", "\\%");
-    escaped = replaceAll(std::move(escaped), "_", "\\_");
-    std::string pattern = "%" + escaped + "%";
+    const std::string escaped =
+        replaceAll(replaceAll(replaceAll(q, "\\", "\\\\"), "%", "\\%"), "_", "\\_");
+    const std::string pattern = between('%', escaped);
     query(likeSql, {pattern, pattern, limit}, collect);
   } else {
-    std::string phrase = "\"" + replaceAll(std::string(q), "\"", "\"\"") + "\"";
-    query(ftsSql, {phrase, limit}, collect);
+    query(ftsSql, {between('"', replaceAll(q, "\"", "\"\"")), limit}, collect);
   }
 }
 

@@ -301,7 +301,9 @@ Gtk::Widget* RecordView::topList(const RecordStats& s) {
     if (trashed)
       nameBox->append(*label(t("record.top_trashed"), {"tvn-tertiary", "tvn-record-tag"}));
     row->append(*nameBox);
-    auto* plus = label("+" + L10n::number(d.added), {"tvn-tnum"});
+    std::string added = "+";
+    added += L10n::number(d.added);
+    auto* plus = label(added, {"tvn-tnum"});
     plus->set_size_request(84, -1);
     plus->set_xalign(1);
     row->append(*plus);

@@ -27,17 +27,6 @@ double msSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// An editor page that finds nothing to exchange: the document step returns at once.
-class IdlePage : public testing::FakePage {
- public:
-  using FakePage::FakePage;
-  Task<void> syncDocs(std::vector<std::string> uids) override {
-    handed += uids.size();
-    co_return;
-  }
-  size_t handed = 0;
-};
-
 // One service with one signed-in account, for the whole program.
 struct Bench {
   Bench() {
@@ -54,7 +43,7 @@ struct Bench {
     ModelServices services;
     if (withPage) {
       services.makeEditor = [](const BootInputs&, auto, PageLinks links) {
-        return std::make_unique<IdlePage>(std::move(links));
+        return std::make_unique<testing::FakePage>(std::move(links));
       };
     }
     return std::make_unique<AppModel>(std::move(services));

@@ -1,9 +1,8 @@
-// What the GUI benchmarks share: running the main loop until something happens, and a
-// private folder for a model's settings and data.
+// What the GUI benchmarks share: running the main loop until something happens, beside
+// the private home and model that every benchmark of the model has.
 #pragma once
 
 #include <glib.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <functional>
@@ -11,7 +10,7 @@
 
 #include <glibmm/main.h>
 
-#include "platform/defaults.h"
+#include "../bench_library.h"
 
 namespace tvn::bench {
 
@@ -22,17 +21,6 @@ inline bool runUntil(const std::function<bool()>& done, int milliseconds = 20000
   while (!done() && g_get_monotonic_time() < deadline)
     if (!context->iteration(false)) g_usleep(200);
   return done();
-}
-
-// A new folder under /tmp named from `prefix`, made the home of the settings and the data
-// of models created after this.
-inline std::filesystem::path privateHome(const std::string& prefix) {
-  std::string pattern = "/tmp/" + prefix + "-XXXXXX";
-  std::filesystem::path root = mkdtemp(pattern.data());
-  setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-  setenv("TVN_DATA_DIR", (root / "data").c_str(), 1);
-  Defaults::resetCache();
-  return root;
 }
 
 }  // namespace tvn::bench

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "../../tests/gui/shown_model.h"
 #include "bench_support.h"
 #include "editor/editor_host.h"
 #include "editor/web_view_host.h"
@@ -36,19 +37,6 @@ T wait(Task<T> task) {
 // One model with the real editor host, shown in a window, booted on a 100 KB draft.
 struct Bridge {
   Bridge() {
-    root = bench::privateHome("tvn-bench");
-    ModelServices services;
-    services.makeEditor = [this](const BootInputs& boot, auto current, PageLinks links) {
-      auto made = std::make_unique<EditorHost>(EditorHost::Setup{boot, {}, {}}, std::move(links));
-      made->bootState = std::move(current);
-      host = made.get();
-      return made;
-    };
-    model = std::make_unique<AppModel>(std::move(services));
-    holder = std::make_unique<WebViewHost>(host->widget());
-    window.set_default_size(900, 700);
-    window.set_child(*holder);
-    window.present();
     runUntil([&] { return host->isReady(); });
 
     std::string html;
@@ -62,11 +50,6 @@ struct Bridge {
                     {"plain", html}, {"y_seq", 1}, {"snap_seq", 1},        {"words", 8000}};
     model->session.handleStore(*wire::storeRequest(saveBody));
   }
-  ~Bridge() {
-    window.unset_child();
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
-  }
 
   // Hands the page a request body once, so that measuring it excludes the transfer in.
   void keepInPage(const Json& body) {
@@ -79,11 +62,10 @@ struct Bridge {
         Json::object()));
   }
 
-  std::filesystem::path root;
-  std::unique_ptr<AppModel> model;
-  EditorHost* host = nullptr;
-  Gtk::Window window;
-  std::unique_ptr<WebViewHost> holder;
+  bench::PrivateHome home;
+  test::ShownModel shown{900, 700};
+  AppModel* model = shown.model.get();
+  EditorHost* host = shown.host;
   std::string uid;
   std::string stateBase64;
   Json saveBody;
@@ -129,7 +111,7 @@ BENCHMARK(BM_ModelSave100KB)->Unit(benchmark::kMillisecond)->Repetitions(5)->Rep
 // full-text index of 100 KB of text up to date is most of a save's cost.
 void BM_RawSqliteSave100KB(benchmark::State& state) {
   auto& b = bridge();
-  auto file = b.root / "raw.sqlite";
+  auto file = b.home.root / "raw.sqlite";
   { Store made(file); }  // the schema, made by the store once
   sqlite3* db = nullptr;
   sqlite3_open(file.c_str(), &db);

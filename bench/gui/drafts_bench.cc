@@ -7,13 +7,11 @@
 #include <glib.h>
 #include <gtkmm/window.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "../bench_library.h"
 #include "model/app_model.h"
-#include "platform/defaults.h"
 #include "views/drafts_view.h"
 
 namespace tvn {
@@ -42,34 +40,16 @@ void drawn(Gtk::Window& window) {
   g_signal_handler_disconnect(clock->gobj(), id);
 }
 
-struct Shelf {
+struct Shelf : bench::BenchModel {
   Shelf() {
-    char* made = g_dir_make_tmp("tvn-bench-XXXXXX", nullptr);
-    root = made;
-    g_free(made);
-    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-    unsetenv("TVN_DATA_DIR");
-    Defaults::resetCache();
-    model = std::make_unique<AppModel>(ModelServices{});
     model->noticeSecond = std::chrono::milliseconds(60000);
-    Store& store = *model->store;
-    for (int i = 0; i < kDrafts; ++i)
-      store.createDoc(Store::newUid(), "Draft " + std::to_string(i), "{}",
-                      "Some words of draft " + std::to_string(i) + ". And a second line.",
-                      9 + i % 13, std::nullopt);
+    bench::addDrafts(*model->store, kDrafts);
     model->library.reloadList();
     window.set_default_size(1100, 800);
     window.present();
   }
-  ~Shelf() {
-    window.unset_child();
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
-  }
+  ~Shelf() { window.unset_child(); }
 
-  std::filesystem::path root;
-  std::unique_ptr<AppModel> model;
   Gtk::Window window;
 };
 

@@ -3,15 +3,10 @@
 // with their names, and adding one note end to end (write, queue, reload). The model runs
 // on a real database in a private temporary home.
 #include <benchmark/benchmark.h>
-#include <glib.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
 #include <string>
+#include <vector>
 
-#include "model/app_model.h"
-#include "platform/defaults.h"
+#include "../bench_library.h"
 #include "store/outbox.h"
 
 namespace tvn {
@@ -21,16 +16,8 @@ constexpr int kNotes = 2000;
 constexpr int kThreads = 50;
 constexpr int kTags = 100;
 
-struct Fixture {
+struct Fixture : bench::BenchModel {
   Fixture() {
-    char* made = g_dir_make_tmp("tvn-bench-XXXXXX", nullptr);
-    root = made;
-    g_free(made);
-    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-    unsetenv("TVN_DATA_DIR");
-    Defaults::resetCache();
-    model = std::make_unique<AppModel>(ModelServices{});
     std::vector<std::string> firsts;
     for (int i = 0; i < kNotes; ++i) {
       const std::string uid = Store::newUid();
@@ -49,13 +36,6 @@ struct Fixture {
     }
     model->log.reload();
   }
-  ~Fixture() {
-    model.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
-  }
-  std::filesystem::path root;
-  std::unique_ptr<AppModel> model;
 };
 
 Fixture& fixture() {

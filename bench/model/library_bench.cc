@@ -3,17 +3,12 @@
 // and trashing 500 chosen drafts in one group operation (with its notice and undo), then
 // undoing it. The model runs on a real database in a private temporary home.
 #include <benchmark/benchmark.h>
-#include <glib.h>
 #include <sqlite3.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "model/app_model.h"
-#include "platform/defaults.h"
+#include "../bench_library.h"
 
 namespace tvn {
 namespace {
@@ -24,32 +19,20 @@ constexpr int kFolders = 20;
 
 // One model over a library of kDrafts drafts: every tenth pinned, every seventh archived,
 // a few in the trash, half of them filed in kFolders folders. Made once per run.
-struct Fixture {
+struct Fixture : bench::BenchModel {
   Fixture() {
-    char* made = g_dir_make_tmp("tvn-bench-XXXXXX", nullptr);
-    root = made;
-    g_free(made);
-    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-    unsetenv("TVN_DATA_DIR");
-    Defaults::resetCache();
-    model = std::make_unique<AppModel>(ModelServices{});
     Store& store = *model->store;
     std::vector<std::string> folders;
     for (int f = 0; f < kFolders; ++f) {
       folders.push_back(Store::newUid());
       store.writeFolder(folders.back(), "Folder " + std::to_string(f), f + 1, false, f % 2 == 0, 1);
     }
-    for (int i = 0; i < kDrafts; ++i) {
-      const std::string uid = Store::newUid();
-      store.createDoc(uid, "Draft " + std::to_string(i), "{}",
-                      "Some words of draft " + std::to_string(i) + ". And a second line.", 9,
-                      std::nullopt);
+    bench::addDrafts(store, kDrafts, [&](int i, const std::string& uid) {
       if (i % 10 == 0) store.setMeta(uid, "pinned", true, model->clock());
       if (i % 7 == 0) store.setMeta(uid, "archived", true, model->clock());
       if (i % 97 == 0) store.setMeta(uid, "deleted", true, model->clock());
       if (i % 2 == 0) store.setFolder(uid, folders[i % kFolders], model->clock());
-    }
+    });
     // Built as a session of edits would leave it, then checkpointed as a restart would.
     sqlite3* raw = nullptr;
     if (sqlite3_open(model->store->url().c_str(), &raw) == SQLITE_OK)
@@ -61,14 +44,7 @@ struct Fixture {
       if (d.uid.back() < 'n') chosen.push_back(d.uid);  // spread over the list
     }
   }
-  ~Fixture() {
-    model.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
-  }
 
-  std::filesystem::path root;
-  std::unique_ptr<AppModel> model;
   std::vector<std::string> chosen;
 };
 

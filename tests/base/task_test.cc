@@ -87,5 +87,44 @@ TEST(Task, SecondAnswerOfACallbackIsIgnored) {
   EXPECT_EQ(got, 7);
 }
 
+Task<void> workFor(int milliseconds, bool& ended, bool throws = false) {
+  if (milliseconds > 0) co_await sleepFor(std::chrono::milliseconds(milliseconds));
+  ended = true;
+  if (throws) throw std::runtime_error("page gone");
+}
+
+// Work that is done before it is awaited, that ends in time, that fails in time, and that
+// overruns (and still ends by itself afterwards). Run under ASan, this also checks that the
+// timer's shared state outlives every path (GCC 12 once freed it early here).
+TEST(Task, FinishesWithinTellsWhetherTheWorkEndedInTime) {
+  std::vector<std::string> lines;
+  auto previous = setDiagSink([&](std::string_view l) { lines.emplace_back(l); });
+  const struct {
+    const char* name;
+    int work;
+    int limit;
+    bool throws;
+    bool inTime;
+  } cases[] = {
+      {"done at once", 0, 1000, false, true},
+      {"ends in time", 5, 5000, false, true},
+      {"fails in time", 5, 5000, true, true},
+      {"overruns", 200, 5, false, false},
+  };
+  for (const auto& c : cases) {
+    bool ended = false;
+    auto task =
+        finishesWithin(workFor(c.work, ended, c.throws), std::chrono::milliseconds(c.limit));
+    runUntil([&] { return task.done(); });
+    ASSERT_TRUE(task.done()) << c.name;
+    EXPECT_EQ(task.await_resume(), c.inTime) << c.name;
+    EXPECT_EQ(ended, c.inTime) << c.name;
+    runUntil([&] { return ended; });
+    EXPECT_TRUE(ended) << c.name << ": the work did not run to its end";
+  }
+  setDiagSink(previous);
+  EXPECT_EQ(lines, std::vector<std::string>{"[tvn] task failed: page gone"});
+}
+
 }  // namespace
 }  // namespace tvn

@@ -1,5 +1,6 @@
 // The main window as the application makes it, with the real model, web view and stand-in
 // page, on a private home, shown once the page has loaded: the fixture of the window tests.
+// It is ShownMainWindow made and shown for each test, with a menu of one entry.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "../common/temp_home.h"
 #include "gui_support.h"
 #include "model/app_model.h"
+#include "shown_main_window.h"
 #include "views/main_window.h"
 
 namespace tvn::test {
@@ -20,31 +22,18 @@ namespace tvn::test {
 class MainWindowFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    ModelServices services;
-    services.makeEditor = [this](const BootInputs& boot, auto current, PageLinks links) {
-      auto made = std::make_unique<EditorHost>(EditorHost::Setup{boot, {}, {}}, std::move(links));
-      made->bootState = std::move(current);
-      host_ = made.get();
-      return made;
-    };
-    model_ = std::make_unique<AppModel>(std::move(services));
-    model_->noticeSecond = std::chrono::milliseconds(60000);  // notices stay until the test acts
     auto menu = Gio::Menu::create();
     menu->append("Bold", "win.nothing");
-    window_ = std::make_unique<MainWindow>(*model_, menu);
-    holder_ = std::make_unique<WebViewHost>(host_->widget());
-    window_->editorPane().append(*holder_);
-    window_->present();
-    ASSERT_TRUE(test::runUntil([&] { return model_->navigation.editorShown(); }))
-        << "the page never reported loaded";
-    ASSERT_TRUE(test::runUntil([&] { return window_->get_mapped(); }));
+    shown_ = std::make_unique<ShownMainWindow>(menu);
+    model_ = shown_->model.get();
+    window_ = shown_->window.get();
+    ASSERT_TRUE(shown_->present());
   }
 
   void TearDown() override {
-    if (window_) window_->hide();
-    holder_.reset();
-    window_.reset();
-    model_.reset();
+    model_ = nullptr;
+    window_ = nullptr;
+    shown_.reset();
   }
 
   // A draft in the store and the list.
@@ -61,10 +50,11 @@ class MainWindowFixture : public ::testing::Test {
   }
 
   testing::TempHome home_;
-  std::unique_ptr<AppModel> model_;
-  EditorHost* host_ = nullptr;
-  std::unique_ptr<MainWindow> window_;
-  std::unique_ptr<WebViewHost> holder_;
+  std::unique_ptr<ShownMainWindow> shown_;
+  // The shown window's model and window, by the names the tests use; its editor host, which
+  // the model may make again, is `shown_->host`.
+  AppModel* model_ = nullptr;
+  MainWindow* window_ = nullptr;
 };
 
 }  // namespace tvn::test

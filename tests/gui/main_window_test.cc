@@ -202,7 +202,7 @@ TEST_F(MainWindowTest, TheFeedbackSheetIsModalAndClosingItClearsTheFlag) {
   nav.feedbackSheet = true;
   ASSERT_NE(window_->feedbackSheet(), nullptr);
   EXPECT_TRUE(window_->feedbackSheet()->get_modal());
-  EXPECT_EQ(window_->feedbackSheet()->get_transient_for(), window_.get());
+  EXPECT_EQ(window_->feedbackSheet()->get_transient_for(), window_);
   window_->feedbackSheet()->close();  // the close button, Escape
   EXPECT_FALSE(nav.feedbackSheet());
   ASSERT_TRUE(test::runUntil([&] { return window_->feedbackSheet() == nullptr; }));
@@ -239,7 +239,7 @@ TEST_F(MainWindowTest, TheTitleAndMoreMenusPopUnderTheirAnchors) {
     }
     Gtk::Widget* window = nullptr;
   } port;
-  port.window = window_.get();
+  port.window = window_;
   model_->commands.commandsPort = &port;
   window_->toolbar().moreButton().activate();
   ASSERT_TRUE(test::runUntil([&] { return popped.size() == 3; }));
@@ -330,7 +330,7 @@ TEST_F(MainWindowTest, EveryDisplayOptionChangesThePreferencesAndReachesThePage)
 
   // The page restyles: its root carries the preferences it was handed.
   ASSERT_TRUE(test::runUntil([&] {
-    auto shown = test::pageDisplay(*host_);
+    auto shown = test::pageDisplay(*shown_->host);
     return shown && *shown == Json::array({"l", "s", true});
   }));
 
@@ -401,7 +401,7 @@ TEST_F(MainWindowTest, AfterACommandFromThePrimaryMenuTypedKeysReachThePage) {
   primary.set_menu_model(menu);
 
   keyboard.focus(*window_);
-  gtk_widget_grab_focus(GTK_WIDGET(host_->webView()));
+  gtk_widget_grab_focus(GTK_WIDGET(shown_->host->webView()));
   keyboard.tap("a");
   // Run by its action while the page has the keyboard (a shortcut, the desktop's menus).
   actions->activate_action("heading");
@@ -419,7 +419,7 @@ TEST_F(MainWindowTest, AfterACommandFromThePrimaryMenuTypedKeysReachThePage) {
   std::string uid = model_->navigation.currentUid();
   std::string title;
   ASSERT_TRUE(test::runUntil([&] {
-    test::wait(host_->flush());
+    test::wait(shown_->host->flush());
     auto row = model_->store->rowFor(uid);
     title = row ? row->title : "(none)";
     return title == "abc";

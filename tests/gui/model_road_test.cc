@@ -13,37 +13,12 @@
 #include "model/app_model.h"
 #include "model/page_wire.h"
 #include "platform/keyring_fake.h"
+#include "shown_model.h"
 
 namespace tvn {
 namespace {
 
-struct ShownModel {
-  ShownModel() {
-    ModelServices services;
-    services.makeEditor = [this](const BootInputs& boot, auto current, PageLinks links) {
-      auto made = std::make_unique<EditorHost>(EditorHost::Setup{boot, {}, {}}, std::move(links));
-      made->bootState = std::move(current);
-      host = made.get();
-      return made;
-    };
-    model = std::make_unique<AppModel>(std::move(services));
-    holder = std::make_unique<WebViewHost>(host->widget());
-    window.set_default_size(800, 600);
-    window.set_child(*holder);
-    window.present();
-  }
-  ~ShownModel() {
-    window.unset_child();
-    holder.reset();
-    model.reset();
-    window.hide();
-  }
-
-  std::unique_ptr<AppModel> model;
-  EditorHost* host = nullptr;
-  Gtk::Window window;
-  std::unique_ptr<WebViewHost> holder;
-};
+using test::ShownModel;
 
 TEST(ModelRoad, TypedTextIsSavedAndComesBackAtTheNextStart) {
   test::FakeKeyboard keyboard;

@@ -5,18 +5,12 @@
 #include "account/account.h"
 #include "gui_support.h"
 #include "platform/keyring_fake.h"
+#include "shown_model.h"
 
 namespace tvn::test {
 
-ShownMainWindow::ShownMainWindow(Glib::RefPtr<Gio::MenuModel> menu) {
-  ModelServices services;
-  services.makeEditor = [this](const BootInputs& boot, auto current, PageLinks links) {
-    auto made = std::make_unique<EditorHost>(EditorHost::Setup{boot, {}, {}}, std::move(links));
-    made->bootState = std::move(current);
-    host = made.get();
-    return made;
-  };
-  model = std::make_unique<AppModel>(std::move(services));
+ShownMainWindow::ShownMainWindow(Glib::RefPtr<Gio::MenuModel> menu)
+    : model(modelWithEditorHost(host)) {
   model->noticeSecond = std::chrono::milliseconds(60000);
   if (!menu) menu = Gio::Menu::create();
   window = std::make_unique<MainWindow>(*model, menu);

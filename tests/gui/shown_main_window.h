@@ -30,8 +30,8 @@ struct ShownMainWindow {
   AccountInfo signIn(testing::StandInService& service, const std::string& name = "Ann",
                      const std::string& device = "This laptop");
 
+  EditorHost* host = nullptr;  // made with the model, which points it at its editor
   std::unique_ptr<AppModel> model;
-  EditorHost* host = nullptr;
   std::unique_ptr<MainWindow> window;
   std::unique_ptr<WebViewHost> holder;
 };

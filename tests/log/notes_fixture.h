@@ -44,7 +44,8 @@ class NotesFixture : public ::testing::Test {
     m.commands.commandsPort = &port;
   }
   ~NotesFixture() override {
-    m.commands.commandsPort = nullptr;
+    // `m` is the first model; a test may have restarted the library since.
+    lib.model->commands.commandsPort = nullptr;
     sqlite3_close(db_);
   }
 

@@ -155,7 +155,11 @@ TEST_F(SearchIndexFileTest, ADraftIndexedAgainComesFirst) {
 
 TEST_F(SearchIndexFileTest, SearchStopsAtTheLimit) {
   std::vector<SearchItem> items;
-  for (int n = 0; n < 30; ++n) items.push_back(item("d" + std::to_string(n), "Note", "same"));
+  for (int n = 0; n < 30; ++n) {
+    std::string uid = "d";
+    uid += std::to_string(n);
+    items.push_back(item(uid, "Note", "same"));
+  }
   write(items);
   EXPECT_EQ(index->search({"same"}, 7).size(), 7u);
   EXPECT_EQ(index->search({"no"}, 5).size(), 5u) << "titles";

@@ -38,7 +38,11 @@ class Raw {
   void exec(const std::string& sql);
   // The first column of the first row as text ("NULL" for NULL, "" when there is no row).
   std::string value(const std::string& sql);
-  std::int64_t integer(const std::string& sql) { return std::stoll("0" + value(sql)); }
+  std::int64_t integer(const std::string& sql) {
+    std::string text = "0";  // no row reads as 0
+    text += value(sql);
+    return std::stoll(text);
+  }
   std::vector<std::string> column(const std::string& sql);
 
  private:
