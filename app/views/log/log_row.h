@@ -2,6 +2,9 @@
 // trailing edge, then a 22-pixel gap), a content column that takes the rest, and a trailing
 // column 40 pixels wide. The log's head, chips, bars, composer, empty texts and every note
 // row are LogRows, so they all line up.
+//
+// The columns' widths are worked out by sum, not by asking the content how tall it would be
+// at other widths: a note's text is laid out only at the width its column gets.
 #pragma once
 
 #include <gtkmm/box.h>
@@ -27,6 +30,8 @@ class LogRow : public Gtk::Box {
   Gtk::Box& trailingColumn() { return trailing_; }
 
  private:
+  class Columns;
+
   Gtk::Box margin_{Gtk::Orientation::VERTICAL};
   Gtk::Box content_{Gtk::Orientation::VERTICAL};
   Gtk::Box trailing_{Gtk::Orientation::VERTICAL};

@@ -74,26 +74,6 @@ NoteLine::NoteLine(AppModel& model, const NoteLineHandlers& handlers)
   row_.setMargin(margin_);
   block_.add_css_class("tvn-note-block");
   content_.append(block_);
-  hint_.add_css_class("flat");
-  hint_.add_css_class("tvn-note-hint");
-  hint_.set_halign(Gtk::Align::START);
-  hint_.set_margin_top(6);
-  hint_.set_tooltip_text(t("log.open_thread"));
-  auto* hintBox = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
-  auto* icon = Gtk::make_managed<Gtk::Image>();
-  icon->set_from_icon_name("go-jump-symbolic");
-  icon->set_pixel_size(10);
-  icon->add_css_class("tvn-tertiary");
-  hintBox->append(*icon);
-  hintText_.set_ellipsize(Pango::EllipsizeMode::END);
-  hintText_.set_single_line_mode(true);
-  hintBox->append(hintText_);
-  hint_.set_child(*hintBox);
-  hint_.signal_clicked().connect([this] {
-    const std::string key = hintKey_;
-    if (handlers_.onOpen) later([this, key] { handlers_.onOpen(key); });
-  });
-  content_.append(hint_);
   row_.setContent(content_);
 
   more_.set_icon_name("view-more-symbolic");
@@ -111,15 +91,26 @@ NoteLine::NoteLine(AppModel& model, const NoteLineHandlers& handlers)
   motion->signal_leave().connect([this] { setHovering(false); });
   add_controller(motion);
 
-  // Pick mode: the whole row is one target and nothing inside it takes the click.
-  auto pick = Gtk::GestureClick::create();
-  pick->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-  pick->signal_pressed().connect([this, pick = pick.get()](int, double, double) {
-    if (args_.pick != NotePick::pickable) return;
-    pick->set_state(Gtk::EventSequenceState::CLAIMED);
-    pickClick();
+  // Pick mode: the whole row is one target and nothing inside it takes the click. Out of
+  // it, Ctrl+click on the text adds the note to the choice, alongside the text's own clicks.
+  auto press = Gtk::GestureClick::create();
+  press->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  press->signal_pressed().connect([this, press = press.get()](int, double x, double y) {
+    if (args_.pick == NotePick::pickable) {
+      press->set_state(Gtk::EventSequenceState::CLAIMED);
+      pickClick();
+      return;
+    }
+    if ((press->get_current_event_state() & Gdk::ModifierType::CONTROL_MASK) !=
+        Gdk::ModifierType::CONTROL_MASK)
+      return;
+    for (auto* at = pick(x, y); at && at != this; at = at->get_parent())
+      if (at == &block_) {
+        controlClick();
+        return;
+      }
   });
-  add_controller(pick);
+  add_controller(press);
 
   auto context = Gtk::GestureClick::create();
   context->set_button(GDK_BUTTON_SECONDARY);
@@ -128,16 +119,6 @@ NoteLine::NoteLine(AppModel& model, const NoteLineHandlers& handlers)
     popMenu(nullptr);
   });
   add_controller(context);
-
-  // Ctrl+click on the text adds the note to the choice, alongside the text's own clicks.
-  auto choose = Gtk::GestureClick::create();
-  choose->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-  choose->signal_pressed().connect([this, choose = choose.get()](int, double, double) {
-    if ((choose->get_current_event_state() & Gdk::ModifierType::CONTROL_MASK) ==
-        Gdk::ModifierType::CONTROL_MASK)
-      controlClick();
-  });
-  block_.add_controller(choose);
 
   fontsChanged_ = LogFonts::shared().changed().connect([this] {
     LogFonts::shared().use(*this);
@@ -249,17 +230,48 @@ void NoteLine::fillHint(const std::map<std::string, Matter>& matters) {
     const std::string& key = args_.note.line.empty() ? args_.note.uid : args_.note.line;
     if (auto it = matters.find(key); it != matters.end()) thread = &it->second;
   }
-  hint_.set_visible(thread != nullptr);
-  if (!thread) return;
+  if (!thread) {
+    if (hint_) hint_->set_visible(false);
+    return;
+  }
+  hint().set_visible(true);
   hintKey_ = thread->key;
   if (!args_.note.line.empty()) {
-    hintText_.set_text(thread->name);
-    hintText_.add_css_class("tvn-secondary");
+    hintText_->set_text(thread->name);
+    hintText_->add_css_class("tvn-secondary");
   } else {
     const auto n = static_cast<std::int64_t>(thread->notes.size()) - 1;
-    hintText_.set_text(t("log.more", {}, n));
-    hintText_.add_css_class("tvn-secondary");
+    hintText_->set_text(t("log.more", {}, n));
+    hintText_->add_css_class("tvn-secondary");
   }
+}
+
+Gtk::Button& NoteLine::hint() {
+  if (hint_) return *hint_;
+  hint_ = Gtk::make_managed<Gtk::Button>();
+  hint_->add_css_class("flat");
+  hint_->add_css_class("tvn-note-hint");
+  hint_->set_halign(Gtk::Align::START);
+  hint_->set_margin_top(6);
+  hint_->set_tooltip_text(t("log.open_thread"));
+  hint_->set_visible(false);
+  auto* hintBox = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
+  auto* icon = Gtk::make_managed<Gtk::Image>();
+  icon->set_from_icon_name("go-jump-symbolic");
+  icon->set_pixel_size(10);
+  icon->add_css_class("tvn-tertiary");
+  hintBox->append(*icon);
+  hintText_ = Gtk::make_managed<Gtk::Label>();
+  hintText_->set_ellipsize(Pango::EllipsizeMode::END);
+  hintText_->set_single_line_mode(true);
+  hintBox->append(*hintText_);
+  hint_->set_child(*hintBox);
+  hint_->signal_clicked().connect([this] {
+    const std::string key = hintKey_;
+    if (handlers_.onOpen) later([this, key] { handlers_.onOpen(key); });
+  });
+  content_.append(*hint_);
+  return *hint_;
 }
 
 std::vector<Gtk::Label*> NoteLine::paragraphs() {

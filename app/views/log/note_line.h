@@ -69,7 +69,8 @@ class NoteLine : public Gtk::Widget {
 
   Margin& margin() { return margin_; }
   Gtk::Label& dayLabel() { return day_; }
-  Gtk::Button& hint() { return hint_; }
+  // The hint, made when first needed: most notes have none.
+  Gtk::Button& hint();
   Gtk::Button& more() { return more_; }
   Gtk::Widget& block() { return block_; }
   // The paragraphs' labels.
@@ -109,8 +110,8 @@ class NoteLine : public Gtk::Widget {
   Gtk::Box content_{Gtk::Orientation::VERTICAL};
   TextBlock block_;
   std::vector<Gtk::Label*> texts_;  // the paragraphs' labels, children of block_
-  Gtk::Button hint_;
-  Gtk::Label hintText_;
+  Gtk::Button* hint_ = nullptr;     // managed, a child of content_
+  Gtk::Label* hintText_ = nullptr;
   Gtk::Button more_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   sigc::connection fontsChanged_;
