@@ -345,7 +345,7 @@ void DraftsView::buildList() {
     if (!stale_.empty()) showStale(0);
   });
   list_.set_factory(factory);
-  list_.set_model(Gtk::NoSelection::create(slots_));
+  list_.set_model(Gtk::NoSelection::create(slots_.model()));
   list_.add_css_class("tvn-drafts-list");
   // Return on a row, or a double click, does what a plain click does.
   list_.signal_activate().connect([this](guint position) {
@@ -460,16 +460,13 @@ void DraftsView::fitSlots() {
                                  kRowsMade);
   }
   const guint wanted = std::min<guint>(static_cast<guint>(rows_.size()), slotCap_);
-  const guint now = slots_->get_n_items();
+  const guint now = slots_.size();
   if (wanted != now) {
     // The list keeps the keyboard when the row that had it goes.
     auto* root = get_root();
     auto* focus = root ? root->get_focus() : nullptr;
     const bool inList = focus && (focus == &list_ || focus->is_ancestor(list_));
-    if (wanted > now)
-      slots_->splice(now, 0, std::vector<Glib::ustring>(wanted - now));
-    else
-      slots_->splice(wanted, now - wanted, {});
+    slots_.resize(wanted);
     focus = root ? root->get_focus() : nullptr;
     if (inList && !(focus && (focus == &list_ || focus->is_ancestor(list_)))) list_.grab_focus();
   }

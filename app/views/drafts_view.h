@@ -22,7 +22,6 @@
 #include <gtkmm/revealer.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/stack.h>
-#include <gtkmm/stringlist.h>
 #include <gtkmm/text.h>
 #include <sigc++/connection.h>
 
@@ -30,6 +29,7 @@
 #include "views/drafts_bulk_bar.h"
 #include "views/drafts_row.h"
 #include "views/page_column.h"
+#include "views/place_list.h"
 
 namespace tvn {
 
@@ -163,7 +163,7 @@ class DraftsView : public Gtk::Overlay {
   Gtk::Stack body_;
   // One place for each listed draft: the places stay as they are while the list changes,
   // so the rows in them are filled again rather than made again.
-  Glib::RefPtr<Gtk::StringList> slots_ = Gtk::StringList::create(std::vector<Glib::ustring>{});
+  PlaceList slots_;
   Gtk::ScrolledWindow scroller_;
   Gtk::ListView list_;
   PageColumn empty_{kColumn, Gtk::Orientation::VERTICAL, 8};
