@@ -45,10 +45,7 @@ bool isListed(const DocRow& d) {
 
 Search storeSearch(Store& store) {
   return [&store](std::string_view q, bool trash) {
-    if (trash) return store.searchTrash(q, kSearchLimit);
-    std::vector<std::string> found;
-    for (auto& hit : store.search(q, kSearchLimit)) found.push_back(std::move(hit.row.uid));
-    return found;
+    return trash ? store.searchTrash(q, kSearchLimit) : store.searchUids(q, kSearchLimit);
   };
 }
 

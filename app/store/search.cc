@@ -173,6 +173,13 @@ std::vector<SearchHit> Store::search(std::string_view terms, std::int64_t limit)
   return hits;
 }
 
+std::vector<std::string> Store::searchUids(std::string_view terms, std::int64_t limit) {
+  std::vector<std::string> uids;
+  matching(text::trimWhiteSpace(terms), limit, sql::kSearchLikeUids, sql::kSearchFtsUids,
+           [&](const Row& row) { uids.push_back(row.text(0)); });
+  return uids;
+}
+
 std::vector<std::string> Store::searchTrash(std::string_view terms, std::int64_t limit) {
   std::vector<std::string> uids;
   matching(text::trimWhiteSpace(terms), limit, sql::kTrashSearchLike, sql::kTrashSearchFts,

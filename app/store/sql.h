@@ -155,6 +155,17 @@ inline constexpr const char* kSearchFts =
     "WHERE docs_fts MATCH ? AND d.deleted_at IS NULL\n"
     "ORDER BY bm25(docs_fts, 5.0, 1.0) LIMIT ?";
 
+// The same two matches over the live drafts, giving only their uids, in the same order.
+inline constexpr const char* kSearchLikeUids =
+    "SELECT uid FROM docs\n"
+    "WHERE deleted_at IS NULL AND (title LIKE ? ESCAPE '\\' OR plain LIKE ? ESCAPE '\\')\n"
+    "ORDER BY updated_at DESC LIMIT ?";
+
+inline constexpr const char* kSearchFtsUids =
+    "SELECT d.uid FROM docs_fts JOIN docs d ON d.rowid = docs_fts.rowid\n"
+    "WHERE docs_fts MATCH ? AND d.deleted_at IS NULL\n"
+    "ORDER BY bm25(docs_fts, 5.0, 1.0) LIMIT ?";
+
 // The same two matches over the drafts in the trash, giving only their uids.
 inline constexpr const char* kTrashSearchLike =
     "SELECT uid FROM docs\n"

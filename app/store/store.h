@@ -195,6 +195,9 @@ class Store {
   // query. Under three characters a substring match, newest first; else the full-text
   // index as one phrase, ranked with the title weighing five times the text.
   std::vector<SearchHit> search(std::string_view terms, std::int64_t limit);
+  // The uids of those same drafts in the same order, without reading their rows or cutting
+  // snippets: for lists that show the drafts from elsewhere.
+  std::vector<std::string> searchUids(std::string_view terms, std::int64_t limit);
   // The uids of drafts in the trash matching `terms` the same way, so that a draft can be
   // found again to restore it.
   std::vector<std::string> searchTrash(std::string_view terms, std::int64_t limit);

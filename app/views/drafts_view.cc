@@ -242,12 +242,14 @@ void DraftsView::buildHeader() {
   connections_.push_back(
       focus->signal_leave().connect([this] { searchBox_.remove_css_class("tvn-focused"); }));
   search_.add_controller(focus);
-  search_.signal_changed().connect([this] {
+  // The text's notice rather than each edit's: setting the whole text at once is one change,
+  // not an emptied field followed by a filled one.
+  search_.property_text().signal_changed().connect([this] {
     const std::string text = search_.get_text();
     if (text == page_.query) return;
     page_.query = text;
     clearChoice();
-    reload();
+    relist();
   });
 
   recordSlot_.add_css_class("tvn-record-strip-slot");
@@ -373,60 +375,45 @@ void DraftsView::buildEmpty() {
 
 void DraftsView::connectModel() {
   Library& library = model_.library;
-  connections_.push_back(library.docs.changed().connect([this] { reload(); }));
-  connections_.push_back(library.folders.changed().connect([this] { reload(); }));
-  auto narrowed = [this] {
+  connections_.push_back(library.docs.changed().connect([this] {
+    showTabs();
+    relist();
+  }));
+  connections_.push_back(library.folders.changed().connect([this] {
+    showFolders();
+    relist();
+  }));
+  connections_.push_back(library.draftsFilter.changed().connect([this] {
     clearChoice();
-    reload();
-  };
-  connections_.push_back(library.draftsFilter.changed().connect(narrowed));
-  connections_.push_back(library.draftsFolder.changed().connect(narrowed));
+    showTabs();
+    relist();
+  }));
+  connections_.push_back(library.draftsFolder.changed().connect([this] {
+    clearChoice();
+    showFolders();
+    relist();
+  }));
   connections_.push_back(library.chosen.changed().connect([this] { showChoice(); }));
 }
 
 void DraftsView::reload() {
+  showTabs();
+  showFolders();
+  relist();
+}
+
+void DraftsView::relist() {
   Library& library = model_.library;
   rows_ = DraftsList::rows(library, page_, DraftsList::storeSearch(*model_.store));
+  // The rows that kept their places show what is there now (showChoice, at the end).
   fitSlots();
-  // The rows that kept their places show what is there now.
-  refreshRows();
-
-  // Header and tabs.
-  const auto counts = DraftsList::tabCounts(library);
-  count_.set_text(t("library.count", {}, counts.listed));
-  const DraftsFilter filter = library.draftsFilter();
-  for (auto& tab : tabList_) {
-    const bool selected = tab->filter == filter;
-    setClass(tab->button, "tvn-selected", selected);
-    accessible::selected(tab->button, selected);
-    int64_t n = 0;
-    if (tab->filter == DraftsFilter::pinned) n = counts.pinned;
-    if (tab->filter == DraftsFilter::archived) n = counts.archived;
-    if (tab->filter == DraftsFilter::trash) n = counts.trash;
-    tab->count.set_visible(n > 0);
-    tab->count.set_text(L10n::number(n));
-  }
 
   // The right of the filter bar.
+  const DraftsFilter filter = library.draftsFilter();
   const bool trash = filter == DraftsFilter::trash;
   emptyTrash_.set_visible(trash && !rows_.empty());
   sortPull_.set_visible(!trash);
   folderPull_.set_visible(!trash && !library.folders().empty());
-  std::string folderText = t("library.folder.all");
-  auto folders = Gio::Menu::create();
-  auto all = Gio::MenuItem::create(t("library.folder.all"), "");
-  all->set_action_and_target("drafts.folder", Glib::Variant<Glib::ustring>::create(""));
-  folders->append_item(all);
-  for (const auto& f : library.folders()) {
-    auto item = Gio::MenuItem::create(folderName(f), "");
-    item->set_action_and_target("drafts.folder", Glib::Variant<Glib::ustring>::create(f.uid));
-    folders->append_item(item);
-    if (library.draftsFolder() == f.uid) folderText = folderName(f);
-  }
-  folderPull_.set_menu_model(folders);
-  folderLabel_.set_text(folderText);
-  actions_->lookup_action("folder")->change_state(
-      Glib::Variant<Glib::ustring>::create(library.draftsFolder().value_or("")));
   sortLabel_.set_text(label(page_.sort));
   actions_->lookup_action("sort")->change_state(
       Glib::Variant<Glib::ustring>::create(sortName(page_.sort)));
@@ -445,6 +432,51 @@ void DraftsView::reload() {
     body_.set_visible_child("list");
   }
   showChoice();
+}
+
+void DraftsView::showTabs() {
+  Library& library = model_.library;
+  const auto counts = DraftsList::tabCounts(library);
+  count_.set_text(t("library.count", {}, counts.listed));
+  const DraftsFilter filter = library.draftsFilter();
+  for (auto& tab : tabList_) {
+    const bool selected = tab->filter == filter;
+    setClass(tab->button, "tvn-selected", selected);
+    accessible::selected(tab->button, selected);
+    int64_t n = 0;
+    if (tab->filter == DraftsFilter::pinned) n = counts.pinned;
+    if (tab->filter == DraftsFilter::archived) n = counts.archived;
+    if (tab->filter == DraftsFilter::trash) n = counts.trash;
+    tab->count.set_visible(n > 0);
+    tab->count.set_text(L10n::number(n));
+  }
+}
+
+void DraftsView::showFolders() {
+  Library& library = model_.library;
+  // The menu is made again only when the folders it lists changed.
+  std::vector<std::pair<std::string, std::string>> listed;
+  listed.reserve(library.folders().size());
+  for (const auto& f : library.folders()) listed.emplace_back(f.uid, folderName(f));
+  if (listed != folderMenu_ || !folderPull_.get_menu_model()) {
+    auto folders = Gio::Menu::create();
+    auto all = Gio::MenuItem::create(t("library.folder.all"), "");
+    all->set_action_and_target("drafts.folder", Glib::Variant<Glib::ustring>::create(""));
+    folders->append_item(all);
+    for (const auto& [uid, name] : listed) {
+      auto item = Gio::MenuItem::create(name, "");
+      item->set_action_and_target("drafts.folder", Glib::Variant<Glib::ustring>::create(uid));
+      folders->append_item(item);
+    }
+    folderPull_.set_menu_model(folders);
+    folderMenu_ = std::move(listed);
+  }
+  std::string folderText = t("library.folder.all");
+  for (const auto& [uid, name] : folderMenu_)
+    if (library.draftsFolder() == uid) folderText = name;
+  folderLabel_.set_text(folderText);
+  actions_->lookup_action("folder")->change_state(
+      Glib::Variant<Glib::ustring>::create(library.draftsFolder().value_or("")));
 }
 
 void DraftsView::fitSlots() {
@@ -611,7 +643,7 @@ void DraftsView::choose(const std::string& uid, bool range) {
 void DraftsView::setSort(LibrarySort sort) {
   if (sort == page_.sort) return;
   page_.sort = sort;
-  reload();
+  relist();
 }
 
 bool DraftsView::onKey(guint key, Gdk::ModifierType state) {

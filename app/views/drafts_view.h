@@ -94,6 +94,12 @@ class DraftsView : public Gtk::Overlay {
 
   // Lists the drafts again and shows everything that depends on them.
   void reload();
+  // Lists the drafts again and shows the list, the note or empty state and the bar's right.
+  void relist();
+  // The header's count and the filter tabs with their counts.
+  void showTabs();
+  // The folder menu (made again only when the folders changed) and the chosen folder.
+  void showFolders();
   // Gives the list model as many places as it should have now; the rows in them show rows_.
   void fitSlots();
   // Shows the rows in sight now and leaves the others to catch up over the next frames.
@@ -155,6 +161,8 @@ class DraftsView : public Gtk::Overlay {
   std::vector<std::unique_ptr<Tab>> tabList_;
   Gtk::Button emptyTrash_;
   Gtk::MenuButton folderPull_;
+  // The folders the folder menu lists, uid and name, as it was last made.
+  std::vector<std::pair<std::string, std::string>> folderMenu_;
   Gtk::Label folderLabel_;
   Gtk::MenuButton sortPull_;
   Gtk::Label sortLabel_;

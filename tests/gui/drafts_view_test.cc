@@ -349,6 +349,79 @@ TEST_F(DraftsViewTest, TheOrderAndFolderMenusChangeTheList) {
   EXPECT_FALSE(view->folderPull().get_visible());
 }
 
+TEST_F(DraftsViewTest, TypingAndErasingALetterAtATimeNarrowsAndWidensTheList) {
+  shelf.exec("UPDATE docs SET plain = 'the lighthouse keeper' WHERE uid IN ('" + uid('b') + "', '" +
+             uid('e') + "')");
+  shelf.exec("UPDATE docs SET plain = 'a light rain' WHERE uid = '" + uid('c') + "'");
+  shelf.settle();
+  auto& field = view->searchField();
+  struct Step {
+    const char* text;
+    std::string listed;
+  };
+  // A letter typed or erased is one edit of the field, as a user's key makes it.
+  const Step typed[] = {{"l", "ecb"},     {"li", "ecb"},    {"lig", "ecb"}, {"ligh", "ecb"},
+                        {"light", "ecb"}, {"lighth", "eb"}, {"lighthx", ""}};
+  int at = 0;
+  for (const auto& step : typed) {
+    const std::string letter(1, step.text[at]);
+    field.insert_text(letter, -1, at);
+    EXPECT_EQ(field.get_text().raw(), step.text);
+    EXPECT_EQ(listed(), step.listed) << step.text;
+  }
+  field.delete_text(6, 7);
+  EXPECT_EQ(listed(), "eb");
+  field.delete_text(1, 6);
+  EXPECT_EQ(listed(), "ecb");
+  EXPECT_TRUE(view->clearButton().get_visible());
+  field.delete_text(0, 1);
+  EXPECT_EQ(listed(), "fedcba");
+  EXPECT_FALSE(view->clearButton().get_visible());
+}
+
+TEST_F(DraftsViewTest, TheFolderMenuAndTheTabCountsFollowTheLibrary) {
+  auto& library = shelf.model->library;
+  auto entries = [&] {
+    std::vector<std::string> out;
+    auto menu = view->folderPull().get_menu_model();
+    for (int i = 0; menu && i < menu->get_n_items(); ++i) {
+      const auto label =
+          menu->get_item_attribute(i, Gio::MenuModel::Attribute::LABEL, Glib::VARIANT_TYPE_STRING);
+      out.push_back(
+          Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(label).get().raw());
+    }
+    return out;
+  };
+  const std::string all = t("library.folder.all");
+  EXPECT_EQ(entries(), (std::vector<std::string>{all, "Work"}));
+  view->searchField().set_text("Draft");  // a query leaves the menu as it is
+  EXPECT_EQ(entries(), (std::vector<std::string>{all, "Work"}));
+  library.renameFolder(uid('x'), "Home");
+  EXPECT_EQ(entries(), (std::vector<std::string>{all, "Home"}));
+  const std::string added = library.newFolder();
+  EXPECT_EQ(entries().size(), 3u);
+  library.moveMany({uid('b')}, uid('x'));
+  view->activate_action("drafts.folder", Glib::Variant<Glib::ustring>::create(uid('x')));
+  EXPECT_EQ(dynamic_cast<Gtk::Label*>(view->folderPull().get_child()->get_first_child())
+                ->get_text()
+                .raw(),
+            "Home");
+  library.deleteFolder(added);
+  EXPECT_EQ(entries(), (std::vector<std::string>{all, "Home"}));
+
+  EXPECT_FALSE(view->tabCount(DraftsFilter::pinned).get_visible());
+  library.togglePin(uid('a'));
+  EXPECT_EQ(view->tabCount(DraftsFilter::pinned).get_text().raw(), "1");
+  library.setArchived(uid('c'), true);
+  EXPECT_EQ(view->tabCount(DraftsFilter::archived).get_text().raw(), "1");
+  library.trashMany({uid('d'), uid('e')});
+  EXPECT_EQ(view->tabCount(DraftsFilter::trash).get_text().raw(), "2");
+  EXPECT_EQ(view->countLabel().get_text().raw(), "3 drafts");
+  shelf.model->noticeUndo()();
+  EXPECT_FALSE(view->tabCount(DraftsFilter::trash).get_visible());
+  EXPECT_EQ(view->countLabel().get_text().raw(), "5 drafts");
+}
+
 TEST_F(DraftsViewTest, ALongListFillsItsRowsAndTheyFollowEveryChange) {
   // More drafts than the first frame shows: the rest come over the next frames, and each
   // row shows its own draft through an order change, a query and a choice.

@@ -106,5 +106,26 @@ TEST_F(SearchTest, HitsCarrySnippetsOfTheirText) {
             "caf\u00E9\x03 by the river.");
 }
 
+// The uids alone are the same drafts in the same order as the full hits, also where ties in
+// the order meet the limit and where the trash holds matches.
+TEST_F(SearchTest, UidsAloneFollowTheFullSearch) {
+  for (int i = 0; i < 24; ++i) {
+    const std::string n = std::to_string(i);
+    save("d" + n, i % 3 ? "Weekly report " + n : "Notes " + n,
+         i % 2 ? "a report of the week, line " + n : "ab cd 5% " + n);
+  }
+  raw().exec(
+      "UPDATE docs SET updated_at = 100 + rowid / 4;"
+      "UPDATE docs SET deleted_at = 1 WHERE uid IN ('d3', 'd10', 'd17')");
+  const char* queries[] = {"e",      "AB",  "%",  " 5", "report", "Weekly report 1",
+                           "of the", "zzz", " \n"};
+  for (const char* q : queries)
+    for (std::int64_t limit : {1, 5, 7, 200}) {
+      const auto full = uids(store().search(q, limit));
+      EXPECT_EQ(store().searchUids(q, limit), full) << q << " " << limit;
+    }
+  EXPECT_EQ(store().searchUids("report", 200).size(), 17u);  // 20 reports less 3 trashed
+}
+
 }  // namespace
 }  // namespace tvn::testing
