@@ -491,8 +491,12 @@ void DraftsView::fitSlots() {
     slotCap_ = std::clamp<guint>(static_cast<guint>(std::max(high, 0) / kRowGuess) + kMargin, 8,
                                  kRowsMade);
   }
-  const guint wanted = std::min<guint>(static_cast<guint>(rows_.size()), slotCap_);
   const guint now = slots_.size();
+  // While nothing is listed the empty state hides the list, which keeps its places and rows
+  // for the drafts coming back (the undo of a trash, a query erased) rather than making
+  // them again; its rows show nothing meanwhile.
+  const guint wanted =
+      rows_.empty() ? now : std::min<guint>(static_cast<guint>(rows_.size()), slotCap_);
   if (wanted != now) {
     // The list keeps the keyboard when the row that had it goes.
     auto* root = get_root();
@@ -718,7 +722,7 @@ bool DraftsView::showsList() const {
 DraftsRow* DraftsView::rowOf(const std::string& uid) {
   showStale(stale_.size());
   for (auto& [row, position] : bound_)
-    if (row->uid() == uid) return row;
+    if (position < rows_.size() && row->uid() == uid) return row;
   return nullptr;
 }
 

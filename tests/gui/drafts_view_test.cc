@@ -422,6 +422,43 @@ TEST_F(DraftsViewTest, TheFolderMenuAndTheTabCountsFollowTheLibrary) {
   EXPECT_EQ(view->countLabel().get_text().raw(), "5 drafts");
 }
 
+TEST_F(DraftsViewTest, RowsComeBackWithTheirDraftsAfterTheListWasEmpty) {
+  auto& library = shelf.model->library;
+  auto showsItsDraft = [&] {
+    for (const auto& d : view->rows()) {
+      auto* row = view->rowOf(d.uid);
+      if (!row || row->title().get_text().raw() != d.title) return false;
+    }
+    return true;
+  };
+  ASSERT_EQ(listed(), "fedcba");
+  library.chosen =
+      std::set<std::string>{uid('a'), uid('b'), uid('c'), uid('d'), uid('e'), uid('f')};
+  clickBar(DraftsList::BulkAction::trash);
+  EXPECT_EQ(listed(), "");
+  EXPECT_FALSE(view->showsList());
+  // The rows the hidden list keeps are no draft's row now.
+  for (char c = 'a'; c <= 'f'; ++c) EXPECT_EQ(view->rowOf(uid(c)), nullptr) << c;
+  shelf.model->noticeUndo()();
+  EXPECT_EQ(listed(), "fedcba");
+  EXPECT_TRUE(view->showsList());
+  EXPECT_TRUE(showsItsDraft());
+  // Fewer drafts than before, and a query matching none and then some.
+  library.trash(uid('f'));
+  EXPECT_EQ(listed(), "edcba");
+  view->searchField().set_text("zzzz");
+  EXPECT_FALSE(view->showsList());
+  view->searchField().set_text("Draft b");
+  EXPECT_EQ(listed(), "b");
+  EXPECT_TRUE(showsItsDraft());
+  EXPECT_EQ(view->rowOf(uid('e')), nullptr);
+  view->searchField().set_text("");
+  EXPECT_EQ(listed(), "edcba");
+  EXPECT_TRUE(showsItsDraft());
+  view->choose(uid('c'), false);
+  EXPECT_EQ(view->rowOf(uid('c'))->pick().get_opacity(), 1);
+}
+
 TEST_F(DraftsViewTest, ALongListFillsItsRowsAndTheyFollowEveryChange) {
   // More drafts than the first frame shows: the rest come over the next frames, and each
   // row shows its own draft through an order change, a query and a choice.
