@@ -309,6 +309,11 @@ void DraftsView::buildList() {
   // A row is made once and kept: when the list lets go of it, the next place takes it again.
   factory->signal_setup().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) {
     PageColumn* column = nullptr;
+    // A list item the list let go of without a teardown (places taken away) leaves its
+    // row without a parent: that row is free again too.
+    if (spare_.empty())
+      for (auto& made : made_)
+        if (!made->get_parent()) spare_.push_back(made.get());
     if (!spare_.empty()) {
       column = spare_.back();
       spare_.pop_back();

@@ -92,12 +92,23 @@ void BM_DraftsTypeALetter(benchmark::State& state) {
   s.window.set_child(view);
   drawn(s.window);
   const std::string query = "words of draft 12";
+  const auto search = DraftsList::storeSearch(*s.model->store);
   size_t at = 0;
+  double searching = 0;
   for (auto _ : state) {
     at = at % query.size() + 1;
-    view.searchField().set_text(query.substr(0, at));
+    const std::string typed = query.substr(0, at);
+    view.searchField().set_text(typed);
     drawn(s.window);
+    // The store's own time for the same query, apart: the target is on top of it.
+    state.PauseTiming();
+    const auto q = DraftsList::trimQuery(typed);
+    const gint64 from = g_get_monotonic_time();
+    if (!q.empty()) benchmark::DoNotOptimize(search(q, false));
+    searching += double(g_get_monotonic_time() - from) / 1000;
+    state.ResumeTiming();
   }
+  state.counters["store_search_ms"] = benchmark::Counter(searching / double(state.iterations()));
   s.window.unset_child();
 }
 BENCHMARK(BM_DraftsTypeALetter)->Unit(benchmark::kMillisecond)->Iterations(34);
