@@ -11,6 +11,7 @@
 #include "fake_keyboard.h"
 #include "gui_support.h"
 #include "model/l10n.h"
+#include "views/stylesheet.h"
 
 namespace tvn {
 namespace {
@@ -381,7 +382,8 @@ TEST_F(DraftsViewTest, ALongListFillsItsRowsAndTheyFollowEveryChange) {
 
 TEST_F(DraftsViewTest, TheListFillsThePageAndLeavesRoomUnderItsLastRow) {
   // The rows reach down to the page's bottom edge; scrolled to the end, the last row stands
-  // above the room where the bulk bar floats.
+  // above the room where the bulk bar floats. The application's stylesheet is in force.
+  Stylesheet::install();
   for (char c = 'g'; c <= 'z'; ++c) shelf.add(c, 1000 + (c - 'a') * 10);
   for (char c = 'A'; c <= 'Z'; ++c) shelf.add(c, 500 + (c - 'A') * 10);
   shelf.settle();
