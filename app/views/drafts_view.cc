@@ -67,6 +67,8 @@ constexpr guint kRowsMade = 220;
 // A row's height before any was laid out, and how many rows past the edges count as in sight.
 constexpr int kRowGuess = 66;
 constexpr guint kMargin = 3;
+// Scrollable room under the last row, above which the bulk bar floats.
+constexpr int kEndSpace = 110;
 
 const char* sortName(LibrarySort sort) {
   switch (sort) {
@@ -338,6 +340,7 @@ void DraftsView::buildList() {
     if (!row || position >= rows_.size()) return;
     // Place n shows rows_[n]; out of sight, a little later.
     bound_[row] = position;
+    markEnd(*row, position);
     showOrDefer(*row, position, inSight());
     catchUp();
   });
@@ -412,6 +415,7 @@ void DraftsView::relist() {
   rows_ = DraftsList::rows(library, page_, DraftsList::storeSearch(*model_.store));
   // The rows that kept their places show what is there now (showChoice, at the end).
   fitSlots();
+  for (auto& [row, position] : bound_) markEnd(*row, position);
 
   // The right of the filter bar.
   const DraftsFilter filter = library.draftsFilter();
@@ -546,6 +550,12 @@ std::pair<guint, guint> DraftsView::inSight() const {
   const auto first = static_cast<guint>(std::max(0.0, top / high));
   const auto last = static_cast<guint>((top + page) / high);
   return {first > kMargin ? first - kMargin : 0, last + kMargin};
+}
+
+void DraftsView::markEnd(DraftsRow& row, guint position) {
+  // The column's room below its last row, so that the bulk bar never covers it; a margin of
+  // the row, as the list lays its rows out only within its own content box.
+  row.set_margin_bottom(position + 1 == rows_.size() ? kEndSpace : 0);
 }
 
 void DraftsView::refreshRows() {

@@ -108,6 +108,8 @@ class DraftsView : public Gtk::Overlay {
   void catchUp();  // shows the stale rows over the next frames
   // Shows the row at once when its place is in `sight`, else marks it stale.
   void showOrDefer(DraftsRow& row, guint position, std::pair<guint, guint> sight);
+  // Gives the row in the last place the room under it.
+  void markEnd(DraftsRow& row, guint position);
   // The positions in sight, with a few rows' margin either side.
   std::pair<guint, guint> inSight() const;
   // Where a draft is in rows_, or none.

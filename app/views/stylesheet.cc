@@ -166,7 +166,7 @@ constexpr std::string_view kDraftsCss = lines(R"css(
 .tvn-pull > button, .tvn-bar-text { font-size: 13px; padding: 0 10px; min-height: 28px; }
 .tvn-danger, .tvn-draft-figure.tvn-danger { color: $danger; }
 .tvn-drafts-note { font-size: 12.5px; color: $ink3; margin-top: -8px; }
-listview.tvn-drafts-list { background: none; padding-bottom: 110px; }
+listview.tvn-drafts-list { background: none; }
 listview.tvn-drafts-list > row { background: none; padding: 1px 0; }
 .tvn-card { padding: 8px 8px 8px 12px; border-radius: 10px; }
 .tvn-card.tvn-chosen { background-color: $paper3; }

@@ -11,6 +11,7 @@
 #include "fake_keyboard.h"
 #include "gui_support.h"
 #include "model/l10n.h"
+#include "views/stylesheet.h"
 
 namespace tvn {
 namespace {
@@ -487,6 +488,44 @@ TEST_F(DraftsViewTest, ALongListFillsItsRowsAndTheyFollowEveryChange) {
   ASSERT_NE(view->rowOf(uid('A')), nullptr);
   EXPECT_EQ(view->rowOf(uid('A'))->pick().get_opacity(), 1);
   EXPECT_EQ(view->rowOf(uid('Z'))->pick().get_opacity(), 1);  // every row shows its circle
+}
+
+TEST_F(DraftsViewTest, TheListFillsThePageAndLeavesRoomUnderItsLastRow) {
+  // The rows reach down to the page's bottom edge; scrolled to the end, the last row stands
+  // above the room where the bulk bar floats. The application's stylesheet is in force.
+  Stylesheet::install();
+  for (char c = 'g'; c <= 'z'; ++c) shelf.add(c, 1000 + (c - 'a') * 10);
+  for (char c = 'A'; c <= 'Z'; ++c) shelf.add(c, 500 + (c - 'A') * 10);
+  shelf.settle();
+  auto& list = view->list();
+  auto* scroller = list.get_parent();
+  ASSERT_NE(scroller, nullptr);
+  ASSERT_TRUE(test::runUntil(
+      [&] { return g_list_model_get_n_items(G_LIST_MODEL(list.get_model()->gobj())) == 52; }));
+  settle();
+  EXPECT_EQ(list.get_height(), scroller->get_height());
+  // A row drawn near the bottom edge: the list's rows fill its whole height.
+  auto* low = list.pick(list.get_width() / 2.0, list.get_height() - 20.0);
+  ASSERT_NE(low, nullptr);
+  EXPECT_NE(low, &list);
+
+  // The list learns its rows' heights as it scrolls: to the end until the end stays put.
+  auto adjustment = list.get_vadjustment();
+  auto* last = view->rowOf(uid('A'));
+  ASSERT_NE(last, nullptr);
+  double x = 0;
+  double y = 0;
+  auto atEnd = [&] {
+    const double end = adjustment->get_upper() - adjustment->get_page_size();
+    if (adjustment->get_value() < end) adjustment->set_value(end);
+    settle();
+    return last->get_mapped() && adjustment->get_value() >= end &&
+           last->translate_coordinates(list, 0, last->get_height(), x, y);
+  };
+  ASSERT_TRUE(test::runUntil(atEnd));
+  EXPECT_GT(y, list.get_height() - 130.0);
+  EXPECT_LE(y, list.get_height() - 100.0);
+  EXPECT_EQ(view->rowOf(uid('B'))->get_margin_bottom(), 0);
 }
 
 }  // namespace
