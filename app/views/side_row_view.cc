@@ -306,8 +306,8 @@ void SideRowView::bind(const SidebarRow& row) {
 
   title_.set_text(row.title);
   setIcon(icon_, iconShown_, row.icon);
-  const bool chevron = (row.kind == Kind::head && row.toggles) ||
-                       (row.kind == Kind::folder && !row.renaming);
+  const bool chevron =
+      (row.kind == Kind::head && row.toggles) || (row.kind == Kind::folder && !row.renaming);
   if (chevron && !chevron_) {
     chevron_ = Gtk::make_managed<Gtk::Image>();
     chevron_->set_pixel_size(10);
@@ -376,10 +376,10 @@ Gtk::Label& SideRowView::meta() {
   meta_->add_css_class("tvn-tertiary");
   meta_->set_visible(false);
   // Before the buttons, which come after it.
-  Gtk::Widget* before = count_ ? static_cast<Gtk::Widget*>(count_)
+  Gtk::Widget* before = count_     ? static_cast<Gtk::Widget*>(count_)
                         : chevron_ ? static_cast<Gtk::Widget*>(chevron_)
-                        : entry_ ? static_cast<Gtk::Widget*>(entry_)
-                                 : &title_;
+                        : entry_   ? static_cast<Gtk::Widget*>(entry_)
+                                   : &title_;
   insert_child_after(*meta_, *before);
   return *meta_;
 }
