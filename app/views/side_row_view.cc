@@ -348,11 +348,15 @@ void SideRowView::bind(const SidebarRow& row) {
     meta_->set_visible(!meta.empty());
   }
 
-  accessible::label(*this, row.title);
+  // Told again only when they change: each telling is a message to assistive technologies.
+  std::string description;
   if (row.kind == Kind::folder || (row.kind == Kind::head && row.toggles))
-    accessible::description(*this, t(row.open ? "mac.folder.open" : "mac.folder.closed"));
-  else
-    accessible::description(*this, "");
+    description = t(row.open ? "mac.folder.open" : "mac.folder.closed");
+  if (!told_ || row.title != toldLabel_) accessible::label(*this, row.title);
+  if (!told_ || description != toldDescription_) accessible::description(*this, description);
+  told_ = true;
+  toldLabel_ = row.title;
+  toldDescription_ = std::move(description);
 
   showParts();
   if (renaming) continueRename(startsRenaming);

@@ -97,6 +97,8 @@ class SideRowView : public Gtk::Box {
   int spacing_ = 8;  // between the parts shown
   Gtk::Image icon_;
   std::string iconShown_, chevronShown_;  // the icon names set
+  bool told_ = false;                     // the row's label and description are set
+  std::string toldLabel_, toldDescription_;
   Gtk::Label title_;
   // Made when first needed: a list keeps a few hundred rows, most of them drafts, which show
   // only an icon and a title; and most rows never rename a folder or show the pin and
