@@ -75,6 +75,14 @@ class Library {
   std::vector<const DocRow*> pinnedRows() const;
   std::vector<const DocRow*> recentRows() const;
   std::vector<std::vector<const DocRow*>> folderDocsRows() const;
+  // The three above and the number of listed drafts, gathered in one pass over the drafts.
+  struct SideLists {
+    std::vector<const DocRow*> pinned;
+    std::vector<const DocRow*> recent;
+    std::vector<std::vector<const DocRow*>> folderDocs;
+    int64_t listed = 0;
+  };
+  SideLists sideLists() const;
   bool isManual(const std::string& folder) const;
   // The row of a draft or a folder by uid, or null; valid until the list changes.
   const DocRow* docRow(std::string_view uid) const;

@@ -66,6 +66,30 @@ bool newestBefore(const DocRow& a, const DocRow& b) {
   return a.uid > b.uid;
 }
 
+// The pins' order: pin key, then newest change first.
+bool pinnedBefore(const DocRow& a, const DocRow& b) {
+  if (a.pinKey != b.pinKey) return a.pinKey > b.pinKey;
+  return newestBefore(a, b);
+}
+
+// Puts each folder's drafts, gathered in the order of `docs`, in the folder's order.
+void orderFolderDocs(const std::vector<FolderRow>& folders,
+                     std::vector<std::vector<const DocRow*>>& docs) {
+  for (size_t i = 0; i < folders.size() && i < docs.size(); ++i) {
+    auto before = folders[i].manual ? manualBefore : newestBefore;
+    auto less = [&](const DocRow* a, const DocRow* b) { return before(*a, *b); };
+    if (!std::is_sorted(docs[i].begin(), docs[i].end(), less))
+      std::stable_sort(docs[i].begin(), docs[i].end(), less);
+  }
+}
+
+std::unordered_map<std::string_view, size_t> folderIndex(const std::vector<FolderRow>& folders) {
+  std::unordered_map<std::string_view, size_t> index;
+  index.reserve(folders.size());
+  for (size_t i = 0; i < folders.size(); ++i) index.emplace(folders[i].uid, i);
+  return index;
+}
+
 }  // namespace
 
 std::vector<DocRow> Library::liveDocs() const {
@@ -86,11 +110,7 @@ std::vector<DocRow> Library::pinned() const {
 
 std::vector<const DocRow*> Library::pinnedRows() const {
   return sortedRefs(
-      docs(), [](const DocRow& d) { return isListed(d) && d.pinned; },
-      [](const DocRow& a, const DocRow& b) {
-        if (a.pinKey != b.pinKey) return a.pinKey > b.pinKey;
-        return newestBefore(a, b);
-      });
+      docs(), [](const DocRow& d) { return isListed(d) && d.pinned; }, pinnedBefore);
 }
 
 std::vector<DocRow> Library::recent() const {
@@ -120,21 +140,37 @@ std::map<std::string, std::vector<DocRow>> Library::folderDocsAll() const {
 }
 
 std::vector<std::vector<const DocRow*>> Library::folderDocsRows() const {
-  const auto& all = folders();
-  std::vector<std::vector<const DocRow*>> out(all.size());
-  std::unordered_map<std::string_view, size_t> index;
-  for (size_t i = 0; i < all.size(); ++i) index.emplace(all[i].uid, i);
+  std::vector<std::vector<const DocRow*>> out(folders().size());
+  const auto index = folderIndex(folders());
   for (const auto& d : docs()) {
     if (!isListed(d) || !d.folder) continue;
     auto found = index.find(*d.folder);
     if (found != index.end()) out[found->second].push_back(&d);
   }
-  for (size_t i = 0; i < all.size(); ++i) {
-    auto before = all[i].manual ? manualBefore : newestBefore;
-    auto less = [&](const DocRow* a, const DocRow* b) { return before(*a, *b); };
-    if (!std::is_sorted(out[i].begin(), out[i].end(), less))
-      std::stable_sort(out[i].begin(), out[i].end(), less);
+  orderFolderDocs(folders(), out);
+  return out;
+}
+
+Library::SideLists Library::sideLists() const {
+  SideLists out;
+  out.folderDocs.resize(folders().size());
+  out.recent.reserve(docs().size());
+  const auto index = folderIndex(folders());
+  for (const auto& d : docs()) {
+    if (!isListed(d)) continue;
+    ++out.listed;
+    // A pinned draft is listed in its folder too, but not in recent.
+    auto found = d.folder ? index.find(*d.folder) : index.end();
+    if (d.pinned) out.pinned.push_back(&d);
+    if (found != index.end())
+      out.folderDocs[found->second].push_back(&d);
+    else if (!d.pinned)
+      out.recent.push_back(&d);
   }
+  auto less = [](const DocRow* a, const DocRow* b) { return pinnedBefore(*a, *b); };
+  if (!std::is_sorted(out.pinned.begin(), out.pinned.end(), less))
+    std::stable_sort(out.pinned.begin(), out.pinned.end(), less);
+  orderFolderDocs(folders(), out.folderDocs);
   return out;
 }
 

@@ -133,6 +133,7 @@ class Flattener {
     }
   }
 
+  void reserve(size_t rows) { list_.entries.reserve(rows); }
   SidebarList take() { return std::move(list_); }
 
  private:
@@ -174,6 +175,10 @@ SidebarRow SidebarList::row(size_t index) const {
 
 SidebarList sidebarList(const SidebarSource& in) {
   Flattener rows(in);
+  // Every draft row and a few more: headers, navigation, the folders and their drop rows.
+  size_t most = in.pinned.size() + in.recent.size() + 2 * in.folders.size() + 16;
+  for (const auto& docs : in.folderDocs) most += docs.size();
+  rows.reserve(most);
 
   SidebarRow newDraft = navRow(SidebarSel::Kind::newDraft, "new", "list-add-symbolic");
   newDraft.accel = "<Control>n";
@@ -270,12 +275,13 @@ SidebarSource sidebarSource(const SidebarInput& in) {
 SidebarSource sidebarSource(const AppModel& model) {
   const auto& library = model.library;
   SidebarSource in;
-  in.pinned = library.pinnedRows();
+  auto lists = library.sideLists();
+  in.pinned = std::move(lists.pinned);
+  in.folders.reserve(library.folders().size());
   for (const auto& folder : library.folders()) in.folders.push_back(&folder);
-  in.folderDocs = library.folderDocsRows();
-  in.recent = library.recentRows();
-  in.listedCount = std::count_if(library.docs().begin(), library.docs().end(),
-                                 [](const DocRow& d) { return !d.deletedAt && !d.archived; });
+  in.folderDocs = std::move(lists.folderDocs);
+  in.recent = std::move(lists.recent);
+  in.listedCount = lists.listed;
   in.closedGroups = library.closedGroups();
   in.closedFolders = library.closedFolders();
   in.renamingFolder = library.renamingFolder();

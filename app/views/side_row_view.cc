@@ -1,5 +1,7 @@
 #include "views/side_row_view.h"
 
+#include <pango/pangocairo.h>
+
 #include <giomm/menu.h>
 #include <giomm/simpleaction.h>
 #include <giomm/simpleactiongroup.h>
@@ -7,11 +9,14 @@
 #include <gtkmm/accelerator.h>
 #include <gtkmm/eventcontrollerfocus.h>
 #include <gtkmm/eventcontrollerkey.h>
-#include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/gestureclick.h>
+#include <gtkmm/layoutmanager.h>
 #include <gtkmm/popovermenu.h>
 #include <gtkmm/root.h>
 #include <sigc++/adaptors/track_obj.h>
+
+#include <algorithm>
+#include <array>
 
 #include "model/app_model.h"
 #include "model/l10n.h"
@@ -32,10 +37,187 @@ void setClass(Gtk::Widget& widget, const char* name, bool on) {
     widget.remove_css_class(name);
 }
 
+// The height of a line of text in a label's font: the label's height when it shows one line
+// of it. Kept for each font, as every title of the list is in one of a few.
+int lineHeight(Gtk::Label& label) {
+  PangoContext* context = gtk_widget_get_pango_context(GTK_WIDGET(label.gobj()));
+  const PangoFontDescription* font = pango_context_get_font_description(context);
+  PangoLanguage* language = pango_context_get_language(context);
+  const double resolution = pango_cairo_context_get_resolution(context);
+  struct Known {
+    PangoFontDescription* font;
+    PangoLanguage* language;
+    double resolution;
+    int height;
+  };
+  static std::vector<Known> known;
+  for (const auto& k : known)
+    if (k.language == language && k.resolution == resolution &&
+        pango_font_description_equal(k.font, font))
+      return k.height;
+  PangoFontMetrics* metrics = pango_context_get_metrics(context, font, language);
+  const int height = PANGO_PIXELS_CEIL(pango_font_metrics_get_ascent(metrics) +
+                                       pango_font_metrics_get_descent(metrics));
+  pango_font_metrics_unref(metrics);
+  // A handful of fonts at most; the oldest goes should there ever be more.
+  if (known.size() >= 16) {
+    pango_font_description_free(known.front().font);
+    known.erase(known.begin());
+  }
+  known.push_back({pango_font_description_copy(font), language, resolution, height});
+  return height;
+}
+
 }  // namespace
 
+// Lays the parts out side by side as a horizontal box would, with the row's free space
+// after the title's chevron and count. A title with nothing shown right after it is not
+// measured: it takes the free space, and its text is laid out only at the width it gets.
+class SideRowView::Layout : public Gtk::LayoutManager {
+ public:
+  explicit Layout(SideRowView& row) : Glib::ObjectBase("TvnSideRowLayout"), row_(row) {}
+
+ protected:
+  Gtk::SizeRequestMode get_request_mode_vfunc(const Gtk::Widget&) const override {
+    return Gtk::SizeRequestMode::CONSTANT_SIZE;
+  }
+
+  void measure_vfunc(const Gtk::Widget&, Gtk::Orientation orientation, int, int& minimum,
+                     int& natural, int& minimumBaseline, int& naturalBaseline) const override {
+    minimumBaseline = naturalBaseline = -1;
+    minimum = natural = 0;
+    const Parts parts = collect(orientation == Gtk::Orientation::HORIZONTAL);
+    if (orientation == Gtk::Orientation::HORIZONTAL) {
+      const int gaps = row_.spacing_ * std::max(0, static_cast<int>(parts.count) - 1);
+      minimum = natural = gaps;
+      for (size_t i = 0; i < parts.count; ++i) {
+        minimum += parts.at[i].minimum;
+        natural += parts.at[i].natural;
+      }
+      return;
+    }
+    for (size_t i = 0; i < parts.count; ++i) {
+      const Part& part = parts.at[i];
+      if (!part.widget) continue;
+      int low = 0, high = 0;
+      if (part.widget == &row_.title_ && parts.titleFills) {
+        low = high = lineHeight(row_.title_);
+      } else {
+        int b1 = -1, b2 = -1;
+        part.widget->measure(Gtk::Orientation::VERTICAL, -1, low, high, b1, b2);
+      }
+      minimum = std::max(minimum, low);
+      natural = std::max(natural, high);
+    }
+  }
+
+  void allocate_vfunc(const Gtk::Widget&, int width, int height, int) override {
+    Parts parts = collect(true);
+    if (parts.count == 0) return;
+    int extra = width - row_.spacing_ * (static_cast<int>(parts.count) - 1);
+    for (size_t i = 0; i < parts.count; ++i) extra -= parts.at[i].minimum;
+    // Towards the natural widths first, the parts short of the least first; the rest to the
+    // parts that expand.
+    std::array<size_t, kMaxParts> order{};
+    for (size_t i = 0; i < parts.count; ++i) order[i] = i;
+    auto gap = [&](size_t i) { return parts.at[i].natural - parts.at[i].minimum; };
+    std::stable_sort(order.begin(), order.begin() + static_cast<long>(parts.count),
+                     [&](size_t a, size_t b) { return gap(a) > gap(b); });
+    std::array<int, kMaxParts> widths{};
+    for (size_t i = 0; i < parts.count; ++i) widths[i] = parts.at[i].minimum;
+    for (size_t left = parts.count; extra > 0 && left > 0; --left) {
+      const size_t i = order[left - 1];
+      const int glue = (extra + static_cast<int>(left) - 1) / static_cast<int>(left);
+      const int grow = std::min(glue, gap(i));
+      widths[i] += grow;
+      extra -= grow;
+    }
+    int expanding = 0;
+    for (size_t i = 0; i < parts.count; ++i) expanding += parts.at[i].expands ? 1 : 0;
+    if (extra > 0 && expanding > 0) {
+      const int share = extra / expanding;
+      int odd = extra % expanding;
+      for (size_t i = 0; i < parts.count; ++i) {
+        if (!parts.at[i].expands) continue;
+        widths[i] += share + (odd > 0 ? 1 : 0);
+        if (odd > 0) --odd;
+      }
+    }
+    const bool mirrored = row_.get_direction() == Gtk::TextDirection::RTL;
+    int x = 0;
+    for (size_t i = 0; i < parts.count; ++i) {
+      if (Gtk::Widget* widget = parts.at[i].widget) {
+        const int at = mirrored ? width - x - widths[i] : x;
+        widget->size_allocate(Gtk::Allocation(at, 0, widths[i], height), -1);
+      }
+      x += widths[i] + row_.spacing_;
+    }
+  }
+
+ private:
+  static constexpr size_t kMaxParts = 12;
+  struct Part {
+    Gtk::Widget* widget = nullptr;  // none for the free space
+    int minimum = 0;
+    int natural = 0;
+    bool expands = false;
+  };
+  struct Parts {
+    std::array<Part, kMaxParts> at{};
+    size_t count = 0;
+    bool titleFills = false;
+  };
+
+  bool trailing(const Gtk::Widget* widget) const {
+    return widget == row_.meta_ || widget == row_.pin_ || widget == row_.newFolder_;
+  }
+
+  // The parts shown, in order, with the free space among them; their widths when `widths`.
+  Parts collect(bool widths) const {
+    Parts parts;
+    // The title fills the row when nothing stands between it and the free space.
+    parts.titleFills = row_.title_.get_visible();
+    bool afterTitle = false;
+    for (Gtk::Widget* child = row_.get_first_child(); child; child = child->get_next_sibling()) {
+      if (child == &row_.title_) {
+        afterTitle = true;
+        continue;
+      }
+      if (!afterTitle || trailing(child)) continue;
+      if (child->get_visible()) parts.titleFills = false;
+    }
+    bool space = false;
+    auto addSpace = [&] {
+      space = true;
+      if (parts.titleFills || parts.count >= kMaxParts) return;
+      parts.at[parts.count++] = Part{nullptr, 0, 0, true};
+    };
+    for (Gtk::Widget* child = row_.get_first_child(); child; child = child->get_next_sibling()) {
+      if (!space && trailing(child)) addSpace();
+      if (!child->get_visible() || parts.count >= kMaxParts) continue;
+      Part part{child};
+      if (child == &row_.title_ && parts.titleFills) {
+        part.expands = true;
+      } else {
+        part.expands = child->compute_expand(Gtk::Orientation::HORIZONTAL);
+        if (widths) {
+          int b1 = -1, b2 = -1;
+          child->measure(Gtk::Orientation::HORIZONTAL, -1, part.minimum, part.natural, b1, b2);
+        }
+      }
+      parts.at[parts.count++] = part;
+    }
+    if (!space) addSpace();
+    return parts;
+  }
+
+  SideRowView& row_;
+};
+
 SideRowView::SideRowView(AppModel& model, std::shared_ptr<RenameDraft> rename)
-    : Gtk::Box(Gtk::Orientation::HORIZONTAL, 8), model_(model), rename_(std::move(rename)) {
+    : Gtk::Box(Gtk::Orientation::HORIZONTAL), model_(model), rename_(std::move(rename)) {
+  set_layout_manager(Glib::make_refptr_for_instance(new Layout(*this)));
+  set_hexpand(true);
   add_css_class("tvn-side-row");
   icon_.add_css_class("tvn-side-icon");
   icon_.add_css_class("tvn-secondary");
@@ -43,36 +225,8 @@ SideRowView::SideRowView(AppModel& model, std::shared_ptr<RenameDraft> rename)
   title_.set_single_line_mode(true);
   title_.set_xalign(0);
   title_.add_css_class("tvn-side-title");
-  chevron_.set_pixel_size(10);
-  chevron_.add_css_class("tvn-tertiary");
-  count_.add_css_class("tvn-side-count");
-  spacer_.set_hexpand(true);
-  meta_.add_css_class("tvn-side-meta");
-  meta_.add_css_class("tvn-tertiary");
-  for (Gtk::Widget* part :
-       std::initializer_list<Gtk::Widget*>{&icon_, &title_, &chevron_, &count_, &spacer_, &meta_})
-    append(*part);
-
-  auto hover = Gtk::EventControllerMotion::create();
-  hover->signal_enter().connect([this](double, double) {
-    hovering_ = true;
-    showParts();
-  });
-  hover->signal_leave().connect([this] {
-    hovering_ = false;
-    showParts();
-  });
-  add_controller(hover);
-
-  auto context = Gtk::GestureClick::create();
-  context->set_button(3);
-  context->signal_pressed().connect([this, context = context.get()](int, double x, double y) {
-    if (row_.kind == Kind::doc || row_.kind == Kind::folder) {
-      context->set_state(Gtk::EventSequenceState::CLAIMED);
-      popMenu(Gdk::Rectangle(static_cast<int>(x), static_cast<int>(y), 1, 1));
-    }
-  });
-  add_controller(context);
+  append(icon_);
+  append(title_);
 
   RowDrag::attach(*this, model_, [this]() -> std::optional<RowDragKind> {
     RowDragKind item;
@@ -123,15 +277,9 @@ SideRowView::SideRowView(AppModel& model, std::shared_ptr<RenameDraft> rename)
                   },
               .onDrop = [this](std::vector<std::string> uids, double, double y,
                                const std::string& type) { dropped(std::move(uids), y, type); }});
-
-  landing_ = model_.library.dropLanding.changed().connect([this] { followMarks(); });
-  into_ = model_.library.dropInto.changed().connect([this] { followMarks(); });
 }
 
-SideRowView::~SideRowView() {
-  landing_.disconnect();
-  into_.disconnect();
-}
+SideRowView::~SideRowView() = default;
 
 void SideRowView::bind(const SidebarRow& row) {
   const bool renaming = row.kind == Kind::folder && row.renaming && rename_->uid == row.uid;
@@ -157,12 +305,32 @@ void SideRowView::bind(const SidebarRow& row) {
   }
 
   title_.set_text(row.title);
-  if (row.icon.empty())
-    icon_.clear();
-  else
-    icon_.set_from_icon_name(row.icon);
-  chevron_.set_from_icon_name(row.open ? "pan-down-symbolic" : "pan-end-symbolic");
-  count_.set_text(row.kind == Kind::head ? row.meta : "");
+  setIcon(icon_, iconShown_, row.icon);
+  const bool chevron =
+      (row.kind == Kind::head && row.toggles) || (row.kind == Kind::folder && !row.renaming);
+  if (chevron && !chevron_) {
+    chevron_ = Gtk::make_managed<Gtk::Image>();
+    chevron_->set_pixel_size(10);
+    chevron_->add_css_class("tvn-tertiary");
+    insert_child_after(*chevron_, entry_ ? static_cast<Gtk::Widget&>(*entry_) : title_);
+  }
+  if (chevron_) {
+    chevron_->set_visible(chevron);
+    if (chevron)
+      setIcon(*chevron_, chevronShown_, row.open ? "pan-down-symbolic" : "pan-end-symbolic");
+  }
+  const bool count = row.kind == Kind::head && !row.meta.empty();
+  if (count && !count_) {
+    count_ = Gtk::make_managed<Gtk::Label>();
+    count_->add_css_class("tvn-side-count");
+    insert_child_after(*count_, chevron_ ? static_cast<Gtk::Widget&>(*chevron_)
+                                : entry_ ? static_cast<Gtk::Widget&>(*entry_)
+                                         : title_);
+  }
+  if (count_) {
+    count_->set_visible(count);
+    count_->set_text(count ? row.meta : "");
+  }
   std::string meta;
   if (row.kind == Kind::nav) meta = row.meta;
   if (row.kind == Kind::nav && !row.accel.empty()) {
@@ -175,17 +343,55 @@ void SideRowView::bind(const SidebarRow& row) {
     }
   }
   if (row.kind == Kind::folder) meta = row.meta;
-  meta_.set_text(meta);
+  if (!meta.empty() || meta_) {
+    this->meta().set_text(meta);
+    meta_->set_visible(!meta.empty());
+  }
 
-  accessible::label(*this, row.title);
+  // Told again only when they change: each telling is a message to assistive technologies.
+  std::string description;
   if (row.kind == Kind::folder || (row.kind == Kind::head && row.toggles))
-    accessible::description(*this, t(row.open ? "mac.folder.open" : "mac.folder.closed"));
-  else
-    accessible::description(*this, "");
+    description = t(row.open ? "mac.folder.open" : "mac.folder.closed");
+  if (!told_ || row.title != toldLabel_) accessible::label(*this, row.title);
+  if (!told_ || description != toldDescription_) accessible::description(*this, description);
+  told_ = true;
+  toldLabel_ = row.title;
+  toldDescription_ = std::move(description);
 
   showParts();
   if (renaming) continueRename(startsRenaming);
   followMarks();
+}
+
+void SideRowView::setIcon(Gtk::Image& image, std::string& shown, const std::string& name) {
+  // Setting an icon clears the image first, even to the icon it shows.
+  if (shown == name) return;
+  shown = name;
+  if (name.empty())
+    image.clear();
+  else
+    image.set_from_icon_name(name);
+}
+
+Gtk::Label& SideRowView::meta() {
+  if (meta_) return *meta_;
+  meta_ = Gtk::make_managed<Gtk::Label>();
+  meta_->add_css_class("tvn-side-meta");
+  meta_->add_css_class("tvn-tertiary");
+  meta_->set_visible(false);
+  // Before the buttons, which come after it.
+  Gtk::Widget* before = count_     ? static_cast<Gtk::Widget*>(count_)
+                        : chevron_ ? static_cast<Gtk::Widget*>(chevron_)
+                        : entry_   ? static_cast<Gtk::Widget*>(entry_)
+                                   : &title_;
+  insert_child_after(*meta_, *before);
+  return *meta_;
+}
+
+void SideRowView::setHovering(bool hovering) {
+  if (hovering_ == hovering) return;
+  hovering_ = hovering;
+  showParts();
 }
 
 // The field shows the name typed so far, whichever widget showed it before, and takes the
@@ -278,7 +484,7 @@ void SideRowView::showButtons() {
     pin_->set_has_frame(false);
     pin_->add_css_class("tvn-side-pin");
     pin_->signal_clicked().connect([this] { model_.library.togglePin(row_.uid); });
-    insert_child_after(*pin_, meta_);
+    insert_child_after(*pin_, meta());
   }
   if (pin_) pin_->set_visible(pin);
   if (pin) {
@@ -296,7 +502,7 @@ void SideRowView::showButtons() {
     newFolder_->set_tooltip_text(t("app.folder.new"));
     accessible::label(*newFolder_, t("app.folder.new"));
     newFolder_->signal_clicked().connect([this] { model_.library.newFolder(); });
-    insert_child_after(*newFolder_, pin_ ? static_cast<Gtk::Widget&>(*pin_) : meta_);
+    insert_child_after(*newFolder_, pin_ ? static_cast<Gtk::Widget&>(*pin_) : meta());
   }
   if (newFolder_) newFolder_->set_visible(add);
 }
@@ -305,15 +511,15 @@ void SideRowView::showParts() {
   const Kind kind = row_.kind;
   icon_.set_visible(kind == Kind::nav || kind == Kind::folder || kind == Kind::doc ||
                     (kind == Kind::drop && !row_.icon.empty()));
-  set_spacing(kind == Kind::head ? 4 : kind == Kind::drop ? 6 : 8);
+  const int spacing = kind == Kind::head ? 4 : kind == Kind::drop ? 6 : 8;
+  if (spacing != spacing_) {
+    spacing_ = spacing;
+    queue_resize();
+  }
   const bool renaming = kind == Kind::folder && row_.renaming;
   if (renaming) field();
   if (entry_) entry_->set_visible(renaming);
   title_.set_visible(!renaming);
-  chevron_.set_visible((kind == Kind::head && row_.toggles) ||
-                       (kind == Kind::folder && !row_.renaming));
-  count_.set_visible(kind == Kind::head && !row_.meta.empty());
-  meta_.set_visible(!meta_.get_text().empty());
   showButtons();
 }
 
@@ -415,6 +621,12 @@ bool SideRowView::fieldFocused() {
   auto* root = entry_->get_root();
   auto* focus = root ? root->get_focus() : nullptr;
   return focus && (focus == entry_ || focus->is_ancestor(*entry_));
+}
+
+bool SideRowView::showMenuAt(double x, double y) {
+  if (row_.kind != Kind::doc && row_.kind != Kind::folder) return false;
+  popMenu(Gdk::Rectangle(static_cast<int>(x), static_cast<int>(y), 1, 1));
+  return true;
 }
 
 bool SideRowView::showMenu() {

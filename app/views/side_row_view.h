@@ -2,6 +2,12 @@
 // a navigation row, a group header, a drop row, a folder or a draft. It shows the row it is
 // bound to, draws the drop line and highlight from the model's drag markers, takes drops,
 // starts row drags, renames a folder in place and opens the draft and folder menus.
+//
+// The list binds a few hundred rows at once and lays each out again whenever its row
+// changes, so a row is cheap to make and to measure: it makes its chevron, count and
+// trailing text only when a row first shows them, and a title with nothing right after it
+// takes the rest of the row without being measured, its text laid out only at the width it
+// gets. The sidebar tells the row when the pointer is over it and when it is right-clicked.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +23,6 @@
 #include <gtkmm/entry.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
-#include <sigc++/connection.h>
 
 #include "model/sidebar_rows.h"
 
@@ -57,10 +62,20 @@ class SideRowView : public Gtk::Box {
   bool fieldFocused();
   // Opens the row's menu under it, as the Menu key does; false for rows without one.
   bool showMenu();
+  // Opens the row's menu at a point of the row, as a right click does; false for rows
+  // without one.
+  bool showMenuAt(double x, double y);
+  // The pointer is over the row, or has left it.
+  void setHovering(bool hovering);
+  // Draws the drop line and highlight of the model's drag markers.
+  void followMarks();
 
  private:
+  class Layout;
+
   void showParts();
-  void followMarks();
+  void setIcon(Gtk::Image& image, std::string& shown, const std::string& name);
+  Gtk::Label& meta();
   void popMenu(std::optional<Gdk::Rectangle> at);
   void popFolderMenu(std::optional<Gdk::Rectangle> at);
   Gtk::Entry& field();
@@ -79,19 +94,22 @@ class SideRowView : public Gtk::Box {
   bool binding_ = false;
   bool hovering_ = false;
   bool targeted_ = false;
+  int spacing_ = 8;  // between the parts shown
   Gtk::Image icon_;
+  std::string iconShown_, chevronShown_;  // the icon names set
+  bool told_ = false;                     // the row's label and description are set
+  std::string toldLabel_, toldDescription_;
   Gtk::Label title_;
-  // Made when first needed: a list keeps a few hundred rows, and most never rename a folder
-  // or show the pin and new-folder buttons.
+  // Made when first needed: a list keeps a few hundred rows, most of them drafts, which show
+  // only an icon and a title; and most rows never rename a folder or show the pin and
+  // new-folder buttons. After the title come the chevron and the count, then the row's
+  // free space, then the trailing text and the buttons.
   Gtk::Entry* entry_ = nullptr;
-  Gtk::Image chevron_;
-  Gtk::Label count_;  // a closed header's count
-  Gtk::Box spacer_;
-  Gtk::Label meta_;
+  Gtk::Image* chevron_ = nullptr;
+  Gtk::Label* count_ = nullptr;  // a closed header's count
+  Gtk::Label* meta_ = nullptr;
   Gtk::Button* pin_ = nullptr;
   Gtk::Button* newFolder_ = nullptr;
-  sigc::connection landing_;
-  sigc::connection into_;
 };
 
 }  // namespace tvn

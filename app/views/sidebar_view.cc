@@ -2,6 +2,8 @@
 
 #include <gtkmm/accelerator.h>
 #include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/eventcontrollermotion.h>
+#include <gtkmm/gestureclick.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/listitem.h>
@@ -61,6 +63,7 @@ SidebarView::SidebarView(AppModel& model) : Gtk::Box(Gtk::Orientation::VERTICAL)
     item->set_child(*view);
   });
   factory->signal_teardown().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) {
+    if (hovered_ && hovered_->item() == item->gobj()) hovered_ = nullptr;
     std::erase_if(views_, [&](SideRowView* view) { return view->item() == item->gobj(); });
   });
   factory->signal_bind().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) {
@@ -100,6 +103,29 @@ SidebarView::SidebarView(AppModel& model) : Gtk::Box(Gtk::Orientation::VERTICAL)
       },
       false);
   listView_.add_controller(menuKeys);
+  // One pointer watch and one right click for all the rows: the row under the pointer shows
+  // its buttons, a right click on a draft or a folder opens its menu. The click is taken
+  // before the row's own handling, which would choose the row; a right click in the rename
+  // field is the field's.
+  auto pointer = Gtk::EventControllerMotion::create();
+  pointer->signal_enter().connect([this](double x, double y) { hover(rowAt(x, y)); });
+  pointer->signal_motion().connect([this](double x, double y) { hover(rowAt(x, y)); });
+  pointer->signal_leave().connect([this] { hover(nullptr); });
+  listView_.add_controller(pointer);
+  auto context = Gtk::GestureClick::create();
+  context->set_button(3);
+  context->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  context->signal_pressed().connect([this, context = context.get()](int, double x, double y) {
+    Gtk::Widget* picked = nullptr;
+    auto* row = rowAt(x, y, &picked);
+    if (!row) return;
+    for (auto* at = picked; at && at != row; at = at->get_parent())
+      if (dynamic_cast<Gtk::Entry*>(at)) return;
+    double rowX = 0, rowY = 0;
+    if (!listView_.translate_coordinates(*row, x, y, rowX, rowY)) return;
+    if (row->showMenuAt(rowX, rowY)) context->set_state(Gtk::EventSequenceState::CLAIMED);
+  });
+  listView_.add_controller(context);
   scroller_.set_child(listView_);
   scroller_.set_vexpand(true);
   scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
@@ -119,6 +145,12 @@ SidebarView::SidebarView(AppModel& model) : Gtk::Box(Gtk::Orientation::VERTICAL)
 
   // Each rename starts afresh. The rows are rebound for it even when the list has not been
   // rebuilt since the last one ended.
+  // The drop line and highlight follow the model's drag markers.
+  for (auto* signal : {&library.dropLanding.changed(), &library.dropInto.changed()})
+    watching_.push_back(signal->connect([this] {
+      for (auto* view : views_) view->followMarks();
+    }));
+
   watching_.push_back(library.renamingFolder.changed().connect([this] {
     const auto& renaming = model_.library.renamingFolder();
     if (renaming && *renaming == rename_->uid) return;
@@ -281,6 +313,21 @@ void SidebarView::fillStep() {
   if (boundViews() - before < step) resize(list_.size());
   applying_ = false;
   for (auto* view : views_) fill(*view, false);
+}
+
+SideRowView* SidebarView::rowAt(double x, double y, Gtk::Widget** picked) {
+  Gtk::Widget* at = listView_.pick(x, y);
+  if (picked) *picked = at;
+  for (; at && at != &listView_; at = at->get_parent())
+    if (auto* row = dynamic_cast<SideRowView*>(at)) return row;
+  return nullptr;
+}
+
+void SidebarView::hover(SideRowView* row) {
+  if (row == hovered_) return;
+  if (hovered_) hovered_->setHovering(false);
+  hovered_ = row;
+  if (row) row->setHovering(true);
 }
 
 SideRowView* SidebarView::focusedRow() {

@@ -47,6 +47,9 @@ class SidebarView : public Gtk::Box {
   void followMetrics();
   // The row whose widget, or something inside it, has the keyboard focus.
   SideRowView* focusedRow();
+  // The row at a point of the list, and the widget there; none between rows.
+  SideRowView* rowAt(double x, double y, Gtk::Widget** picked = nullptr);
+  void hover(SideRowView* row);
   // Shows the row at the view's position in it, unless it shows it already.
   void fill(SideRowView& view, bool always);
   // Sets the number of slots, adding or taking them at the end.
@@ -68,6 +71,7 @@ class SidebarView : public Gtk::Box {
   size_t slots_ = 0;
   SidebarList list_;
   std::vector<SideRowView*> views_;
+  SideRowView* hovered_ = nullptr;  // the row under the pointer
   bool applying_ = false;
   guint filling_ = 0;  // the tick callback filling the list in
   bool firstTick_ = true;

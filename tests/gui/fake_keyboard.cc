@@ -86,9 +86,9 @@ void FakeKeyboard::moveTo(Gtk::Widget& widget, double fx, double fy) {
   pointAt(widget, widget.get_width() * fx, widget.get_height() * fy);
 }
 
-void FakeKeyboard::press(bool down) {
+void FakeKeyboard::press(bool down, unsigned button) {
   auto* x = static_cast<Display*>(display_);
-  button_(x, 1, down ? True : False, 0);
+  button_(x, button, down ? True : False, 0);
   XFlush(x);
 }
 

@@ -37,9 +37,10 @@ class FakeKeyboard {
   void pointAt(Gtk::Widget& widget, double x, double y);
 
   // The pieces of a pointer drag: the pointer goes to a point of a shown widget given as
-  // fractions of its width and height, and the first button goes down or up there.
+  // fractions of its width and height, and the first button (or another) goes down or up
+  // there.
   void moveTo(Gtk::Widget& widget, double fx = 0.5, double fy = 0.5);
-  void press(bool down);
+  void press(bool down, unsigned button = 1);
 
  private:
   using FakeKey = int (*)(void* display, unsigned keycode, int press, unsigned long delay);

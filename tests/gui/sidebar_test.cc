@@ -1,7 +1,8 @@
 // The sidebar on the real model: the route follows the chosen row and the row of the route
 // shows selected, folders open and close and stay so after a restart, a folder is renamed in
-// place and its field outlives a rebuild of the list, the Menu key opens a row's menu, and a
-// save touches only the rows that changed.
+// place and its field outlives a rebuild of the list, the Menu key and a right click open a
+// row's menu, the row under the pointer shows its pin button, and a save touches only the
+// rows that changed.
 #include <giomm/menumodel.h>
 #include <gtkmm/popovermenu.h>
 
@@ -238,6 +239,67 @@ TEST_F(SidebarTest, TheMenuKeyOpensTheFocusedRowsMenu) {
     popped = nullptr;
   }
   listening.disconnect();
+}
+
+// The list watches the pointer and the right button for all its rows: each reaches the
+// row under the pointer, whichever row widgets the list has made.
+TEST_F(SidebarTest, ARightClickOpensTheMenuOfTheRowUnderThePointer) {
+  test::FakeKeyboard keyboard;
+  ASSERT_TRUE(keyboard.focus(*window_));
+  auto& nav = lib_.model->navigation;
+  choose("nav:log");
+  Gtk::Popover* popped = nullptr;
+  auto listening = PopupMenu::shown().connect([&](Gtk::Popover& p) { popped = &p; });
+  struct Case {
+    std::string row;
+    std::string first;  // the label of the menu's first entry
+  };
+  const Case cases[] = {
+      {"doc:recent:" + uid('a'), t("mac.menu.pin")},
+      {"doc:folder:" + uid('x') + ":" + uid('c'), t("mac.menu.pin")},
+      {"folder:" + uid('x'), t("mac.menu.rename_folder")},
+      {"doc:recent:" + uid('b'), t("mac.menu.pin")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    popped = nullptr;
+    SideRowView* row = waitShown(c.row);
+    ASSERT_TRUE(row);
+    keyboard.moveTo(*row, 0.3, 0.5);
+    keyboard.press(true, 3);
+    keyboard.press(false, 3);
+    ASSERT_TRUE(test::runUntil([&] { return popped && popped->get_visible(); })) << "a menu shows";
+    auto* menu = dynamic_cast<Gtk::PopoverMenu*>(popped);
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(firstLabel(*menu), c.first);
+    EXPECT_EQ(popped->get_parent(), row) << "the menu belongs to the row clicked";
+    EXPECT_EQ(nav.route(), Route::log) << "a right click does not choose the row";
+    popped->popdown();
+    ASSERT_TRUE(test::runUntil([&] { return !popped->get_visible(); }));
+  }
+  listening.disconnect();
+}
+
+// A draft row shows its pin button while the pointer is over it, and only then.
+TEST_F(SidebarTest, TheRowUnderThePointerShowsItsPinButton) {
+  test::FakeKeyboard keyboard;
+  ASSERT_TRUE(keyboard.focus(*window_));
+  auto pinShown = [](Gtk::Widget& row) {
+    for (auto* child = row.get_first_child(); child; child = child->get_next_sibling())
+      if (child->has_css_class("tvn-side-pin")) return child->get_visible();
+    return false;
+  };
+  SideRowView* a = waitShown("doc:recent:" + uid('a'));
+  SideRowView* b = waitShown("doc:recent:" + uid('b'));
+  ASSERT_TRUE(a && b);
+  keyboard.moveTo(*desk_);
+  keyboard.moveTo(*a, 0.3, 0.5);
+  EXPECT_TRUE(test::runUntil([&] { return pinShown(*a); })) << "over the first draft";
+  keyboard.moveTo(*b, 0.3, 0.5);
+  EXPECT_TRUE(test::runUntil([&] { return pinShown(*b) && !pinShown(*a); }))
+      << "over the second draft, not the first";
+  keyboard.moveTo(*desk_);
+  EXPECT_TRUE(test::runUntil([&] { return !pinShown(*a) && !pinShown(*b); })) << "off the list";
 }
 
 TEST_F(SidebarTest, ASaveTouchesOnlyTheRowsThatMoved) {

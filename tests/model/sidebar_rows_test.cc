@@ -301,6 +301,22 @@ TEST(SidebarInputFromModel, MatchesTheLibraryLists) {
   auto rows = sidebarRows(in);
   auto folderY = std::find_if(rows.begin(), rows.end(), [](auto& r) { return r.uid == uid('y'); });
   EXPECT_EQ(folderY->meta, "2") << "the archived draft is not counted";
+
+  // A pinned draft in a folder stands in both; a draft naming a folder that is gone stands
+  // in recent. The one pass agrees with each list read alone.
+  library.setPinned(uid('c'), true);
+  lib.exec("UPDATE docs SET folder = 'gone' WHERE uid = '" + uid('d') + "'");
+  library.docs = lib.model->store->list();
+  in = sidebarInput(*lib.model);
+  EXPECT_EQ(Library::letters(in.pinned), Library::letters(library.pinned()));
+  EXPECT_EQ(Library::letters(in.recent), Library::letters(library.recent()));
+  EXPECT_EQ(Library::letters(in.folderDocs[uid('y')]),
+            Library::letters(library.folderDocs(uid('y'))));
+  EXPECT_EQ(Library::letters(in.folderDocs[uid('y')]), "c");
+  EXPECT_NE(Library::letters(in.pinned).find('c'), std::string::npos);
+  EXPECT_EQ(Library::letters(in.recent).find('c'), std::string::npos);
+  EXPECT_NE(Library::letters(in.recent).find('d'), std::string::npos);
+  EXPECT_EQ(in.listedCount, 5);
   L10n::reset();
 }
 
