@@ -380,6 +380,31 @@ TEST_F(LogViewTest, ALongLogMakesRowsOnlyForWhatIsVisible) {
   EXPECT_LT(view_->lines().size(), 300u);
 }
 
+TEST_F(LogViewTest, TheMarginShowsTheMarksInOrderAndFollowsTheNote) {
+  seedLog();
+  show();
+  auto marks = [&](char letter) {
+    // The margin's words before the time.
+    NoteLine* row = line(letter);
+    if (!row) return std::string("(no row)");
+    const std::string shown = row->margin().shown();
+    const auto space = shown.rfind(' ');
+    return space == std::string::npos ? std::string() : shown.substr(0, space);
+  };
+  EXPECT_EQ(marks('c'), t("log.decision"));
+  EXPECT_EQ(marks('e'), "");
+  m.log.setNoteDecision(uid('e'), true);
+  settle();
+  EXPECT_EQ(marks('e'), t("log.decision")) << "the row follows its note";
+  m.log.setNoteDecision(uid('b'), true);
+  view_->state().filter.onlyDone = true;
+  view_->refresh();
+  EXPECT_EQ(marks('b'), t("log.done") + " " + t("log.decision"));
+  m.log.setNoteDecision(uid('b'), false);
+  settle();
+  EXPECT_EQ(marks('b'), t("log.done"));
+}
+
 TEST_F(LogViewTest, RowsFollowTheQueryWhileTheListReusesThem) {
   // More notes than the list keeps rows for, so that each query moves notes into rows that
   // showed others.
