@@ -380,5 +380,60 @@ TEST_F(LogViewTest, ALongLogMakesRowsOnlyForWhatIsVisible) {
   EXPECT_LT(view_->lines().size(), 300u);
 }
 
+TEST_F(LogViewTest, TheMarginShowsTheMarksInOrderAndFollowsTheNote) {
+  seedLog();
+  show();
+  auto marks = [&](char letter) {
+    // The margin's words before the time.
+    NoteLine* row = line(letter);
+    if (!row) return std::string("(no row)");
+    const std::string shown = row->margin().shown();
+    const auto space = shown.rfind(' ');
+    return space == std::string::npos ? std::string() : shown.substr(0, space);
+  };
+  EXPECT_EQ(marks('c'), t("log.decision"));
+  EXPECT_EQ(marks('e'), "");
+  m.log.setNoteDecision(uid('e'), true);
+  settle();
+  EXPECT_EQ(marks('e'), t("log.decision")) << "the row follows its note";
+  m.log.setNoteDecision(uid('b'), true);
+  view_->state().filter.onlyDone = true;
+  view_->refresh();
+  EXPECT_EQ(marks('b'), t("log.done") + " " + t("log.decision"));
+  m.log.setNoteDecision(uid('b'), false);
+  settle();
+  EXPECT_EQ(marks('b'), t("log.done"));
+}
+
+TEST_F(LogViewTest, RowsFollowTheQueryWhileTheListReusesThem) {
+  // More notes than the list keeps rows for, so that each query moves notes into rows that
+  // showed others.
+  for (int i = 0; i < 300; ++i) {
+    NoteChange change;
+    change.body = "note " + std::to_string(i) + (i % 3 == 0 ? " red" : "") +
+                  (i % 2 == 0 ? " #even" : " #odd");
+    ASSERT_TRUE(m.store->writeNote(Store::newUid(), change, 1, 1000 + i));
+  }
+  m.log.reload();
+  show();
+  view_->openSearch();
+  settle();
+  for (const char* query : {"red", "", "odd", "red", "note 29", "", "even"}) {
+    SCOPED_TRACE(query);
+    view_->searchField().set_text(query);
+    settle();
+    const auto& shown = view_->shown();
+    const auto lines = view_->lines();
+    ASSERT_FALSE(lines.empty());
+    ASSERT_LE(lines.size(), shown.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+      ASSERT_EQ(lines[i]->args().note.uid, shown[i].uid) << "row " << i;
+      const auto paragraphs = lines[i]->paragraphs();
+      ASSERT_EQ(paragraphs.size(), 1u);
+      EXPECT_EQ(paragraphs[0]->get_text().raw(), shown[i].body) << "row " << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tvn::testing

@@ -230,13 +230,23 @@ void LogFonts::use(Gtk::Widget& widget) const {
 
 int LogFonts::lineHeight(const Glib::RefPtr<Pango::Context>& context) const {
   const Pango::FontDescription current = face();
+  // Every row of a long list asks, with the same fonts: the last answer serves while the
+  // font map, the language and the face stay.
+  PangoFontMap* map = pango_context_get_font_map(context->gobj());
+  PangoLanguage* language = pango_context_get_language(context->gobj());
+  const guint faceHash = current.hash();
+  if (lastHeight_ && lastHeight_->map->gobj() == map && lastHeight_->language == language &&
+      lastHeight_->face == faceHash)
+    return lastHeight_->height;
   PangoFontMetrics* metrics = pango_context_get_metrics(context->gobj(), current.gobj(), nullptr);
   if (!metrics) return static_cast<int>(std::ceil(kSize * 1.2));
   int height = pango_font_metrics_get_height(metrics);
   if (height <= 0)
     height = pango_font_metrics_get_ascent(metrics) + pango_font_metrics_get_descent(metrics);
   pango_font_metrics_unref(metrics);
-  return static_cast<int>(std::ceil(static_cast<double>(height) / PANGO_SCALE));
+  const int pixels = static_cast<int>(std::ceil(static_cast<double>(height) / PANGO_SCALE));
+  lastHeight_ = LastHeight{Glib::wrap(map, true), language, faceHash, pixels};
+  return pixels;
 }
 
 }  // namespace tvn

@@ -65,6 +65,13 @@ class LogFonts {
   std::optional<Pango::FontDescription> cjk_;
   Glib::RefPtr<Pango::FontMap> fontMap_;
   sigc::signal<void()> changed_;
+  struct LastHeight {
+    Glib::RefPtr<Pango::FontMap> map;  // held, so that its address names it
+    const void* language = nullptr;    // interned by Pango for the process
+    guint face = 0;
+    int height = 0;
+  };
+  mutable std::optional<LastHeight> lastHeight_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -43,6 +43,18 @@ void releaseFocus(Gtk::Widget& going) {
 
 }  // namespace
 
+// An item of the list: the uid of the note its row shows ("" for the head).
+class LogView::Item : public Glib::Object {
+ public:
+  static Glib::RefPtr<Item> create(std::string uid) {
+    return Glib::make_refptr_for_instance(new Item(std::move(uid)));
+  }
+  std::string uid;
+
+ private:
+  explicit Item(std::string id) : Glib::ObjectBase(typeid(Item)), uid(std::move(id)) {}
+};
+
 LogView::LogView(AppModel& model) : model_(model), send_([this] { save(); }) {
   handlers_.onTag = [this](const std::string& tag) {
     state_.addTag(tag);
@@ -201,7 +213,7 @@ void LogView::build() {
   header_.set_margin_top(30);
 
   // ---- The list ----
-  items_ = Gtk::StringList::create({});
+  items_ = Gio::ListStore<Item>::create();
   auto factory = Gtk::SignalListItemFactory::create();
   factory->signal_setup().connect(
       [this](const Glib::RefPtr<Gtk::ListItem>& item) { setupItem(item); });
@@ -546,12 +558,68 @@ void LogView::refreshList() {
   while (back < ids.size() - front && back < itemIds_.size() - front &&
          ids[ids.size() - 1 - back] == itemIds_[itemIds_.size() - 1 - back])
     ++back;
-  const auto removed = static_cast<guint>(itemIds_.size() - front - back);
-  std::vector<Glib::ustring> added(ids.begin() + static_cast<std::ptrdiff_t>(front),
-                                   ids.end() - static_cast<std::ptrdiff_t>(back));
-  itemIds_ = std::move(ids);
-  if (removed > 0 || !added.empty()) items_->splice(static_cast<guint>(front), removed, added);
-  // Rows that stayed show the same note, but what the page says about it may have changed.
+  const size_t removedEnd = itemIds_.size() - back;
+  const size_t addedEnd = ids.size() - back;
+  if (front < removedEnd || front < addedEnd) {
+    // Rows show the note at their position, whatever the item. The list keeps a row for an
+    // item it finds again after the change, so within the changed part the positions where
+    // the list has rows now take items that have rows: the note's own where it has one, else
+    // one of a note that leaves those positions. Elsewhere a note keeps its item, or gets a
+    // new one.
+    std::set<GObject*> onScreen;
+    size_t low = SIZE_MAX, high = 0;
+    for (auto& [item, line] : bound_) {
+      if (auto object = item->get_item()) onScreen.insert(object->gobj());
+      const guint position = item->get_position();
+      if (position == GTK_INVALID_LIST_POSITION) continue;
+      low = std::min<size_t>(low, position);
+      high = std::max<size_t>(high, position);
+    }
+    auto hasRow = [&](const Glib::RefPtr<Item>& item) {
+      return onScreen.contains(G_OBJECT(item->gobj()));
+    };
+    auto inView = [&](size_t position) { return position >= low && position <= high; };
+    std::map<std::string_view, Glib::RefPtr<Item>> before;
+    for (size_t i = front; i < removedEnd; ++i) before.emplace(itemIds_[i], itemObjects_[i]);
+    std::vector<Glib::RefPtr<Item>> added(addedEnd - front);
+    std::set<Item*> taken;
+    for (size_t i = front; i < addedEnd; ++i) {
+      auto it = before.find(ids[i]);
+      if (inView(i) && it != before.end() && hasRow(it->second)) {
+        added[i - front] = it->second;
+        taken.insert(it->second.get());
+      }
+    }
+    std::vector<Glib::RefPtr<Item>> free;
+    for (size_t i = front; i < removedEnd; ++i)
+      if (hasRow(itemObjects_[i]) && !taken.contains(itemObjects_[i].get()))
+        free.push_back(itemObjects_[i]);
+    auto nextFree = free.begin();
+    for (size_t i = front; i < addedEnd && nextFree != free.end(); ++i) {
+      if (!inView(i) || added[i - front]) continue;
+      added[i - front] = *nextFree++;
+      taken.insert(added[i - front].get());
+    }
+    for (size_t i = front; i < addedEnd; ++i) {
+      if (added[i - front]) continue;
+      auto it = before.find(ids[i]);
+      if (it != before.end() && !taken.contains(it->second.get()))
+        added[i - front] = it->second;
+      else
+        added[i - front] = Item::create(ids[i]);
+    }
+    for (size_t i = 0; i < added.size(); ++i) added[i]->uid = ids[front + i];
+    std::vector<Glib::RefPtr<Item>> objects(
+        itemObjects_.begin(), itemObjects_.begin() + static_cast<std::ptrdiff_t>(front));
+    objects.insert(objects.end(), added.begin(), added.end());
+    objects.insert(objects.end(), itemObjects_.begin() + static_cast<std::ptrdiff_t>(removedEnd),
+                   itemObjects_.end());
+    itemIds_ = std::move(ids);
+    itemObjects_ = std::move(objects);
+    items_->splice(static_cast<guint>(front), static_cast<guint>(removedEnd - front), added);
+  }
+  // Rows show the note at their position: rows that stayed, and rows whose item now stands
+  // for another note, are given what the page says about it now.
   for (auto& [item, line] : bound_) {
     const guint position = item->get_position();
     if (position == GTK_INVALID_LIST_POSITION || position == 0 || position > shown_.size())
@@ -564,8 +632,13 @@ void LogView::setupItem(const Glib::RefPtr<Gtk::ListItem>& item) {
   item->set_activatable(false);
   item->set_selectable(false);
   Row row;
-  row.line = std::make_unique<NoteLine>(model_, handlers_);
-  row.column = std::make_unique<LogColumn>(*row.line);
+  if (!spare_.empty()) {
+    row = std::move(spare_.back());
+    spare_.pop_back();
+  } else {
+    row.line = std::make_unique<NoteLine>(model_, handlers_);
+    row.column = std::make_unique<LogColumn>(*row.line);
+  }
   rows_[item.get()] = std::move(row);
 }
 
@@ -573,7 +646,13 @@ void LogView::teardownItem(const Glib::RefPtr<Gtk::ListItem>& item) {
   if (item.get() == headerItem_) headerItem_ = nullptr;
   bound_.erase(item.get());
   item->unset_child();
-  rows_.erase(item.get());
+  auto found = rows_.find(item.get());
+  if (found == rows_.end()) return;
+  if (spare_.size() < kSpareRows && found->second.line) {
+    found->second.line->setHovering(false);
+    spare_.push_back(std::move(found->second));
+  }
+  rows_.erase(found);
 }
 
 void LogView::bindItem(const Glib::RefPtr<Gtk::ListItem>& item) {

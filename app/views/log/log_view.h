@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include <giomm/liststore.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
@@ -23,7 +24,6 @@
 #include <gtkmm/revealer.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/stack.h>
-#include <gtkmm/stringlist.h>
 
 #include "log/log_page.h"
 #include "views/log/flow_chips.h"
@@ -119,16 +119,25 @@ class LogView : public Gtk::Overlay {
 
   Gtk::Stack stack_;
   Gtk::ScrolledWindow scroller_;
-  Glib::RefPtr<Gtk::StringList> items_;
+  // The list's items: the head, then one per shown note. An item stands for a row on
+  // screen rather than for a note for good: a note that stays shown keeps its item, and one
+  // newly shown takes over the item of a note that left, so the list keeps the row widget
+  // that item had (rows show what is at their position, see refreshList).
+  class Item;
+  Glib::RefPtr<Gio::ListStore<Item>> items_;
   std::vector<std::string> itemIds_;
+  std::vector<Glib::RefPtr<Item>> itemObjects_;
   Gtk::ListView list_;
   // The row of each list item, held here rather than left to GTK: a row is a container of
-  // its own and goes with its children unparented first.
+  // its own and goes with its children unparented first. Rows the list lets go of wait in
+  // `spare_` for the next item it makes, so that scrolling does not build rows over again.
   struct Row {
     std::unique_ptr<NoteLine> line;
     std::unique_ptr<LogColumn> column;
   };
+  static constexpr size_t kSpareRows = 64;
   std::map<Gtk::ListItem*, Row> rows_;
+  std::vector<Row> spare_;
   std::map<Gtk::ListItem*, NoteLine*> bound_;
   Gtk::ListItem* headerItem_ = nullptr;
 

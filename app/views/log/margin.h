@@ -20,8 +20,12 @@ class Margin : public Gtk::Box {
   Gtk::Label& timeLabel() { return time_; }
 
  private:
-  Gtk::Label done_;
-  Gtk::Label decision_;
+  // The done and decision labels are made when first shown (managed children, before the
+  // time): most notes have neither.
+  Gtk::Label& made(Gtk::Label*& label, Gtk::Label* after);
+
+  Gtk::Label* done_ = nullptr;
+  Gtk::Label* decision_ = nullptr;
   Gtk::Label time_;
 };
 

@@ -5,6 +5,7 @@
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/image.h>
+#include <gtkmm/tooltip.h>
 #include <pangomm/attrlist.h>
 
 #include <algorithm>
@@ -60,6 +61,18 @@ Pango::AttrList attributesOf(const std::string& paragraph, bool chinesePunctuati
   return attributes;
 }
 
+// A tooltip whose text is looked up when it is about to show: the rows of a long list are
+// many, and a tooltip is seldom shown.
+void tipOnDemand(Gtk::Widget& widget, const char* key) {
+  widget.set_has_tooltip(true);
+  widget.signal_query_tooltip().connect(
+      [key](int, int, bool, const Glib::RefPtr<Gtk::Tooltip>& tip) {
+        tip->set_text(t(key));
+        return true;
+      },
+      false);
+}
+
 }  // namespace
 
 NoteLine::NoteLine(AppModel& model, const NoteLineHandlers& handlers)
@@ -67,8 +80,6 @@ NoteLine::NoteLine(AppModel& model, const NoteLineHandlers& handlers)
   add_css_class("tvn-note-line");
   set_overflow(Gtk::Overflow::VISIBLE);
 
-  day_.add_css_class("tvn-log-day");
-  day_.set_parent(*this);
   row_.set_parent(*this);
 
   row_.setMargin(margin_);
@@ -80,7 +91,7 @@ NoteLine::NoteLine(AppModel& model, const NoteLineHandlers& handlers)
   more_.add_css_class("flat");
   more_.add_css_class("tvn-note-more");
   more_.set_size_request(28, 28);
-  more_.set_tooltip_text(t("log.more"));
+  tipOnDemand(more_, "log.more");
   accessible::label(more_, t("log.more"));
   more_.set_opacity(0);
   more_.signal_clicked().connect([this] { popMenu(&more_); });
@@ -134,7 +145,7 @@ NoteLine::NoteLine(AppModel& model, const NoteLineHandlers& handlers)
 NoteLine::~NoteLine() {
   *alive_ = false;
   fontsChanged_.disconnect();
-  day_.unparent();
+  if (day_) day_->unparent();
   row_.unparent();
 }
 
@@ -161,11 +172,12 @@ void NoteLine::set(const NoteLineArgs& args, const std::map<std::string, Matter>
   menuKeys_ = noteMenu(args.note, args.off, args.inMatter, matters, model_.log.notes().size());
   if (same) return;
 
-  day_.set_visible(args.newDay);
+  if (day_) day_->set_visible(false);
   if (args.newDay) {
-    auto calendar = model_.log.logCalendar();
-    day_.set_visible(calendar != nullptr);
-    if (calendar) day_.set_text(dayHeading(args.note.at, *calendar, NotesLog::nowMilliseconds()));
+    if (auto calendar = model_.log.logCalendar()) {
+      dayLabel().set_visible(true);
+      day_->set_text(dayHeading(args.note.at, *calendar, NotesLog::nowMilliseconds()));
+    }
   }
   // The time in whole seconds, as the note's moment is shown.
   margin_.set(model_.log.shortTime(args.note.at / 1000 * 1000), args.note.decision,
@@ -253,7 +265,7 @@ Gtk::Button& NoteLine::hint() {
   hint_->add_css_class("tvn-note-hint");
   hint_->set_halign(Gtk::Align::START);
   hint_->set_margin_top(6);
-  hint_->set_tooltip_text(t("log.open_thread"));
+  tipOnDemand(*hint_, "log.open_thread");
   hint_->set_visible(false);
   auto* hintBox = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
   auto* icon = Gtk::make_managed<Gtk::Image>();
@@ -272,6 +284,15 @@ Gtk::Button& NoteLine::hint() {
   });
   content_.append(*hint_);
   return *hint_;
+}
+
+Gtk::Label& NoteLine::dayLabel() {
+  if (day_) return *day_;
+  day_ = Gtk::make_managed<Gtk::Label>();
+  day_->add_css_class("tvn-log-day");
+  day_->set_visible(false);
+  day_->insert_before(*this, row_);
+  return *day_;
 }
 
 std::vector<Gtk::Label*> NoteLine::paragraphs() {
@@ -386,15 +407,15 @@ void NoteLine::measure_vfunc(Gtk::Orientation orientation, int forSize, int& min
 void NoteLine::size_allocate_vfunc(int width, int height, int) {
   const int top = topSpace();
   row_.size_allocate(Gtk::Allocation(0, top, width, std::max(0, height - top - spacing_.pad)), -1);
-  if (!day_.get_visible()) return;
+  if (!day_ || !day_->get_visible()) return;
   int min = 0, dayWidth = 0, dayHeight = 0, b1 = -1, b2 = -1;
-  day_.measure(Gtk::Orientation::HORIZONTAL, -1, min, dayWidth, b1, b2);
-  day_.measure(Gtk::Orientation::VERTICAL, dayWidth, min, dayHeight, b1, b2);
+  day_->measure(Gtk::Orientation::HORIZONTAL, -1, min, dayWidth, b1, b2);
+  day_->measure(Gtk::Orientation::VERTICAL, dayWidth, min, dayHeight, b1, b2);
   int timeHeight = 0;
   margin_.measure(Gtk::Orientation::VERTICAL, -1, min, timeHeight, b1, b2);
   // Above the time line, right-aligned with it, its foot 17 pixels above the line's foot.
   const int y = std::max(0, top + timeHeight - 17 - dayHeight);
-  day_.size_allocate(Gtk::Allocation(LogRow::kMarginWidth - dayWidth, y, dayWidth, dayHeight), -1);
+  day_->size_allocate(Gtk::Allocation(LogRow::kMarginWidth - dayWidth, y, dayWidth, dayHeight), -1);
 }
 
 }  // namespace tvn

@@ -68,7 +68,8 @@ class NoteLine : public Gtk::Widget {
   void controlClick();
 
   Margin& margin() { return margin_; }
-  Gtk::Label& dayLabel() { return day_; }
+  // The day heading, made when first needed: most rows have none.
+  Gtk::Label& dayLabel();
   // The hint, made when first needed: most notes have none.
   Gtk::Button& hint();
   Gtk::Button& more() { return more_; }
@@ -104,7 +105,7 @@ class NoteLine : public Gtk::Widget {
   bool hovering_ = false;
   std::string hintKey_;
 
-  Gtk::Label day_;
+  Gtk::Label* day_ = nullptr;  // managed, a child of this row
   LogRow row_;
   Margin margin_;
   Gtk::Box content_{Gtk::Orientation::VERTICAL};
