@@ -226,7 +226,7 @@ constexpr std::string_view kUsageCss = lines(R"css(
 
 // The notes log: its head, chips, bars, composer and note rows.
 constexpr std::string_view kLogCss = lines(R"css(
-.tvn-log listview.tvn-log-list { background: none; padding-bottom: 120px; }
+.tvn-log listview.tvn-log-list { background: none; }
 .tvn-log listview.tvn-log-list > row { padding: 0; background: none; }
 .tvn-log-title { font-size: 26px; font-weight: 600; letter-spacing: -0.2px; }
 entry.tvn-log-search { font-size: 18px; background: none; box-shadow: none; padding: 0; min-height: 0; }

@@ -197,6 +197,38 @@ BENCHMARK(BM_SidebarFirstFrame)
     ->Repetitions(3)
     ->ReportAggregatesOnly();
 
+// The sidebar alone: built into a window already on screen, to the frame that shows it, so
+// that the window's own making and first drawing are not counted.
+void BM_SidebarFirstFrameInShownWindow(benchmark::State& state) {
+  auto& lib = library();
+  Gtk::Window window;
+  window.set_default_size(276, 900);
+  window.present();
+  FrameTimer frames(window);
+  frames.next();
+  size_t rows = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    auto* view = Gtk::make_managed<SidebarView>(*lib.model);
+    window.set_child(*view);
+    const auto built = Clock::now() - start;
+    state.SetIterationTime(seconds(built + frames.next()));
+    rows = view->rowCount();
+    state.PauseTiming();
+    window.unset_child();
+    runUntil([] { return !Glib::MainContext::get_default()->pending(); }, 2000);
+    frames.next();
+    state.ResumeTiming();
+  }
+  state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_SidebarFirstFrameInShownWindow)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly();
+
 void BM_SidebarFolderToggle(benchmark::State& state) {
   auto& lib = library();
   Shown shown(*lib.model);

@@ -14,6 +14,7 @@
 #include "views/log/matter_view.h"
 #include "views/log/note_field.h"
 #include "views/log/note_line.h"
+#include "views/stylesheet.h"
 
 namespace tvn::testing {
 namespace {
@@ -378,6 +379,44 @@ TEST_F(LogViewTest, ALongLogMakesRowsOnlyForWhatIsVisible) {
   // GTK keeps a bounded number of rows around the visible ones (about 200 in GTK 4.8), never
   // one per note.
   EXPECT_LT(view_->lines().size(), 300u);
+}
+
+TEST_F(LogViewTest, TheRowsFillThePageAndTheLastHasRoomUnderIt) {
+  // Under the application's stylesheet the rows reach the page's bottom edge; scrolled to
+  // the end, the last note stands above the room where the choose bar floats.
+  Stylesheet::install();
+  for (int i = 0; i < 60; ++i) {
+    NoteChange change;
+    change.body = "note " + std::to_string(i);
+    ASSERT_TRUE(m.store->writeNote(Store::newUid(), change, 1, 1000 + i));
+  }
+  m.log.reload();
+  show();
+  auto& list = view_->list();
+  auto* scroller = list.get_parent();
+  ASSERT_NE(scroller, nullptr);
+  EXPECT_EQ(list.get_height(), scroller->get_height());
+  auto* low = list.pick(list.get_width() / 2.0, list.get_height() - 20.0);
+  ASSERT_NE(low, nullptr);
+  EXPECT_NE(low, &list);
+
+  auto adjustment = list.get_vadjustment();
+  NoteLine* last = nullptr;
+  double x = 0;
+  double y = 0;
+  auto atEnd = [&] {
+    const double end = adjustment->get_upper() - adjustment->get_page_size();
+    if (adjustment->get_value() < end) adjustment->set_value(end);
+    settle();
+    auto lines = view_->lines();
+    last = lines.empty() ? nullptr : lines.back();
+    return last && last->args().note.uid == view_->shown().back().uid && last->get_mapped() &&
+           adjustment->get_value() >= end &&
+           last->translate_coordinates(list, 0, last->get_height(), x, y);
+  };
+  ASSERT_TRUE(test::runUntil(atEnd));
+  EXPECT_GT(y, list.get_height() - 140.0);
+  EXPECT_LE(y, list.get_height() - 110.0);
 }
 
 TEST_F(LogViewTest, TheMarginShowsTheMarksInOrderAndFollowsTheNote) {

@@ -25,6 +25,8 @@ constexpr int kHeadBelow = 26;
 constexpr int kChipsBelow = 28;
 constexpr int kPickBelow = 22;
 constexpr int kComposerBelow = 44;
+// Room to scroll under the last row, so that the choose bar never covers it.
+constexpr int kEndSpace = 120;
 
 Gtk::Image* icon(const char* name, int size) {
   auto* image = Gtk::make_managed<Gtk::Image>();
@@ -620,12 +622,22 @@ void LogView::refreshList() {
   }
   // Rows show the note at their position: rows that stayed, and rows whose item now stands
   // for another note, are given what the page says about it now.
+  if (headerItem_) markEnd(*headerItem_);
   for (auto& [item, line] : bound_) {
+    markEnd(*item);
     const guint position = item->get_position();
     if (position == GTK_INVALID_LIST_POSITION || position == 0 || position > shown_.size())
       continue;
     line->set(argsAt(position - 1), threads_);
   }
+}
+
+void LogView::markEnd(Gtk::ListItem& item) {
+  // The column's room below its last row is that row's margin: the list lays its rows out
+  // only within its own content box, so padding there would never scroll.
+  auto* child = item.get_child();
+  if (!child) return;
+  child->set_margin_bottom(item.get_position() == shown_.size() ? kEndSpace : 0);
 }
 
 void LogView::setupItem(const Glib::RefPtr<Gtk::ListItem>& item) {
@@ -661,12 +673,14 @@ void LogView::bindItem(const Glib::RefPtr<Gtk::ListItem>& item) {
     if (headerItem_ && headerItem_ != item.get()) headerItem_->unset_child();
     headerItem_ = item.get();
     item->set_child(headerColumn_);
+    markEnd(*item);
     return;
   }
   auto found = rows_.find(item.get());
   if (found == rows_.end()) return;
   Row& row = found->second;
   if (item->get_child() != row.column.get()) item->set_child(*row.column);
+  markEnd(*item);
   bound_[item.get()] = row.line.get();
   if (position <= shown_.size()) row.line->set(argsAt(position - 1), threads_);
 }

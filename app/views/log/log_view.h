@@ -86,6 +86,8 @@ class LogView : public Gtk::Overlay {
   void setupItem(const Glib::RefPtr<Gtk::ListItem>& item);
   void teardownItem(const Glib::RefPtr<Gtk::ListItem>& item);
   void bindItem(const Glib::RefPtr<Gtk::ListItem>& item);
+  // Gives the item in the last place the room under it.
+  void markEnd(Gtk::ListItem& item);
   void unbindItem(const Glib::RefPtr<Gtk::ListItem>& item);
   NoteLineArgs argsAt(size_t index) const;
   void refreshHeader(const std::vector<NoteRow>& notes);
