@@ -498,33 +498,14 @@ TEST_F(DraftsViewTest, TheListFillsThePageAndLeavesRoomUnderItsLastRow) {
   for (char c = 'A'; c <= 'Z'; ++c) shelf.add(c, 500 + (c - 'A') * 10);
   shelf.settle();
   auto& list = view->list();
-  auto* scroller = list.get_parent();
-  ASSERT_NE(scroller, nullptr);
   ASSERT_TRUE(test::runUntil(
       [&] { return g_list_model_get_n_items(G_LIST_MODEL(list.get_model()->gobj())) == 52; }));
   settle();
-  EXPECT_EQ(list.get_height(), scroller->get_height());
-  // A row drawn near the bottom edge: the list's rows fill its whole height.
-  auto* low = list.pick(list.get_width() / 2.0, list.get_height() - 20.0);
-  ASSERT_NE(low, nullptr);
-  EXPECT_NE(low, &list);
-
-  // The list learns its rows' heights as it scrolls: to the end until the end stays put.
-  auto adjustment = list.get_vadjustment();
-  auto* last = view->rowOf(uid('A'));
-  ASSERT_NE(last, nullptr);
-  double x = 0;
-  double y = 0;
-  auto atEnd = [&] {
-    const double end = adjustment->get_upper() - adjustment->get_page_size();
-    if (adjustment->get_value() < end) adjustment->set_value(end);
-    settle();
-    return last->get_mapped() && adjustment->get_value() >= end &&
-           last->translate_coordinates(list, 0, last->get_height(), x, y);
-  };
-  ASSERT_TRUE(test::runUntil(atEnd));
-  EXPECT_GT(y, list.get_height() - 130.0);
-  EXPECT_LE(y, list.get_height() - 100.0);
+  EXPECT_TRUE(test::rowsReachTheBottom(list));
+  const auto y = test::bottomAtTheEnd(list, [&] { return view->rowOf(uid('A')); });
+  ASSERT_TRUE(y);
+  EXPECT_GT(*y, list.get_height() - 130.0);
+  EXPECT_LE(*y, list.get_height() - 100.0);
   EXPECT_EQ(view->rowOf(uid('B'))->get_margin_bottom(), 0);
 }
 

@@ -1,5 +1,7 @@
 #include "gui_support.h"
 
+#include <gtkmm/scrollable.h>
+
 #include <glibmm/main.h>
 
 #include <variant>
@@ -13,6 +15,31 @@ bool runUntil(const std::function<bool()>& done, int milliseconds) {
     if (!context->iteration(false)) g_usleep(1000);
   }
   return done();
+}
+
+bool rowsReachTheBottom(Gtk::Widget& list) {
+  auto* scroller = list.get_parent();
+  if (!scroller || list.get_height() != scroller->get_height()) return false;
+  auto* low = list.pick(list.get_width() / 2.0, list.get_height() - 20.0);
+  return low && low != &list;
+}
+
+std::optional<double> bottomAtTheEnd(Gtk::Widget& list, const std::function<Gtk::Widget*()>& last) {
+  auto* scrollable = dynamic_cast<Gtk::Scrollable*>(&list);
+  if (!scrollable) return std::nullopt;
+  auto adjustment = scrollable->get_vadjustment();
+  double y = 0;
+  auto atEnd = [&] {
+    const double end = adjustment->get_upper() - adjustment->get_page_size();
+    if (adjustment->get_value() < end) adjustment->set_value(end);
+    runUntil([] { return !g_main_context_pending(nullptr); }, 2000);
+    auto* widget = last();
+    double x = 0;
+    return widget && widget->get_mapped() && adjustment->get_value() >= end &&
+           widget->translate_coordinates(list, 0, widget->get_height(), x, y);
+  };
+  if (!runUntil(atEnd)) return std::nullopt;
+  return y;
 }
 
 std::string fixtureRoot() {

@@ -393,30 +393,15 @@ TEST_F(LogViewTest, TheRowsFillThePageAndTheLastHasRoomUnderIt) {
   m.log.reload();
   show();
   auto& list = view_->list();
-  auto* scroller = list.get_parent();
-  ASSERT_NE(scroller, nullptr);
-  EXPECT_EQ(list.get_height(), scroller->get_height());
-  auto* low = list.pick(list.get_width() / 2.0, list.get_height() - 20.0);
-  ASSERT_NE(low, nullptr);
-  EXPECT_NE(low, &list);
-
-  auto adjustment = list.get_vadjustment();
-  NoteLine* last = nullptr;
-  double x = 0;
-  double y = 0;
-  auto atEnd = [&] {
-    const double end = adjustment->get_upper() - adjustment->get_page_size();
-    if (adjustment->get_value() < end) adjustment->set_value(end);
-    settle();
+  EXPECT_TRUE(test::rowsReachTheBottom(list));
+  const auto y = test::bottomAtTheEnd(list, [&]() -> Gtk::Widget* {
     auto lines = view_->lines();
-    last = lines.empty() ? nullptr : lines.back();
-    return last && last->args().note.uid == view_->shown().back().uid && last->get_mapped() &&
-           adjustment->get_value() >= end &&
-           last->translate_coordinates(list, 0, last->get_height(), x, y);
-  };
-  ASSERT_TRUE(test::runUntil(atEnd));
-  EXPECT_GT(y, list.get_height() - 140.0);
-  EXPECT_LE(y, list.get_height() - 110.0);
+    if (lines.empty() || lines.back()->args().note.uid != view_->shown().back().uid) return nullptr;
+    return lines.back();
+  });
+  ASSERT_TRUE(y);
+  EXPECT_GT(*y, list.get_height() - 140.0);
+  EXPECT_LE(*y, list.get_height() - 110.0);
 }
 
 TEST_F(LogViewTest, TheMarginShowsTheMarksInOrderAndFollowsTheNote) {
