@@ -381,6 +381,31 @@ TEST_F(LogViewTest, ALongLogMakesRowsOnlyForWhatIsVisible) {
   EXPECT_LT(view_->lines().size(), 300u);
 }
 
+TEST_F(LogViewTest, SettingTheWholeQueryFiltersOnce) {
+  // A query put in at once (pasted, or set by the page) lists once: the log does not show
+  // every note for the moment the field is empty.
+  seedLog();
+  show();
+  view_->openSearch();
+  settle();
+  view_->searchField().set_text("train");
+  EXPECT_EQ(rows(), "ca");
+  // The list's length after each change it reports.
+  std::vector<guint> sizes;
+  auto* model = G_LIST_MODEL(view_->list().get_model()->gobj());
+  auto note = +[](GListModel* changed, guint, guint, guint, gpointer data) {
+    static_cast<std::vector<guint>*>(data)->push_back(g_list_model_get_n_items(changed));
+  };
+  const gulong watch = g_signal_connect(model, "items-changed", G_CALLBACK(note), &sizes);
+  view_->searchField().set_text("trip");
+  EXPECT_EQ(rows(), "pca");
+  view_->searchField().set_text("book");
+  g_signal_handler_disconnect(model, watch);
+  EXPECT_EQ(rows(), "a");
+  // The whole log is six items: the head and five notes.
+  for (auto size : sizes) EXPECT_LE(size, 4u) << "the whole log was listed in between";
+}
+
 TEST_F(LogViewTest, TheRowsFillThePageAndTheLastHasRoomUnderIt) {
   // Under the application's stylesheet the rows reach the page's bottom edge; scrolled to
   // the end, the last note stands above the room where the choose bar floats.

@@ -136,7 +136,9 @@ void LogView::build() {
   search_.set_placeholder_text(t("log.search"));
   search_.add_css_class("tvn-log-search");
   search_.set_has_frame(false);
-  search_.signal_changed().connect([this] {
+  // The text's notice rather than each edit's: setting the whole text at once is one change,
+  // not an emptied field followed by a filled one.
+  search_.property_text().signal_changed().connect([this] {
     if (settingQuery_) return;
     state_.filter.query = search_.get_text();
     refresh();
