@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <future>
 #include <utility>
 
 #include "account/account.h"
@@ -90,32 +91,27 @@ void AppModel::init() {
   Timing::mark("model.store");
   opened->purgeTrash(kTrashAge);
   auto loadedPrefs = Prefs::load();
-  auto list = opened->list();
 
-  auto isLive = [&](const std::string& uid) {
-    return std::any_of(list.begin(), list.end(),
-                       [&](const DocRow& d) { return d.uid == uid && !d.deletedAt; });
-  };
+  // The whole list is read on a thread of its own while the editor's web view is made; it
+  // is taken only if nothing wrote to the file meanwhile, and read here again otherwise.
+  // Waiting for it below is never longer than reading it here would be.
+  auto listedAt = opened->version();
+  auto listing =
+      std::async(std::launch::async, [file = opened->url()] { return Store::listFile(file); });
+
   std::string current;
-  if (auto last = Defaults::getString("lastUid"); last && isLive(*last)) {
-    current = *last;
-  } else if (auto live = std::find_if(list.begin(), list.end(),
-                                      [](const DocRow& d) { return !d.deletedAt; });
-             live != list.end()) {
-    current = live->uid;
-  } else {
-    current = Store::newUid();
+  if (auto last = Defaults::getString("lastUid"); last && Store::isUid(*last)) {
+    if (auto row = opened->rowFor(*last); row && !row->deletedAt) current = *last;
   }
+  if (current.empty()) current = opened->newestLiveUid().value_or(Store::newUid());
 
   sync.account.init(loaded);
   store = std::move(opened);
   preferences.prefs.init(loadedPrefs);
-  library.docs.init(std::move(list));
   library.folders.init(store->folders());
   navigation.currentUid.init(current);
   preferences.keepRunning.init(Defaults::getBool("keepRunning").value_or(true));
   sync.syncStatus.init(loaded ? SyncStatus::synced : SyncStatus::local);
-  Timing::mark("model.list");
 
   // The resume state is one-shot: it is removed as soon as it is read, used or not.
   if (Defaults::contains("resume")) {
@@ -137,6 +133,11 @@ void AppModel::init() {
         session.bootInputs(first, session.startPlace_), [this] { return session.currentBoot(); },
         session.links());
   Timing::mark("model.webview");
+
+  auto list = listing.get();
+  if (!list || !listedAt || store->version() != listedAt) list = store->list();
+  library.docs.init(std::move(*list));
+  Timing::mark("model.list");
 
   if (const DocRow* row = library.docRow(current)) {
     navigation.liveTitle.init(row->title);

@@ -18,10 +18,13 @@ bool runUntil(const std::function<bool()>& done, int milliseconds) {
 }
 
 bool rowsReachTheBottom(Gtk::Widget& list) {
-  auto* scroller = list.get_parent();
-  if (!scroller || list.get_height() != scroller->get_height()) return false;
-  auto* low = list.pick(list.get_width() / 2.0, list.get_height() - 20.0);
-  return low && low != &list;
+  // Waited for: a loaded machine may lay the page out over several frames.
+  return runUntil([&] {
+    auto* scroller = list.get_parent();
+    if (!scroller || list.get_height() != scroller->get_height()) return false;
+    auto* low = list.pick(list.get_width() / 2.0, list.get_height() - 20.0);
+    return low && low != &list;
+  });
 }
 
 std::optional<double> bottomAtTheEnd(Gtk::Widget& list, const std::function<Gtk::Widget*()>& last) {

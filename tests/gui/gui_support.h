@@ -18,8 +18,8 @@ namespace tvn::test {
 // Runs the main loop until `done` or the time is up; returns `done()`.
 bool runUntil(const std::function<bool()>& done, int milliseconds = 15000);
 
-// For a list in its scrolled window: whether its rows are drawn down to its bottom edge
-// (the list takes the scroller's whole height and a row stands 20 pixels above its edge).
+// For a list in its scrolled window: whether its rows come to be drawn down to its bottom
+// edge (the list takes the scroller's whole height and a row stands 20 pixels above its edge).
 bool rowsReachTheBottom(Gtk::Widget& list);
 
 // Scrolls a list to its end, as often as it learns more of its rows' heights, until the
