@@ -1,7 +1,8 @@
 // Start-up of the real program as a user waits for it: from spawn to the first frame of the
 // main window ("window.appear") and to the editor page's "loaded", each read from the
 // program's own timing lines, beside a bare gtkmm window program; with the cairo renderer
-// and the default one, on an empty library and on one of 10,000 drafts. Also the time to the
+// and the default one, on an empty library and on one of 10,000 drafts (and, with the cairo
+// renderer, of 50,000, against the empty library's time). Also the time to the
 // first top-level window mapped on the display, and the peak memory of the main process and
 // of all its processes (the web processes included) until the page has loaded. Where GNOME
 // Text Editor is installed it runs beside them as the yardstick of a desktop editor; where it
@@ -46,7 +47,10 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kRuns = 5;
+// The libraries measured beside the empty one: the first against the other editor, the
+// second against the empty library's own time.
 constexpr int kBigLibrary = 10000;
+constexpr int kHugeLibrary = 50000;
 // A program that has not reached its mark by then has failed this run.
 constexpr auto kRunLimit = std::chrono::seconds(60);
 constexpr auto kExitLimit = std::chrono::seconds(20);
@@ -70,22 +74,30 @@ fs::path benchRoot() {
   return root;
 }
 
-// A signed-out database of 10,000 drafts of about 1,000 characters, filled through the
-// store once; each run starts from a copy of it.
-const fs::path& bigLibrary() {
-  static const fs::path file = [] {
-    fs::path path = benchRoot() / "library" / "drafts.sqlite";
-    fs::create_directories(path.parent_path());
-    Store store(path);
-    std::string plain;
-    while (plain.size() < 1000) plain += "Words of a draft that is long enough to look real. ";
-    nlohmann::json content = {{"type", "doc"}, {"html", "<p>" + plain + "</p>"}};
-    for (int i = 0; i < kBigLibrary; ++i)
-      store.createDoc(Store::newUid(), "Draft " + std::to_string(i), content.dump(), plain, 180,
-                      std::nullopt);
-    return path;
-  }();
-  return file;
+// A signed-out database of `drafts` drafts of about 1,000 characters, filled through the
+// store once (in one grouped write); each run starts from a copy of it.
+const fs::path& library(int drafts) {
+  static std::map<int, fs::path> made;
+  auto& file = made[drafts];
+  if (!file.empty()) return file;
+  fs::path path = benchRoot() / ("library-" + std::to_string(drafts)) / "drafts.sqlite";
+  fs::create_directories(path.parent_path());
+  Store store(path);
+  std::string plain;
+  while (plain.size() < 1000) plain += "Words of a draft that is long enough to look real. ";
+  nlohmann::json content = {{"type", "doc"}, {"html", "<p>" + plain + "</p>"}};
+  store.grouped([&] {
+    for (int i = 0; i < drafts; ++i)
+      if (!store.createDoc(Store::newUid(), "Draft " + std::to_string(i), content.dump(), plain,
+                           180, std::nullopt))
+        return false;
+    return true;
+  });
+  return file = path;
+}
+
+std::string draftsName(int drafts) {
+  return drafts == kHugeLibrary ? "50,000 drafts" : drafts ? "10,000 drafts" : "";
 }
 
 // ---- Memory of a process tree ----
@@ -307,12 +319,12 @@ double msSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-Run runOnce(const Program& program, bool cairo, bool big) {
+Run runOnce(const Program& program, bool cairo, int drafts) {
   static int serial = 0;
   fs::path dir = benchRoot() / ("run-" + std::to_string(++serial));
   fs::create_directories(dir / "config");
   fs::create_directories(dir / "data" / "tavrin");
-  if (big) fs::copy_file(bigLibrary(), dir / "data" / "tavrin" / "drafts.sqlite");
+  if (drafts) fs::copy_file(library(drafts), dir / "data" / "tavrin" / "drafts.sqlite");
 
   Run run;
   {
@@ -400,16 +412,17 @@ double median(std::vector<double> values) {
   return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
-std::string key(const Program& program, bool cairo, bool big) {
-  return program.name + (big ? ", 10,000 drafts" : "") + (cairo ? ", cairo" : ", default");
+std::string key(const Program& program, bool cairo, int drafts) {
+  return program.name + (drafts ? ", " + draftsName(drafts) : "") +
+         (cairo ? ", cairo" : ", default");
 }
 
 // The iteration time is the time to the first frame (to the mapped window for a program
 // without timing lines); the counters give the medians.
-void BM_Start(benchmark::State& state, const Program* program, bool cairo, bool big) {
-  Measured& results = measured()[key(*program, cairo, big)];
+void BM_Start(benchmark::State& state, const Program* program, bool cairo, int drafts) {
+  Measured& results = measured()[key(*program, cairo, drafts)];
   for (auto _ : state) {
-    Run run = runOnce(*program, cairo, big);
+    Run run = runOnce(*program, cairo, drafts);
     std::optional<double> first = program->ends == Program::Ends::mapped ? run.mapped : run.appear;
     if (!run.failure.empty() || !first) {
       state.SkipWithError(run.failure.empty() ? "no window.appear mark" : run.failure.c_str());
@@ -459,30 +472,36 @@ void printSummary() {
       "  (all procs: peak resident sets summed; together: proportional sets at one moment)\n");
   for (bool cairo : {true, false}) {
     const char* renderer = cairo ? "cairo" : "default";
-    double bareFrame = figure(key(bare(), cairo, false), &Measured::appear);
-    for (bool big : {false, true}) {
-      std::string name = key(tavrin(), cairo, big);
+    double bareFrame = figure(key(bare(), cairo, 0), &Measured::appear);
+    for (int drafts : {0, kBigLibrary}) {
+      std::string name = key(tavrin(), cairo, drafts);
       double frame = figure(name, &Measured::appear);
       double loaded = figure(name, &Measured::loaded);
       if (std::isnan(frame) || std::isnan(bareFrame)) continue;  // not run (a filter)
       std::printf(
           "  %s renderer%s: first frame %.2fx the bare window's%s; editor.loaded %.0f ms%s\n",
-          renderer, big ? ", 10,000 drafts" : "", frame / bareFrame, cairo ? " (target 1.5x)" : "",
-          loaded, cairo ? " (target under 1000 ms)" : "");
+          renderer, drafts ? (", " + draftsName(drafts)).c_str() : "", frame / bareFrame,
+          cairo ? " (target 1.5x)" : "", loaded, cairo ? " (target under 1000 ms)" : "");
     }
   }
+  const double emptyMapped = figure(key(tavrin(), true, 0), &Measured::mapped);
+  const double hugeMapped = figure(key(tavrin(), true, kHugeLibrary), &Measured::mapped);
+  if (!std::isnan(emptyMapped) && !std::isnan(hugeMapped))
+    std::printf(
+        "  cairo renderer, %s: mapped window %.2fx the empty library's time (target 1.3x)\n",
+        draftsName(kHugeLibrary).c_str(), hugeMapped / emptyMapped);
   const Program* other = otherEditor();
   if (!other) {
     std::printf("  gnome-text-editor is not installed: no comparison with it\n");
     return;
   }
-  std::string otherName = key(*other, true, false);
+  std::string otherName = key(*other, true, 0);
   double otherMapped = figure(otherName, &Measured::mapped);
   double otherMain = figure(otherName, &Measured::mainPeak);
   double otherAnon = figure(otherName, &Measured::mainAnon);
   if (std::isnan(otherMapped)) return;  // not run (a filter)
-  for (bool big : {false, true}) {
-    std::string name = key(tavrin(), true, big);
+  for (int drafts : {0, kBigLibrary}) {
+    std::string name = key(tavrin(), true, drafts);
     double mapped = figure(name, &Measured::mapped);
     if (std::isnan(mapped)) continue;
     const double anon = figure(name, &Measured::mainAnon);
@@ -491,10 +510,10 @@ void printSummary() {
         "process %.0f MB, %.2fx its %.0f MB (target 1.2x), of which its own (not libraries) "
         "%.0f MB, %.2fx its %.0f MB; all processes together %.0f MB (target under 300 MB; "
         "resident sets summed %.0f MB)\n",
-        big ? ", 10,000 drafts" : "", mapped / otherMapped, big ? " (target 1.0x)" : "",
-        figure(name, &Measured::mainPeak), figure(name, &Measured::mainPeak) / otherMain, otherMain,
-        anon, anon / otherAnon, otherAnon, figure(name, &Measured::together),
-        figure(name, &Measured::peak));
+        drafts ? (", " + draftsName(drafts)).c_str() : "", mapped / otherMapped,
+        drafts ? " (target 1.0x)" : "", figure(name, &Measured::mainPeak),
+        figure(name, &Measured::mainPeak) / otherMain, otherMain, anon, anon / otherAnon, otherAnon,
+        figure(name, &Measured::together), figure(name, &Measured::peak));
   }
 }
 
@@ -504,18 +523,24 @@ void printSummary() {
 int main(int argc, char** argv) {
   using namespace tvn;
   benchmark::Initialize(&argc, argv);
-  for (bool cairo : {true, false})
-    for (auto [program, big] :
-         {std::pair{&bare(), false}, std::pair{&tavrin(), false}, std::pair{&tavrin(), true}})
-      benchmark::RegisterBenchmark(("BM_Start/" + key(*program, cairo, big)).c_str(), BM_Start,
-                                   program, cairo, big)
-          ->UseManualTime()
-          ->Iterations(kRuns)
-          ->Unit(benchmark::kMillisecond);
+  auto measure = [](const Program* program, bool cairo, int drafts) {
+    benchmark::RegisterBenchmark(("BM_Start/" + key(*program, cairo, drafts)).c_str(), BM_Start,
+                                 program, cairo, drafts)
+        ->UseManualTime()
+        ->Iterations(kRuns)
+        ->Unit(benchmark::kMillisecond);
+  };
+  for (bool cairo : {true, false}) {
+    measure(&bare(), cairo, 0);
+    measure(&tavrin(), cairo, 0);
+    measure(&tavrin(), cairo, kBigLibrary);
+  }
+  // The largest library is measured with the renderer of the targets only.
+  measure(&tavrin(), true, kHugeLibrary);
   // The other editor has no library to fill: one measure, with the renderer of the targets.
   if (const Program* other = otherEditor())
-    benchmark::RegisterBenchmark(("BM_Start/" + key(*other, true, false)).c_str(), BM_Start, other,
-                                 true, false)
+    benchmark::RegisterBenchmark(("BM_Start/" + key(*other, true, 0)).c_str(), BM_Start, other,
+                                 true, 0)
         ->UseManualTime()
         ->Iterations(kRuns)
         ->Unit(benchmark::kMillisecond);
