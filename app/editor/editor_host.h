@@ -15,6 +15,7 @@
 #include <gtkmm/widget.h>
 #include <webkit/webkit.h>
 
+#include "base/gobject_ptr.h"
 #include "editor/api_proxy.h"
 #include "editor/bundle_scheme_handler.h"
 #include "editor/editor_web_view.h"
@@ -30,6 +31,9 @@ class EditorHost final : public EditorPage {
     std::string editorRoot;  // the editor folder; empty for the resources' own
     std::string paper;       // colour under the page, as CSS text; empty for the default
     std::uint64_t proxyBodyLimit = APIProxy::kBodyLimit;  // the longest answer to the page
+    // The page's process and the load of its page start at once, and the page's files are
+    // held back until `boot` gives the state it boots with (only `boot.server` is read now).
+    bool bootLater = false;
   };
 
   EditorHost(Setup setup, PageLinks links);
@@ -38,6 +42,13 @@ class EditorHost final : public EditorPage {
   EditorHost& operator=(const EditorHost&) = delete;
 
   static std::string bootScript(const BootInputs& in) { return tvn::bootScript(in); }
+
+  // For a host set up to boot later: what the page reaches from now on, then the state it
+  // boots with; the held files of the page are served after it.
+  void link(PageLinks links) { links_ = std::move(links); }
+  void boot(const BootInputs& in);
+  // The page's requests held until the boot.
+  std::size_t heldRequests() const { return slot_->held.size(); }
 
   static constexpr const char* kStartAddress = "tvn-app://editor/index.html";
 
@@ -110,6 +121,8 @@ class EditorHost final : public EditorPage {
   BundleSchemeHandler files_;
   struct SchemeSlot {
     BundleSchemeHandler* handler;
+    bool holding = false;
+    std::vector<GObjectPtr<WebKitURISchemeRequest>> held;
   };
   SchemeSlot* slot_;  // owned by the web context, which may outlive the host
   WebKitWebContext* context_;

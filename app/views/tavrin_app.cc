@@ -38,8 +38,8 @@
 #include "views/main_window.h"
 #include "views/pencil_mark.h"
 #include "views/settings_window.h"
-#include "views/store_error_window.h"
 #include "views/sign_in_window.h"
+#include "views/store_error_window.h"
 #include "views/tokens.h"
 
 namespace tvn {
@@ -124,11 +124,26 @@ void TavrinApp::on_startup() {
       ->add_search_path((AppInfo::resourceDir() / "icons").string());
   Gtk::Window::set_default_icon_name("com.tavrin.mac");
 
+  // The editor's page process starts before the model opens the store (it takes WebKit
+  // half a second to reach the page), so that the page and the model get ready side by side;
+  // the page boots once the model has chosen its draft.
+  EditorHost::Setup early;
+  early.boot.server = Account::server();
+  early.paper = paperColour();
+  early.bootLater = true;
+  earlyEditor_ = std::make_unique<EditorHost>(std::move(early), PageLinks{});
+
   ModelServices services;
   services.makeEditor = [this](const BootInputs& boot, std::function<BootInputs()> current,
                                PageLinks links) {
-    auto host =
-        std::make_unique<EditorHost>(EditorHost::Setup{boot, {}, paperColour()}, std::move(links));
+    std::unique_ptr<EditorHost> host = std::move(earlyEditor_);
+    if (!host) {
+      host = std::make_unique<EditorHost>(EditorHost::Setup{boot, {}, paperColour()},
+                                          std::move(links));
+    } else {
+      host->link(std::move(links));
+      host->boot(boot);
+    }
     host->bootState = std::move(current);
     editor_ = host.get();
     followPaper(host->webView());
@@ -155,6 +170,7 @@ void TavrinApp::on_startup() {
   try {
     model_ = &AppModel::launch(std::move(services));
   } catch (const StoreError& e) {
+    earlyEditor_.reset();
     return showStoreError(e.what(), e.file().string());
   }
   model_->navigation.openMainWindow = [this] { openMainWindow(); };

@@ -48,7 +48,8 @@ class TavrinApp : public Gtk::Application {
   void showStoreError(const std::string& reason, const std::string& file);
 
   AppModel* model_ = nullptr;
-  EditorHost* editor_ = nullptr;  // owned by the model
+  EditorHost* editor_ = nullptr;             // owned by the model
+  std::unique_ptr<EditorHost> earlyEditor_;  // until the model takes it
   std::unique_ptr<WebViewHost> editorPane_;
   Glib::RefPtr<Gio::MenuModel> menubar_;  // the primary menu's content
   std::unique_ptr<MainWindow> mainWindow_;
