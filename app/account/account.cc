@@ -168,13 +168,16 @@ std::string Account::serviceKey(std::optional<std::string> url) {
   return key;
 }
 
+std::optional<AccountInfo> Account::stored() {
+  auto profile = Defaults::getJson(kProfileKey);
+  return profile ? AccountInfo::fromJson(*profile) : std::nullopt;
+}
+
 std::optional<AccountInfo> Account::load(std::function<void(AccountInfo)> restored) {
   (void)currentKeyring();  // made here, on the main thread, before any worker needs it
-  if (auto stored = Defaults::getJson(kProfileKey)) {
-    if (auto profile = AccountInfo::fromJson(*stored)) {
-      readKeyringInBackground(nullptr);
-      return profile;
-    }
+  if (auto profile = stored()) {
+    readKeyringInBackground(nullptr);
+    return profile;
   }
   if (Defaults::getBool(kCheckedKey).value_or(false)) return std::nullopt;
   Defaults::setBool(kCheckedKey, true);

@@ -56,6 +56,9 @@ class Account {
   // looks for an account in the keyring and hands one it finds to `restored` on the main
   // loop (load() itself then returns nothing). The main loop never waits on the keyring here.
   static std::optional<AccountInfo> load(std::function<void(AccountInfo)> restored = nullptr);
+  // The stored profile alone, as load() would return it, touching neither the keyring nor
+  // any setting.
+  static std::optional<AccountInfo> stored();
 
   // The signed-in account's bearer token, or nothing. Gives the cached token, else reads the
   // keyring (blocking) and caches what it finds; while signed out every call reads again.

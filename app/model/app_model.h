@@ -98,6 +98,12 @@ class AppModel {
   // Opens the database of an account, or the signed-out one. Throws StoreError, with the
   // file, when it cannot be used: the application then can only say so and quit.
   static std::unique_ptr<Store> openStore(const std::optional<AccountInfo>& account);
+  // The database file of an account, or the signed-out one.
+  static std::filesystem::path storeFile(const std::optional<AccountInfo>& account);
+  // Starts reading the drafts list of the database the launch will open, on a thread of its
+  // own, while the window system starts; the launch takes it when nothing has written the
+  // file since, and reads the list itself otherwise. Called once, before the launch.
+  static void readListAhead();
   // Closing the last window quits only when the process is not kept running.
   bool quitsWhenLastWindowCloses() const { return !preferences.keepRunning(); }
   // The Quick Note hot key is left alone when a data folder is named in the environment

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <future>
 #include <utility>
 
@@ -20,12 +21,35 @@
 #include "model/launch_snapshot.h"
 #include "model/record_json.h"
 #include "platform/defaults.h"
+#include "store/list_read.h"
 
 namespace tvn {
 namespace {
 
 constexpr double kTrashAge = 2'592'000;  // 30 days
 AppModel* sharedModel = nullptr;
+
+// The list read ahead of the launch, and the file it is read from.
+struct ListAhead {
+  std::filesystem::path file;
+  std::future<std::optional<ListRead>> read;
+};
+
+ListAhead& listAhead() {
+  static ListAhead ahead;
+  return ahead;
+}
+
+// The list read ahead of `store`'s file, when nothing has written to it since; waits for the
+// read, which has had the window system's start to run and is never longer than reading the
+// list here. Taken once.
+std::optional<std::vector<DocRow>> takeListAhead(const Store& store) {
+  auto& ahead = listAhead();
+  if (!ahead.read.valid()) return std::nullopt;
+  auto read = ahead.read.get();
+  if (!read || ahead.file != store.url() || !read->current()) return std::nullopt;
+  return std::move(read->rows);
+}
 
 std::set<std::string> readSet(const char* key) {
   auto list = Defaults::getStrings(key).value_or(std::vector<std::string>{});
@@ -59,10 +83,19 @@ AppModel::~AppModel() {
   *alive_ = false;
 }
 
+std::filesystem::path AppModel::storeFile(const std::optional<AccountInfo>& account) {
+  auto dir = Defaults::dataDir();
+  return account ? dir / "accounts" / (account->key() + ".sqlite") : dir / "drafts.sqlite";
+}
+
+void AppModel::readListAhead() {
+  auto file = storeFile(Account::stored());
+  listAhead() = {file, std::async(std::launch::async, [file] { return ListRead::of(file); })};
+}
+
 std::unique_ptr<Store> AppModel::openStore(const std::optional<AccountInfo>& account) {
   Defaults::makeDataDir();
-  auto dir = Defaults::dataDir();
-  auto file = account ? dir / "accounts" / (account->key() + ".sqlite") : dir / "drafts.sqlite";
+  auto file = storeFile(account);
   // Without its database the application can do nothing useful; the caller says so.
   try {
     return std::make_unique<Store>(file);
@@ -91,27 +124,33 @@ void AppModel::init() {
   Timing::mark("model.store");
   opened->purgeTrash(kTrashAge);
   auto loadedPrefs = Prefs::load();
+  auto ahead = takeListAhead(*opened);
+  auto list = ahead ? std::move(*ahead) : opened->list();
 
-  // The whole list is read on a thread of its own while the editor's web view is made; it
-  // is taken only if nothing wrote to the file meanwhile, and read here again otherwise.
-  // Waiting for it below is never longer than reading it here would be.
-  auto listedAt = opened->version();
-  auto listing =
-      std::async(std::launch::async, [file = opened->url()] { return Store::listFile(file); });
-
+  auto isLive = [&](const std::string& uid) {
+    return std::any_of(list.begin(), list.end(),
+                       [&](const DocRow& d) { return d.uid == uid && !d.deletedAt; });
+  };
   std::string current;
-  if (auto last = Defaults::getString("lastUid"); last && Store::isUid(*last)) {
-    if (auto row = opened->rowFor(*last); row && !row->deletedAt) current = *last;
+  if (auto last = Defaults::getString("lastUid"); last && isLive(*last)) {
+    current = *last;
+  } else if (auto live = std::find_if(list.begin(), list.end(),
+                                      [](const DocRow& d) { return !d.deletedAt; });
+             live != list.end()) {
+    current = live->uid;
+  } else {
+    current = Store::newUid();
   }
-  if (current.empty()) current = opened->newestLiveUid().value_or(Store::newUid());
 
   sync.account.init(loaded);
   store = std::move(opened);
   preferences.prefs.init(loadedPrefs);
+  library.docs.init(std::move(list));
   library.folders.init(store->folders());
   navigation.currentUid.init(current);
   preferences.keepRunning.init(Defaults::getBool("keepRunning").value_or(true));
   sync.syncStatus.init(loaded ? SyncStatus::synced : SyncStatus::local);
+  Timing::mark("model.list");
 
   // The resume state is one-shot: it is removed as soon as it is read, used or not.
   if (Defaults::contains("resume")) {
@@ -133,11 +172,6 @@ void AppModel::init() {
         session.bootInputs(first, session.startPlace_), [this] { return session.currentBoot(); },
         session.links());
   Timing::mark("model.webview");
-
-  auto list = listing.get();
-  if (!list || !listedAt || store->version() != listedAt) list = store->list();
-  library.docs.init(std::move(*list));
-  Timing::mark("model.list");
 
   if (const DocRow* row = library.docRow(current)) {
     navigation.liveTitle.init(row->title);

@@ -46,35 +46,6 @@ std::vector<DocRow> Store::list() {
   return rows;
 }
 
-std::optional<std::vector<DocRow>> Store::listFile(const std::filesystem::path& file) {
-  sqlite3* handle = nullptr;
-  int rc =
-      sqlite3_open_v2(file.c_str(), &handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-  Connection db(handle);  // closes the handle on every path
-  if (rc != SQLITE_OK) return std::nullopt;
-  sqlite3_busy_timeout(handle, 2000);
-  sqlite3_stmt* raw = nullptr;
-  if (sqlite3_prepare_v2(handle, sql::kList, -1, &raw, nullptr) != SQLITE_OK) {
-    sqlite3_finalize(raw);
-    return std::nullopt;
-  }
-  Statement stmt(raw);
-  std::vector<DocRow> rows;
-  const Row row(raw);
-  while ((rc = sqlite3_step(raw)) == SQLITE_ROW) rows.push_back(readRow(row));
-  if (rc != SQLITE_DONE) return std::nullopt;
-  return rows;
-}
-
-std::optional<std::string> Store::newestLiveUid() {
-  std::optional<std::string> uid;
-  query(
-      "SELECT uid FROM docs WHERE deleted_at IS NULL "
-      "ORDER BY updated_at DESC, uid LIMIT 1",
-      {}, [&](const Row& row) { uid = row.text(0); });
-  return uid;
-}
-
 bool Store::listedBefore(const DocRow& a, const DocRow& b) {
   if (a.updatedAt != b.updatedAt) return a.updatedAt > b.updatedAt;
   return a.uid < b.uid;

@@ -84,12 +84,6 @@ class Store {
 
   // --- Drafts and folders as listed ---
   std::vector<DocRow> list();  // all drafts, newest change first (then uid, rising)
-  // The drafts `list` gives, read from `file` through a read-only connection of its own that
-  // is closed before this returns, so that it may run on another thread while a store of the
-  // file is in use. Nothing when that connection cannot read them; it logs nothing.
-  static std::optional<std::vector<DocRow>> listFile(const std::filesystem::path& file);
-  // The first draft of `list` that is not in the trash (an archived one counts).
-  std::optional<std::string> newestLiveUid();
   // The order of `list`.
   static bool listedBefore(const DocRow& a, const DocRow& b);
   std::vector<FolderRow> folders();
@@ -239,6 +233,7 @@ class Store {
   bool spotRequeueAll();
 
  private:
+  friend class ListRead;  // reads the list's rows on a connection of its own
   static DocRow readRow(const Row& row);
   struct DocClocks {
     std::int64_t pinned = 0, pinRank = 0, deleted = 0, archived = 0, folder = 0, folderRank = 0;

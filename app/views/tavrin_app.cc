@@ -117,6 +117,7 @@ TavrinApp::TavrinApp()
 }
 
 void TavrinApp::on_startup() {
+  AppModel::readListAhead();
   Gtk::Application::on_startup();
   useSystemLog();
   // The icon of our own, found in the resource folder when not installed.

@@ -64,8 +64,8 @@ TEST(Startup, MarksTheStepsInOrder) {
   auto s = startModel();
   std::vector<std::string> labels;
   for (const auto& [label, ms] : Timing::marks()) labels.push_back(label);
-  const std::vector<std::string> expected{"model.init",    "model.account", "model.store",
-                                          "model.webview", "model.list",    "model.ready"};
+  const std::vector<std::string> expected{"model.init", "model.account", "model.store",
+                                          "model.list", "model.webview", "model.ready"};
   auto it = labels.begin();
   for (const auto& want : expected) {
     it = std::find(it, labels.end(), want);
@@ -142,27 +142,23 @@ TEST(Startup, PurgesDraftsTrashedMoreThanThirtyDaysAgo) {
   EXPECT_EQ(uids, std::vector<std::string>{"bbbbbbbbbbb2"});
 }
 
-// The list is read beside the making of the editor; a write to the file meanwhile (here by
-// another connection, from inside the editor's making) is in the list the model starts with.
-TEST(Startup, TheListHoldsWritesMadeWhileTheEditorIsMade) {
-  TempHome home;
-  seed([](Store& store) {
-    saveDraft(store, "aaaaaaaaaaa2", "Before");
-    saveDraft(store, "bbbbbbbbbbb2", "Other");
-  });
-  Started s;
-  ModelServices services;
-  services.makeEditor = [&s](const BootInputs&, auto, PageLinks links) {
-    execSql("UPDATE docs SET title = 'After' WHERE uid = 'aaaaaaaaaaa2'");
-    auto page = std::make_unique<FakePage>(std::move(links));
-    s.page = page.get();
-    return page;
-  };
-  s.model = std::make_unique<AppModel>(std::move(services));
-  const DocRow* row = s.model->library.docRow("aaaaaaaaaaa2");
-  ASSERT_NE(row, nullptr);
-  EXPECT_EQ(row->title, "After");
-  EXPECT_EQ(s.model->library.docs().size(), 2u);
+// The list read ahead of the launch is the file's list as the launch finds it: a write
+// after the read (here by another connection) is in the list the model starts with.
+TEST(Startup, TheListReadAheadIsTakenOnlyWhileTheFileIsAsItWasRead) {
+  for (bool writeBetween : {false, true}) {
+    TempHome home;
+    seed([](Store& store) {
+      saveDraft(store, "aaaaaaaaaaa2", "Before");
+      saveDraft(store, "bbbbbbbbbbb2", "Other");
+    });
+    AppModel::readListAhead();
+    if (writeBetween) execSql("UPDATE docs SET title = 'After' WHERE uid = 'aaaaaaaaaaa2'");
+    auto s = startModel();
+    const DocRow* row = s.model->library.docRow("aaaaaaaaaaa2");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->title, writeBetween ? "After" : "Before");
+    EXPECT_EQ(s.model->library.docs(), s.model->store->list());
+  }
 }
 
 TEST(Startup, KeepRunningDefaultsToOnAndPersists) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "store/base64.h"
+#include "store/list_read.h"
 #include "store_fixture.h"
 
 namespace tvn::testing {
@@ -319,29 +320,30 @@ TEST_F(DraftsTest, ListsFoldersAndRows) {
   EXPECT_EQ(store().rowFor("zz"), std::nullopt);
 }
 
-// The list read on a connection of its own (as start-up does on another thread) is the
-// store's list, trash, archive, pins and folders included; the newest live draft skips the
-// trash. A file that cannot be read that way gives nothing, and says nothing.
-TEST_F(DraftsTest, TheListReadAsideIsTheStoresListAndTheNewestLiveDraftSkipsTheTrash) {
-  EXPECT_EQ(store().newestLiveUid(), std::nullopt);
+// The list read on a connection of its own (as the launch does, on another thread) is the
+// store's list, trash, archive, pins and folders included, and stays current until another
+// connection commits. A file that cannot be read that way gives nothing, and says nothing.
+TEST_F(DraftsTest, AListReadOnItsOwnIsTheStoresListAndKnowsWhenTheFileChanged) {
   for (const char* uid : {"a", "b", "c", "d"}) save(uid, uid, std::string("text of ") + uid);
   raw().exec(
       "UPDATE docs SET updated_at = 10, archived = 1 WHERE uid = 'a';"
       "UPDATE docs SET updated_at = 20, folder = 'f1', starred = 5 WHERE uid = 'b';"
-      "UPDATE docs SET updated_at = 30 WHERE uid = 'c';"
       "UPDATE docs SET updated_at = 40, deleted_at = 41 WHERE uid = 'd'");
-  auto aside = Store::listFile(file());
-  ASSERT_TRUE(aside);
-  EXPECT_EQ(*aside, store().list());
-  EXPECT_EQ(store().newestLiveUid(), "c");
-  raw().exec("UPDATE docs SET deleted_at = 50 WHERE uid IN ('b', 'c')");
-  EXPECT_EQ(store().newestLiveUid(), "a");  // archived, not trashed
+  auto read = ListRead::of(file());
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->rows, store().list());
+  EXPECT_TRUE(read->current());
+  store().list();            // the store's own reads leave it current
+  store().purgeTrash(1e12);  // as does a purge with nothing to purge
+  EXPECT_TRUE(read->current());
+  save("e", "e", "text of e");
+  EXPECT_FALSE(read->current());
 
   DiagCapture diags;
-  EXPECT_EQ(Store::listFile(dir_.path() / "missing.sqlite"), std::nullopt);
+  EXPECT_EQ(ListRead::of(dir_.path() / "missing.sqlite"), std::nullopt);
   EXPECT_FALSE(std::filesystem::exists(dir_.path() / "missing.sqlite"));
   std::ofstream(dir_.path() / "junk.sqlite") << std::string(8192, 'x');
-  EXPECT_EQ(Store::listFile(dir_.path() / "junk.sqlite"), std::nullopt);
+  EXPECT_EQ(ListRead::of(dir_.path() / "junk.sqlite"), std::nullopt);
   EXPECT_TRUE(diags.lines().empty());
 }
 

@@ -1,0 +1,59 @@
+#include "store/list_read.h"
+
+#include <sqlite3.h>
+
+#include "store/sql.h"
+#include "store/statement.h"
+#include "store/store.h"
+
+namespace tvn {
+namespace {
+
+// SQLite's count of commits by other connections, as this one sees the file; nothing on
+// failure. Read without Connection::query, which logs.
+std::optional<std::int64_t> dataVersion(sqlite3* db) {
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(db, "PRAGMA data_version", -1, &raw, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(raw);
+    return std::nullopt;
+  }
+  Statement stmt(raw);
+  if (sqlite3_step(raw) != SQLITE_ROW) return std::nullopt;
+  return sqlite3_column_int64(raw, 0);
+}
+
+}  // namespace
+
+std::optional<ListRead> ListRead::of(const std::filesystem::path& file) {
+  sqlite3* handle = nullptr;
+  int rc =
+      sqlite3_open_v2(file.c_str(), &handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  auto db = std::make_unique<Connection>(handle);  // closes the handle on every path
+  if (rc != SQLITE_OK) return std::nullopt;
+  sqlite3_busy_timeout(handle, 2000);
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(handle, sql::kList, -1, &raw, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(raw);
+    return std::nullopt;
+  }
+  Statement list(raw);
+  // The version is read inside the list's read transaction, so that it names the very state
+  // the rows come from.
+  if (sqlite3_exec(handle, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return std::nullopt;
+  std::vector<DocRow> rows;
+  const Row row(raw);
+  while ((rc = sqlite3_step(raw)) == SQLITE_ROW) rows.push_back(Store::readRow(row));
+  auto version = rc == SQLITE_DONE ? dataVersion(handle) : std::nullopt;
+  sqlite3_reset(raw);
+  sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr);
+  if (!version) return std::nullopt;
+  ListRead read(std::move(db), *version);
+  read.rows = std::move(rows);
+  return read;
+}
+
+bool ListRead::current() {
+  return db_ && dataVersion(db_->get()) == version_;
+}
+
+}  // namespace tvn
