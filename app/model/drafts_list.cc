@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 
 #include "model/l10n.h"
 #include "model/library.h"
@@ -90,6 +89,7 @@ const Refs& Lister::rows(const Library& library, const DraftsPage& page, const S
                 library.docs().data(),  library.docs().size()};
   if (key_ && (key_->docs != key.docs || key_->count != key.count)) forget();
   if (key_ != key) {
+    at_.clear();
     const auto& folder = library.draftsFolder();
     if (!q.empty())
       ordered_ = candidates(library, true);  // ordered once picked: a query passes few
@@ -108,12 +108,21 @@ const Refs& Lister::rows(const Library& library, const DraftsPage& page, const S
     found_ = search(q, trash);
     searched_.emplace(q, trash);
   }
-  // The matches in the list's order; the search's ranking plays no part.
-  const std::unordered_set<std::string_view> hits(found_.begin(), found_.end());
+  // The matches in the list's order; the search's ranking plays no part. They are found by
+  // their uids rather than by going through the whole list for each query.
+  if (at_.empty()) {
+    at_.reserve(ordered_.size());
+    for (size_t i = 0; i < ordered_.size(); ++i) at_.emplace(ordered_[i]->uid, i);
+  }
+  std::vector<size_t> places;
+  places.reserve(found_.size());
+  for (const auto& uid : found_)
+    if (auto at = at_.find(uid); at != at_.end()) places.push_back(at->second);
+  std::sort(places.begin(), places.end());
+  places.erase(std::unique(places.begin(), places.end()), places.end());
   Refs matches;
-  matches.reserve(found_.size());
-  for (const DocRow* d : ordered_)
-    if (hits.contains(d->uid)) matches.push_back(d);
+  matches.reserve(places.size());
+  for (size_t i : places) matches.push_back(ordered_[i]);
   rows_ = inOrder(library, page.sort, std::move(matches));
   return rows_;
 }
@@ -124,6 +133,7 @@ bool Lister::current(const Library& library) const {
 
 void Lister::forget() {
   key_.reset();
+  at_.clear();
   ordered_.clear();
   searched_.reset();
   found_.clear();

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "model/library_sort.h"
@@ -75,6 +76,8 @@ class Lister {
   };
   std::optional<Key> key_;
   Refs ordered_;
+  // Where each uid is in ordered_, made with the first query that picks from it.
+  std::unordered_map<std::string_view, size_t> at_;
   // The last search: its trimmed query, whether it was among the trashed drafts, its matches.
   std::optional<std::pair<std::string, bool>> searched_;
   std::vector<std::string> found_;
