@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 
 #include "model/l10n.h"
 #include "model/library.h"
@@ -12,25 +11,17 @@
 namespace tvn::DraftsList {
 namespace {
 
-// The drafts of the library that `keep` accepts, in the library's order, that are in the
-// folder when one is given and that the search found for a query. Only those are copied: a
-// query's few matches are picked out of the library before anything is copied. The search's
-// ranking plays no part.
-template <typename Keep>
-std::vector<DocRow> picked(const Library& library, Keep keep,
-                           const std::optional<std::string>& folder, std::string_view q, bool trash,
-                           const Search& search) {
-  std::vector<std::string> found;
-  if (!q.empty()) found = search(q, trash);
-  const std::unordered_set<std::string_view> hits(found.begin(), found.end());
-  auto wanted = [&](const DocRow& d) {
-    return keep(d) && (!folder || d.folder == folder) && (q.empty() || hits.contains(d.uid));
-  };
-  const auto& docs = library.docs();
+Refs refsOf(const std::vector<DocRow>& rows) {
+  Refs out;
+  out.reserve(rows.size());
+  for (const auto& d : rows) out.push_back(&d);
+  return out;
+}
+
+std::vector<DocRow> copies(const Refs& refs) {
   std::vector<DocRow> out;
-  out.reserve(static_cast<size_t>(std::count_if(docs.begin(), docs.end(), wanted)));
-  for (const auto& d : docs)
-    if (wanted(d)) out.push_back(d);
+  out.reserve(refs.size());
+  for (const DocRow* d : refs) out.push_back(*d);
   return out;
 }
 
@@ -39,6 +30,40 @@ bool isLive(const DocRow& d) {
 }
 bool isListed(const DocRow& d) {
   return !d.deletedAt && !d.archived;
+}
+
+// The drafts of the library's filter and folder, before any query, in the library's order;
+// with `searching`, those a query looks among.
+Refs candidates(const Library& library, bool searching) {
+  const auto& folder = library.draftsFolder();
+  auto pick = [&](auto keep, bool inFolder) {
+    Refs out;
+    for (const auto& d : library.docs())
+      if (keep(d) && (!inFolder || !folder || d.folder == folder)) out.push_back(&d);
+    return out;
+  };
+  switch (library.draftsFilter()) {
+    case DraftsFilter::all:
+      // A search reaches into the archive too.
+      return searching ? pick(isLive, true) : pick(isListed, true);
+    case DraftsFilter::pinned:
+      return pick([](const DocRow& d) { return isListed(d) && d.pinned; }, true);
+    case DraftsFilter::archived:
+      return pick([](const DocRow& d) { return isLive(d) && d.archived; }, true);
+    case DraftsFilter::trash:
+      return pick([](const DocRow& d) { return d.deletedAt.has_value(); }, false);
+  }
+  return {};
+}
+
+// The drafts in the filter's order: the trash by when they were trashed, the rest by the
+// page's order. Stable, so that picking some before or after ordering gives one order.
+Refs inOrder(const Library& library, LibrarySort sort, Refs docs) {
+  if (library.draftsFilter() != DraftsFilter::trash) return apply(sort, std::move(docs));
+  std::stable_sort(docs.begin(), docs.end(), [](const DocRow* a, const DocRow* b) {
+    return a->deletedAt.value_or(0) > b->deletedAt.value_or(0);
+  });
+  return docs;
 }
 
 }  // namespace
@@ -54,65 +79,108 @@ std::string_view trimQuery(std::string_view query) {
 }
 
 std::vector<DocRow> rows(const Library& library, const DraftsPage& page, const Search& search) {
+  return copies(Lister().rows(library, page, search));
+}
+
+const Refs& Lister::rows(const Library& library, const DraftsPage& page, const Search& search) {
   const std::string_view q = trimQuery(page.query);
-  const auto& folder = library.draftsFolder();
-  switch (library.draftsFilter()) {
-    case DraftsFilter::all: {
-      // A folder in its own order: for a manual folder, the order the user gave it.
-      if (folder && q.empty() && page.sort == LibrarySort::updated)
-        return library.folderDocs(*folder);
-      // A search reaches into the archive too.
-      if (q.empty()) return apply(page.sort, picked(library, isListed, folder, q, false, search));
-      return apply(page.sort, picked(library, isLive, folder, q, false, search));
-    }
-    case DraftsFilter::pinned: {
-      auto pinned = [](const DocRow& d) { return isListed(d) && d.pinned; };
-      return apply(page.sort, picked(library, pinned, folder, q, false, search));
-    }
-    case DraftsFilter::archived: {
-      auto archived = [](const DocRow& d) { return isLive(d) && d.archived; };
-      return apply(page.sort, picked(library, archived, folder, q, false, search));
-    }
-    case DraftsFilter::trash: {
-      auto trashed = picked(
-          library, [](const DocRow& d) { return d.deletedAt.has_value(); }, std::nullopt, q, true,
-          search);
-      std::stable_sort(trashed.begin(), trashed.end(), [](const DocRow& a, const DocRow& b) {
-        return a.deletedAt.value_or(0) > b.deletedAt.value_or(0);
-      });
-      return trashed;
-    }
+  const bool trash = library.draftsFilter() == DraftsFilter::trash;
+  const Key key{library.draftsFilter(), library.draftsFolder(), page.sort, !q.empty(),
+                library.docs().data(),  library.docs().size()};
+  if (key_ && (key_->docs != key.docs || key_->count != key.count)) forget();
+  if (key_ != key) {
+    at_.clear();
+    const auto& folder = library.draftsFolder();
+    if (!q.empty())
+      ordered_ = candidates(library, true);  // ordered once picked: a query passes few
+    else if (folder && !trash && key.filter == DraftsFilter::all &&
+             page.sort == LibrarySort::updated)
+      ordered_ = library.folderDocRows(*folder);  // a manual folder in the order it was given
+    else
+      ordered_ = inOrder(library, page.sort, candidates(library, false));
+    key_ = key;
   }
-  return {};
+  if (q.empty()) {
+    rows_ = ordered_;
+    return rows_;
+  }
+  if (!searched_ || searched_->first != q || searched_->second != trash) {
+    found_ = search(q, trash);
+    searched_.emplace(q, trash);
+  }
+  // The matches in the list's order; the search's ranking plays no part. They are found by
+  // their uids rather than by going through the whole list for each query.
+  if (at_.empty()) {
+    at_.reserve(ordered_.size());
+    for (size_t i = 0; i < ordered_.size(); ++i) at_.emplace(ordered_[i]->uid, i);
+  }
+  std::vector<size_t> places;
+  places.reserve(found_.size());
+  for (const auto& uid : found_)
+    if (auto at = at_.find(uid); at != at_.end()) places.push_back(at->second);
+  std::sort(places.begin(), places.end());
+  places.erase(std::unique(places.begin(), places.end()), places.end());
+  Refs matches;
+  matches.reserve(places.size());
+  for (size_t i : places) matches.push_back(ordered_[i]);
+  rows_ = inOrder(library, page.sort, std::move(matches));
+  return rows_;
+}
+
+bool Lister::current(const Library& library) const {
+  return key_ && key_->docs == library.docs().data() && key_->count == library.docs().size();
+}
+
+void Lister::forget() {
+  key_.reset();
+  at_.clear();
+  ordered_.clear();
+  searched_.reset();
+  found_.clear();
+  rows_.clear();
+}
+
+Refs chosenRows(const Refs& rows, const std::set<std::string>& chosen) {
+  Refs out;
+  if (chosen.empty()) return out;
+  for (const DocRow* d : rows)
+    if (chosen.contains(d->uid)) out.push_back(d);
+  return out;
 }
 
 std::vector<DocRow> chosenRows(const std::vector<DocRow>& rows,
                                const std::set<std::string>& chosen) {
-  std::vector<DocRow> out;
-  if (chosen.empty()) return out;
-  for (const auto& d : rows)
-    if (chosen.contains(d.uid)) out.push_back(d);
+  return copies(chosenRows(refsOf(rows), chosen));
+}
+
+std::vector<std::string> uids(const Refs& rows) {
+  std::vector<std::string> out;
+  out.reserve(rows.size());
+  for (const DocRow* d : rows) out.push_back(d->uid);
   return out;
 }
 
 std::vector<std::string> uids(const std::vector<DocRow>& rows) {
-  std::vector<std::string> out;
-  out.reserve(rows.size());
-  for (const auto& d : rows) out.push_back(d.uid);
-  return out;
+  return uids(refsOf(rows));
 }
 
 std::set<std::string> choose(const std::vector<DocRow>& rows, std::set<std::string> chosen,
                              const std::optional<std::string>& anchor, const std::string& uid,
                              bool range) {
+  return choose(refsOf(rows), std::move(chosen), anchor, uid, range);
+}
+
+std::set<std::string> choose(const Refs& rows, std::set<std::string> chosen,
+                             const std::optional<std::string>& anchor, const std::string& uid,
+                             bool range) {
   auto at = [&](const std::string& u) {
-    return std::find_if(rows.begin(), rows.end(), [&](const DocRow& d) { return d.uid == u; });
+    return std::find_if(rows.begin(), rows.end(), [&](const DocRow* d) { return d->uid == u; });
   };
   if (range && anchor) {
     auto from = at(*anchor), to = at(uid);
     if (from != rows.end() && to != rows.end()) {
       if (to < from) std::swap(from, to);
-      for (auto i = from; i <= to; ++i) chosen.insert(i->uid);
+      for (auto i = from; i <= to; ++i) chosen.insert((*i)->uid);
       return chosen;
     }
   }
@@ -190,8 +258,7 @@ TabCounts tabCounts(const Library& library) {
   return counts;
 }
 
-std::vector<BulkAction> bulkActions(DraftsFilter filter, const std::vector<DocRow>& chosenRows,
-                                    bool hasFolders) {
+std::vector<BulkAction> bulkActions(DraftsFilter filter, const Refs& chosenRows, bool hasFolders) {
   std::vector<BulkAction> out;
   switch (filter) {
     case DraftsFilter::all:
@@ -199,7 +266,7 @@ std::vector<BulkAction> bulkActions(DraftsFilter filter, const std::vector<DocRo
       if (hasFolders) out.push_back(BulkAction::folder);
       const bool allPinned =
           !chosenRows.empty() && std::all_of(chosenRows.begin(), chosenRows.end(),
-                                             [](const DocRow& d) { return d.pinned; });
+                                             [](const DocRow* d) { return d->pinned; });
       out.push_back(allPinned ? BulkAction::unpin : BulkAction::pin);
       out.push_back(BulkAction::archive);
       out.push_back(BulkAction::trash);
@@ -217,9 +284,9 @@ std::vector<BulkAction> bulkActions(DraftsFilter filter, const std::vector<DocRo
   return out;
 }
 
-bool offersRemoval(const std::vector<DocRow>& chosenRows) {
+bool offersRemoval(const Refs& chosenRows) {
   return std::any_of(chosenRows.begin(), chosenRows.end(),
-                     [](const DocRow& d) { return d.folder.has_value(); });
+                     [](const DocRow* d) { return d->folder.has_value(); });
 }
 
 }  // namespace tvn::DraftsList

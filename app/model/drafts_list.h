@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "model/library_sort.h"
@@ -43,15 +44,58 @@ Search storeSearch(Store& store);
 // The query without the Unicode space separators and tabs at either end; line breaks stay.
 std::string_view trimQuery(std::string_view query);
 
+// Drafts held by pointer into the library's `docs`, valid until it changes.
+using Refs = std::vector<const DocRow*>;
+
 // The drafts the page lists for the library's filter and folder, the query and the order.
 std::vector<DocRow> rows(const Library& library, const DraftsPage& page, const Search& search);
+
+// The same list as `rows`, held by pointer and kept from one call to the next for a page
+// whose query changes as it is typed. What a query does not change is kept: the drafts of
+// the filter and folder, which a query only picks from (and orders the few it picks); and
+// the matches of the last query, which a query trimmed to the same text takes again without
+// searching. `forget` drops both; call it whenever the library's drafts or folders change (a
+// new list of drafts is noticed without it, a list changed in place is not).
+class Lister {
+ public:
+  const Refs& rows(const Library& library, const DraftsPage& page, const Search& search);
+  void forget();
+  // Whether the last list was made from the library's present list of drafts, so that its
+  // pointers hold.
+  bool current(const Library& library) const;
+
+ private:
+  struct Key {
+    DraftsFilter filter = DraftsFilter::all;
+    std::optional<std::string> folder;
+    LibrarySort sort = LibrarySort::updated;
+    bool searching = false;
+    const DocRow* docs = nullptr;
+    size_t count = 0;
+    bool operator==(const Key&) const = default;
+  };
+  std::optional<Key> key_;
+  Refs ordered_;
+  // Where each uid is in ordered_, made with the first query that picks from it.
+  std::unordered_map<std::string_view, size_t> at_;
+  // The last search: its trimmed query, whether it was among the trashed drafts, its matches.
+  std::optional<std::pair<std::string, bool>> searched_;
+  std::vector<std::string> found_;
+  Refs rows_;
+};
+
 // The drafts of `rows`, in order, whose uid is chosen.
+Refs chosenRows(const Refs& rows, const std::set<std::string>& chosen);
 std::vector<DocRow> chosenRows(const std::vector<DocRow>& rows,
                                const std::set<std::string>& chosen);
+std::vector<std::string> uids(const Refs& rows);
 std::vector<std::string> uids(const std::vector<DocRow>& rows);
 
 // The choice after choosing `uid`: with `range` and an anchor both in `rows`, everything
 // between them is added; otherwise `uid` is toggled.
+std::set<std::string> choose(const Refs& rows, std::set<std::string> chosen,
+                             const std::optional<std::string>& anchor, const std::string& uid,
+                             bool range);
 std::set<std::string> choose(const std::vector<DocRow>& rows, std::set<std::string> chosen,
                              const std::optional<std::string>& anchor, const std::string& uid,
                              bool range);
@@ -96,10 +140,9 @@ TabCounts tabCounts(const Library& library);
 
 // The buttons of the bulk bar, in order, for the filter and the chosen drafts of the list.
 enum class BulkAction { folder, pin, unpin, archive, unarchive, trash, restore, deleteForever };
-std::vector<BulkAction> bulkActions(DraftsFilter filter, const std::vector<DocRow>& chosenRows,
-                                    bool hasFolders);
+std::vector<BulkAction> bulkActions(DraftsFilter filter, const Refs& chosenRows, bool hasFolders);
 // Whether the bar's folder menu offers taking the drafts out of their folders.
-bool offersRemoval(const std::vector<DocRow>& chosenRows);
+bool offersRemoval(const Refs& chosenRows);
 
 }  // namespace DraftsList
 }  // namespace tvn

@@ -68,6 +68,8 @@ class Library {
   std::vector<DocRow> recent() const;
   // Listed drafts filed in the folder, in its manual or automatic order.
   std::vector<DocRow> folderDocs(const std::string& folder) const;
+  // The same as pointers into `docs`, valid until it changes.
+  std::vector<const DocRow*> folderDocRows(const std::string& folder) const;
   // folderDocs of every folder, gathered in one pass over the drafts.
   std::map<std::string, std::vector<DocRow>> folderDocsAll() const;
   // pinned(), recent() and the drafts of each folder of `folders` (in its order) as pointers

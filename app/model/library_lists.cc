@@ -48,13 +48,6 @@ std::vector<DocRow> copies(const std::vector<const DocRow*>& refs) {
   return out;
 }
 
-// The rows that `keep` accepts, in the order of `before`: the rows are ordered as pointers
-// and copied once, rather than moved about whole while sorting.
-template <typename Keep, typename Before>
-std::vector<DocRow> sortedCopy(const std::vector<DocRow>& docs, Keep keep, Before before) {
-  return copies(sortedRefs(docs, keep, before));
-}
-
 // A folder's order: by hand (folder key, then uid, rising), else newest change first (then
 // uid, falling).
 bool manualBefore(const DocRow& a, const DocRow& b) {
@@ -127,7 +120,11 @@ std::vector<const DocRow*> Library::recentRows() const {
 }
 
 std::vector<DocRow> Library::folderDocs(const std::string& folder) const {
-  return sortedCopy(
+  return copies(folderDocRows(folder));
+}
+
+std::vector<const DocRow*> Library::folderDocRows(const std::string& folder) const {
+  return sortedRefs(
       docs(), [&](const DocRow& d) { return isListed(d) && d.folder == folder; },
       isManual(folder) ? manualBefore : newestBefore);
 }

@@ -187,8 +187,11 @@ void Library::archiveMany(const std::vector<std::string>& uids, bool on, bool qu
 
 void Library::unchoose(const std::vector<std::string>& uids) {
   if (chosen().empty()) return;
-  auto left = chosen();
-  for (const auto& uid : uids) left.erase(uid);
+  // What stays is gathered in order, rather than each uid taken out of a copy of all.
+  const std::unordered_set<std::string_view> gone(uids.begin(), uids.end());
+  std::set<std::string> left;
+  for (const auto& uid : chosen())
+    if (!gone.contains(uid)) left.emplace_hint(left.end(), uid);
   chosen = std::move(left);
 }
 

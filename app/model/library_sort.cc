@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 #include <numeric>
+#include <optional>
 
 #include "base/diag.h"
 #include "model/l10n.h"
@@ -35,15 +36,6 @@ const UCollator* titleCollator() {
   ucol_setStrength(shared.get(), UCOL_SECONDARY);
   ucol_setAttribute(shared.get(), UCOL_NUMERIC_COLLATION, UCOL_ON, &status);
   return shared.get();
-}
-
-// The drafts in the order of their positions: each is moved once, after the positions were
-// sorted, rather than moved about whole while sorting.
-std::vector<DocRow> inOrder(std::vector<DocRow> docs, const std::vector<size_t>& order) {
-  std::vector<DocRow> sorted;
-  sorted.reserve(docs.size());
-  for (size_t i : order) sorted.push_back(std::move(docs[i]));
-  return sorted;
 }
 
 // The positions of the drafts, sorted by `before` and stable.
@@ -80,15 +72,37 @@ std::string sortKey(const UCollator* collator, const std::string& text) {
   }
 }
 
-std::vector<DocRow> byTitle(std::vector<DocRow> docs) {
+// The drafts' positions in title order. One key for each draft, made once for the whole list.
+std::vector<size_t> byTitle(const std::vector<const DocRow*>& docs) {
   const UCollator* collator = titleCollator();
   const std::string untitled = t("editor.new");
-  // One key for each draft, made once for the whole list.
   std::vector<std::string> keys;
   keys.reserve(docs.size());
-  for (const auto& d : docs) keys.push_back(sortKey(collator, d.displayTitle(untitled)));
-  const auto order = positions(docs.size(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
-  return inOrder(std::move(docs), order);
+  for (const DocRow* d : docs) keys.push_back(sortKey(collator, d->displayTitle(untitled)));
+  return positions(docs.size(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+}
+
+// The positions of the drafts in the order, or none when they are in it already (as the
+// library keeps them by last change).
+std::optional<std::vector<size_t>> order(LibrarySort sort, const std::vector<const DocRow*>& docs) {
+  auto descending = [&](auto key) -> std::optional<std::vector<size_t>> {
+    auto before = [&](size_t a, size_t b) { return key(*docs[a]) > key(*docs[b]); };
+    bool sorted = true;
+    for (size_t i = 1; i < docs.size() && sorted; ++i) sorted = !before(i, i - 1);
+    if (sorted) return std::nullopt;
+    return positions(docs.size(), before);
+  };
+  switch (sort) {
+    case LibrarySort::updated:
+      return descending([](const DocRow& d) { return d.updatedAt; });
+    case LibrarySort::created:
+      return descending([](const DocRow& d) { return d.createdAt; });
+    case LibrarySort::words:
+      return descending([](const DocRow& d) { return d.words; });
+    case LibrarySort::title:
+      return byTitle(docs);
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -108,26 +122,26 @@ std::string label(LibrarySort sort) {
 }
 
 std::vector<DocRow> apply(LibrarySort sort, std::vector<DocRow> docs) {
-  auto descending = [&](auto key) {
-    auto before = [&](size_t a, size_t b) { return key(docs[a]) > key(docs[b]); };
-    // A list already in order, as the library keeps it by last change, stays as it is.
-    bool sorted = true;
-    for (size_t i = 1; i < docs.size() && sorted; ++i) sorted = !before(i, i - 1);
-    if (sorted) return std::move(docs);
-    const auto order = positions(docs.size(), before);
-    return inOrder(std::move(docs), order);
-  };
-  switch (sort) {
-    case LibrarySort::updated:
-      return descending([](const DocRow& d) { return d.updatedAt; });
-    case LibrarySort::created:
-      return descending([](const DocRow& d) { return d.createdAt; });
-    case LibrarySort::words:
-      return descending([](const DocRow& d) { return d.words; });
-    case LibrarySort::title:
-      return byTitle(std::move(docs));
-  }
-  return docs;
+  std::vector<const DocRow*> refs;
+  refs.reserve(docs.size());
+  for (const auto& d : docs) refs.push_back(&d);
+  const auto sorted = order(sort, refs);
+  if (!sorted) return docs;
+  // Each draft is moved once, after the positions were sorted, rather than moved about whole
+  // while sorting.
+  std::vector<DocRow> out;
+  out.reserve(docs.size());
+  for (size_t i : *sorted) out.push_back(std::move(docs[i]));
+  return out;
+}
+
+std::vector<const DocRow*> apply(LibrarySort sort, std::vector<const DocRow*> docs) {
+  const auto sorted = order(sort, docs);
+  if (!sorted) return docs;
+  std::vector<const DocRow*> out;
+  out.reserve(docs.size());
+  for (size_t i : *sorted) out.push_back(docs[i]);
+  return out;
 }
 
 }  // namespace tvn

@@ -23,5 +23,7 @@ std::string label(LibrarySort sort);
 // collated for the interface language (case and width ignored, numbers by value). Drafts
 // with equal keys keep their relative order.
 std::vector<DocRow> apply(LibrarySort sort, std::vector<DocRow> docs);
+// The same order for drafts held by pointer: only the pointers move.
+std::vector<const DocRow*> apply(LibrarySort sort, std::vector<const DocRow*> docs);
 
 }  // namespace tvn

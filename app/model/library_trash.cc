@@ -62,13 +62,15 @@ void Library::trashMany(const std::vector<std::string>& uids) {
   if (!store.grouped([&] { return store.setMetaMany(live, "deleted", true, app_.clock()); }))
     return;
   const double now = nowSeconds();
-  auto list = docs();
   bool current = false;
-  for (const auto& uid : live) {
-    list[index.at(uid)].deletedAt = now;
-    current = current || uid == app_.navigation.currentUid();
-  }
-  docs = std::move(list);
+  // In place: a copy of every row would cost more than the change.
+  docs.edit([&](std::vector<DocRow>& list) {
+    for (const auto& uid : live) {
+      list[index.at(uid)].deletedAt = now;
+      current = current || uid == app_.navigation.currentUid();
+    }
+    return true;
+  });
   unchoose(live);
   recountAndIndex();
   if (current) nextCurrentDraft();
@@ -83,10 +85,16 @@ void Library::restoreMany(const std::vector<std::string>& uids, bool quiet) {
   Store& store = *app_.store;
   if (!store.grouped([&] { return store.setMetaMany(uids, "deleted", false, app_.clock()); }))
     return;
-  auto list = docs();
-  for (const auto& uid : uids)
-    if (auto found = index.find(uid); found != index.end()) list[found->second].deletedAt.reset();
-  docs = std::move(list);
+  docs.edit([&](std::vector<DocRow>& list) {
+    bool changed = false;
+    for (const auto& uid : uids) {
+      auto found = index.find(uid);
+      if (found == index.end() || !list[found->second].deletedAt) continue;
+      list[found->second].deletedAt.reset();
+      changed = true;
+    }
+    return changed;
+  });
   unchoose(uids);
   recountAndIndex();
   if (!quiet) app_.say(t("library.toast.restored_many", {}, static_cast<int64_t>(uids.size())));

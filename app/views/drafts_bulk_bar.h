@@ -22,7 +22,7 @@ class DraftsBulkBar : public Gtk::Box {
  public:
   struct Page {
     // The chosen drafts of the list as they stand now, in list order.
-    std::function<std::vector<DocRow>()> chosenRows;
+    std::function<DraftsList::Refs()> chosenRows;
     // Empties the choice and the range anchor.
     std::function<void()> cancel;
     // Asks before deleting the chosen drafts of the list forever.

@@ -112,7 +112,7 @@ DraftsView::DraftsView(AppModel& model)
           [this](const std::string& uid, Gtk::Widget& at, double x, double y) {
             const auto position = positionOf(uid);
             if (!position) return;
-            const DocRow doc = rows_[*position];
+            const DocRow doc = *rows_[*position];
             if (x < 0)
               DocMenu::pop(model_, doc, false, SideGroup{}, at);
             else
@@ -251,7 +251,7 @@ void DraftsView::buildHeader() {
     if (text == page_.query) return;
     page_.query = text;
     clearChoice();
-    relist();
+    relist(true);
   });
 
   recordSlot_.add_css_class("tvn-record-strip-slot");
@@ -359,7 +359,7 @@ void DraftsView::buildList() {
   list_.add_css_class("tvn-drafts-list");
   // Return on a row, or a double click, does what a plain click does.
   list_.signal_activate().connect([this](guint position) {
-    if (position < rows_.size()) click(rows_[position].uid, Gdk::ModifierType{});
+    if (position < rows_.size()) click(rows_[position]->uid, Gdk::ModifierType{});
   });
   scroller_.set_child(list_);
   scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
@@ -410,9 +410,11 @@ void DraftsView::reload() {
   relist();
 }
 
-void DraftsView::relist() {
+void DraftsView::relist(bool queryOnly) {
   Library& library = model_.library;
-  rows_ = DraftsList::rows(library, page_, DraftsList::storeSearch(*model_.store));
+  // Only a change of the query keeps what the list was made from.
+  if (!queryOnly) lister_.forget();
+  rows_ = lister_.rows(library, page_, DraftsList::storeSearch(*model_.store));
   // The rows that kept their places show what is there now (showChoice, at the end).
   fitSlots();
   for (auto& [row, position] : bound_) markEnd(*row, position);
@@ -532,7 +534,7 @@ void DraftsView::fitSlots() {
 
 std::optional<size_t> DraftsView::positionOf(const std::string& uid) const {
   for (size_t i = 0; i < rows_.size(); ++i)
-    if (rows_[i].uid == uid) return i;
+    if (rows_[i]->uid == uid) return i;
   return std::nullopt;
 }
 
@@ -603,6 +605,12 @@ void DraftsView::showStale(size_t most) {
 }
 
 void DraftsView::showChoice() {
+  // Told of a choice before being told of new drafts: list them first, which shows the
+  // choice too.
+  if (!lister_.current(model_.library)) {
+    relist();
+    return;
+  }
   refreshRows();
   const bool any = !model_.library.chosen().empty();
   if (any) bulkBar_.update();
@@ -616,7 +624,7 @@ void DraftsView::showChoice() {
 void DraftsView::showRow(DraftsRow& row) {
   auto at = bound_.find(&row);
   if (at == bound_.end() || at->second >= rows_.size()) return;
-  const DocRow& doc = rows_[at->second];
+  const DocRow& doc = *rows_[at->second];
   const auto& chosen = model_.library.chosen();
   row.show(doc, {.chosen = chosen.contains(doc.uid),
                  .hovered = hover_ == doc.uid,
@@ -624,7 +632,7 @@ void DraftsView::showRow(DraftsRow& row) {
                  .now = nowSeconds()});
 }
 
-std::vector<DocRow> DraftsView::chosenRows() const {
+DraftsList::Refs DraftsView::chosenRows() const {
   return DraftsList::chosenRows(rows_, model_.library.chosen());
 }
 
@@ -638,7 +646,7 @@ void DraftsView::click(const std::string& uid, Gdk::ModifierType held) {
   if (!at) return;
   const bool shift = static_cast<bool>(held & Gdk::ModifierType::SHIFT_MASK);
   const bool control = static_cast<bool>(held & Gdk::ModifierType::CONTROL_MASK);
-  switch (DraftsList::click(rows_[*at], shift, control, !model_.library.chosen().empty())) {
+  switch (DraftsList::click(*rows_[*at], shift, control, !model_.library.chosen().empty())) {
     case DraftsList::Click::open:
       // Opening leaves the drafts route, which takes this page away: not inside its own
       // click handler.

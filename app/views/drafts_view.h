@@ -43,9 +43,10 @@ class DraftsView : public Gtk::Overlay {
   explicit DraftsView(AppModel& model);
   ~DraftsView() override;
 
-  // What the page lists now, and the chosen drafts among them.
-  const std::vector<DocRow>& rows() const { return rows_; }
-  std::vector<DocRow> chosenRows() const;
+  // What the page lists now, and the chosen drafts among them: pointers into the library's
+  // drafts, valid until they change (the page lists again then).
+  const DraftsList::Refs& rows() const { return rows_; }
+  DraftsList::Refs chosenRows() const;
   const DraftsPage& state() const { return page_; }
   const std::optional<std::string>& anchor() const { return anchor_; }
 
@@ -94,8 +95,9 @@ class DraftsView : public Gtk::Overlay {
 
   // Lists the drafts again and shows everything that depends on them.
   void reload();
-  // Lists the drafts again and shows the list, the note or empty state and the bar's right.
-  void relist();
+  // Lists the drafts again and shows the list, the note or empty state and the bar's right;
+  // with `queryOnly`, after a change of the query alone.
+  void relist(bool queryOnly = false);
   // The header's count and the filter tabs with their counts.
   void showTabs();
   // The folder menu (made again only when the folders changed) and the chosen folder.
@@ -125,7 +127,8 @@ class DraftsView : public Gtk::Overlay {
   DraftsPage page_;
   std::optional<std::string> anchor_;
   std::optional<std::string> hover_;
-  std::vector<DocRow> rows_;
+  DraftsList::Lister lister_;
+  DraftsList::Refs rows_;
   std::vector<sigc::connection> connections_;
   // Held by callbacks that may come after the page went, such as a confirmation's.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

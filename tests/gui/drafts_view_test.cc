@@ -46,8 +46,8 @@ class DraftsViewTest : public ::testing::Test {
 
   std::string chosen() {
     std::string out;
-    for (const auto& d : view->rows())
-      if (shelf.model->library.chosen().contains(d.uid)) out += d.uid.front();
+    for (const DocRow* d : view->rows())
+      if (shelf.model->library.chosen().contains(d->uid)) out += d->uid.front();
     return out;
   }
   std::string listed() { return testing::Library::letters(view->rows()); }
@@ -426,9 +426,9 @@ TEST_F(DraftsViewTest, TheFolderMenuAndTheTabCountsFollowTheLibrary) {
 TEST_F(DraftsViewTest, RowsComeBackWithTheirDraftsAfterTheListWasEmpty) {
   auto& library = shelf.model->library;
   auto showsItsDraft = [&] {
-    for (const auto& d : view->rows()) {
-      auto* row = view->rowOf(d.uid);
-      if (!row || row->title().get_text().raw() != d.title) return false;
+    for (const DocRow* d : view->rows()) {
+      auto* row = view->rowOf(d->uid);
+      if (!row || row->title().get_text().raw() != d->title) return false;
     }
     return true;
   };
@@ -471,16 +471,16 @@ TEST_F(DraftsViewTest, ALongListFillsItsRowsAndTheyFollowEveryChange) {
   ASSERT_TRUE(
       test::runUntil([&] { return g_list_model_get_n_items(G_LIST_MODEL(model->gobj())) == 52; }));
   auto showsItsDraft = [&] {
-    for (const auto& d : view->rows()) {
-      auto* row = view->rowOf(d.uid);
-      if (row && row->title().get_text().raw() != d.title) return false;
+    for (const DocRow* d : view->rows()) {
+      auto* row = view->rowOf(d->uid);
+      if (row && row->title().get_text().raw() != d->title) return false;
     }
     return true;
   };
   EXPECT_TRUE(showsItsDraft());
   EXPECT_NE(view->rowOf(uid('A')), nullptr);  // the last row, made though out of sight
   view->setSort(LibrarySort::title);
-  EXPECT_EQ(view->rows().front().uid, uid('a'));  // "Draft a" ties with "Draft A", newer first
+  EXPECT_EQ(view->rows().front()->uid, uid('a'));  // "Draft a" ties with "Draft A", newer first
   EXPECT_TRUE(showsItsDraft());
   view->searchField().set_text("Draft");
   EXPECT_TRUE(showsItsDraft());

@@ -143,6 +143,77 @@ TEST_F(DraftsListTest, CreatedAndWordOrdersAreDescendingAndStable) {
   EXPECT_EQ(listed({"", LibrarySort::words}), "cba");
 }
 
+// A list kept while the query is typed lists what a fresh one lists at every step, and runs
+// the store's search only for a query it has not just run.
+TEST_F(DraftsListTest, AListKeptWhileTypingListsAsAFreshOneAndSearchesOnlyNewQueries) {
+  set('a', "archived = 1, title = 'Archived harbour'");
+  set('b', "deleted_at = 500, title = 'Old harbour'");
+  set('c', "deleted_at = 900, title = 'Harbour wall'");
+  set('f', "title = 'Harbour notes', words = 9");
+  set('g', "title = 'harbour log', words = 3");
+  file('f', 'x');
+  file('g', 'y', 2);
+  file('h', 'y', 1);
+  shelf.settle();
+  int searches = 0;
+  const auto store = DraftsList::storeSearch(*shelf.model->store);
+  const DraftsList::Search counted = [&](std::string_view q, bool trash) {
+    ++searches;
+    return store(q, trash);
+  };
+  using F = DraftsFilter;
+  using S = LibrarySort;
+  struct Step {
+    const char* name;
+    F filter;
+    std::optional<char> folder;
+    std::string query;
+    S sort;
+    bool forget;
+    std::string expected;
+    int searches;  // run so far
+  };
+  const Step steps[] = {
+      {"no query", F::all, {}, "", S::updated, false, "hgfed", 0},
+      {"a first letter", F::all, {}, "ha", S::updated, false, "gfa", 1},
+      {"more letters", F::all, {}, "harb", S::updated, false, "gfa", 2},
+      {"a trailing space is the same query", F::all, {}, "harb ", S::updated, false, "gfa", 2},
+      {"so is a leading tab", F::all, {}, "\tharb", S::updated, false, "gfa", 2},
+      {"another order orders the same matches", F::all, {}, "harb", S::words, false, "fga", 2},
+      {"by title", F::all, {}, "harb", S::title, false, "agf", 2},
+      {"a folder picks among them", F::all, 'y', "harb", S::updated, false, "g", 2},
+      {"the trash is searched apart", F::trash, {}, "harb", S::updated, false, "cb", 3},
+      {"and so are the live drafts again", F::all, {}, "harb", S::updated, false, "gfa", 4},
+      {"forgotten, the query is searched again", F::all, {}, "harb", S::updated, true, "gfa", 5},
+      {"an emptied query", F::all, {}, "", S::words, false, "fhged", 5},
+      {"a manual folder in its order", F::all, 'y', "", S::updated, false, "hg", 5},
+  };
+  DraftsList::Lister lister;
+  auto letters = [](const DraftsList::Refs& rows) { return testing::Library::letters(rows); };
+  Library& library = shelf.model->library;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    library.draftsFilter = step.filter;
+    library.draftsFolder =
+        step.folder ? std::optional<std::string>(uid(*step.folder)) : std::nullopt;
+    if (step.forget) lister.forget();
+    EXPECT_EQ(letters(lister.rows(library, {step.query, step.sort}, counted)), step.expected);
+    EXPECT_EQ(listed({step.query, step.sort}), step.expected);
+    EXPECT_EQ(searches, step.searches);
+  }
+
+  // A new list of drafts is noticed without being told: the kept list never points into the
+  // list that went.
+  library.draftsFolder = std::nullopt;
+  EXPECT_TRUE(lister.current(library));
+  auto fewer = library.docs();
+  std::erase_if(fewer, [](const DocRow& d) { return d.uid == uid('h'); });
+  library.docs = std::move(fewer);
+  EXPECT_FALSE(lister.current(library));
+  EXPECT_EQ(letters(lister.rows(library, {"", S::updated}, counted)), "gfed");
+  EXPECT_TRUE(lister.current(library));
+}
+
 TEST_F(DraftsListTest, ASearchPassesAtMostTwoHundredDrafts) {
   for (int i = 0; i < 230; ++i)
     shelf.model->store->createDoc(Store::newUid(), "Lighthouse " + std::to_string(i), "{}",
@@ -287,18 +358,18 @@ TEST(DraftsBulkBar, OffersTheFilterActionsInOrder) {
   DocRow pinned{.uid = uid('a'), .pinned = true};
   DocRow plain{.uid = uid('b')};
   DocRow filed{.uid = uid('c'), .folder = uid('z')};  // a folder that may not exist
-  EXPECT_EQ(DraftsList::bulkActions(F::all, {pinned, plain}, true),
+  EXPECT_EQ(DraftsList::bulkActions(F::all, {&pinned, &plain}, true),
             (std::vector<A>{A::folder, A::pin, A::archive, A::trash}));
-  EXPECT_EQ(DraftsList::bulkActions(F::pinned, {pinned}, false),
+  EXPECT_EQ(DraftsList::bulkActions(F::pinned, {&pinned}, false),
             (std::vector<A>{A::unpin, A::archive, A::trash}));
   EXPECT_EQ(DraftsList::bulkActions(F::all, {}, false),
             (std::vector<A>{A::pin, A::archive, A::trash}));
-  EXPECT_EQ(DraftsList::bulkActions(F::archived, {plain}, true),
+  EXPECT_EQ(DraftsList::bulkActions(F::archived, {&plain}, true),
             (std::vector<A>{A::unarchive, A::folder, A::trash}));
-  EXPECT_EQ(DraftsList::bulkActions(F::trash, {plain}, true),
+  EXPECT_EQ(DraftsList::bulkActions(F::trash, {&plain}, true),
             (std::vector<A>{A::restore, A::deleteForever}));
-  EXPECT_FALSE(DraftsList::offersRemoval({pinned, plain}));
-  EXPECT_TRUE(DraftsList::offersRemoval({plain, filed}));
+  EXPECT_FALSE(DraftsList::offersRemoval({&pinned, &plain}));
+  EXPECT_TRUE(DraftsList::offersRemoval({&plain, &filed}));
 }
 
 TEST_F(DraftsListTest, TabCountsIgnoreFolderAndQuery) {

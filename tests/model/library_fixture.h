@@ -134,6 +134,11 @@ class Library {
     for (const auto& r : rows) out += r.uid.front();
     return out;
   }
+  static std::string letters(const std::vector<const DocRow*>& rows) {
+    std::string out;
+    for (const DocRow* r : rows) out += r->uid.front();
+    return out;
+  }
   static std::string letters(const std::vector<FolderRow>& rows) {
     std::string out;
     for (const auto& r : rows) out += r.uid.front();
