@@ -16,6 +16,7 @@
 #include "model/l10n.h"
 #include "views/accessible.h"
 #include "views/account_footer.h"
+#include "views/row_drag.h"
 #include "views/side_row_view.h"
 
 namespace tvn {
@@ -64,6 +65,7 @@ SidebarView::SidebarView(AppModel& model) : Gtk::Box(Gtk::Orientation::VERTICAL)
   });
   factory->signal_teardown().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) {
     if (hovered_ && hovered_->item() == item->gobj()) hovered_ = nullptr;
+    if (dragTarget_ && dragTarget_->item() == item->gobj()) dragTarget_ = nullptr;
     std::erase_if(views_, [&](SideRowView* view) { return view->item() == item->gobj(); });
   });
   factory->signal_bind().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) {
@@ -126,6 +128,26 @@ SidebarView::SidebarView(AppModel& model) : Gtk::Box(Gtk::Orientation::VERTICAL)
     if (row->showMenuAt(rowX, rowY)) context->set_state(Gtk::EventSequenceState::CLAIMED);
   });
   listView_.add_controller(context);
+  // One drag source and one drop target for all the rows, each finding the row at the
+  // pointer: a drag carries the row it was pressed on, a drop lands on the row under it.
+  RowDrag::attach(listView_, model_, [this](double x, double y) -> std::optional<RowDragKind> {
+    auto* row = rowAt(x, y);
+    return row ? row->dragItem() : std::nullopt;
+  });
+  RowDrop::attach(
+      listView_,
+      {.accepts = [this](double x, double y) -> std::vector<std::string> {
+         auto* row = rowAt(x, y);
+         return row ? row->accepts() : std::vector<std::string>{};
+       },
+       .onMove = [this](double x, double y, bool taken) { dragOver(x, y, taken); },
+       .onLeave = [this] { dragOver(0, 0, false); },
+       .onDrop = [this](double x, double y, const std::string& type) -> RowDrop::Landing {
+         auto* row = rowAt(x, y);
+         double rowX = 0, rowY = 0;
+         if (!row || !listView_.translate_coordinates(*row, x, y, rowX, rowY)) return {};
+         return row->landing(rowY, type);
+       }});
   scroller_.set_child(listView_);
   scroller_.set_vexpand(true);
   scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
@@ -328,6 +350,17 @@ void SidebarView::hover(SideRowView* row) {
   if (hovered_) hovered_->setHovering(false);
   hovered_ = row;
   if (row) row->setHovering(true);
+}
+
+void SidebarView::dragOver(double x, double y, bool taken) {
+  SideRowView* row = taken ? rowAt(x, y) : nullptr;
+  if (row != dragTarget_) {
+    if (dragTarget_) dragTarget_->dragLeft();
+    dragTarget_ = row;
+    if (row) row->dragEntered();
+  }
+  double rowX = 0, rowY = 0;
+  if (row && listView_.translate_coordinates(*row, x, y, rowX, rowY)) row->dragMoved(rowY);
 }
 
 SideRowView* SidebarView::focusedRow() {

@@ -50,6 +50,9 @@ class SidebarView : public Gtk::Box {
   // The row at a point of the list, and the widget there; none between rows.
   SideRowView* rowAt(double x, double y, Gtk::Widget** picked = nullptr);
   void hover(SideRowView* row);
+  // A drag is over a point of the list, carrying a type the row there takes or not; or it
+  // has left the list.
+  void dragOver(double x, double y, bool taken);
   // Shows the row at the view's position in it, unless it shows it already.
   void fill(SideRowView& view, bool always);
   // Sets the number of slots, adding or taking them at the end.
@@ -71,7 +74,8 @@ class SidebarView : public Gtk::Box {
   size_t slots_ = 0;
   SidebarList list_;
   std::vector<SideRowView*> views_;
-  SideRowView* hovered_ = nullptr;  // the row under the pointer
+  SideRowView* hovered_ = nullptr;     // the row under the pointer
+  SideRowView* dragTarget_ = nullptr;  // the row a drag is over, taking what it carries
   bool applying_ = false;
   guint filling_ = 0;  // the tick callback filling the list in
   bool firstTick_ = true;
