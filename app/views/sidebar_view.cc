@@ -191,17 +191,20 @@ SidebarView::SidebarView(AppModel& model) : Gtk::Box(Gtk::Orientation::VERTICAL)
         settings->property_gtk_xft_dpi().signal_changed().connect([this] { followMetrics(); }));
   followMetrics();
 
-  // A screenful first; the rest over the next frames.
-  list_ = sidebarList(sidebarSource(model_));
-  resize(std::min(list_.size(), kFillStep));
-  if (slots_ < list_.size())
+  // A screenful first, made alone; the whole list after the first frame, and its rows over
+  // the next frames.
+  list_ = sidebarList(sidebarSource(model_), kFillStep);
+  whole_ = list_.size() < kFillStep;
+  resize(list_.size());
+  if (!whole_)
     filling_ = listView_.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
       // The first frame shows the first rows only.
       if (firstTick_) {
         firstTick_ = false;
         return true;
       }
-      fillStep();
+      if (!whole_) rebuildNow();
+      if (slots_ < list_.size()) fillStep();
       if (slots_ < list_.size()) return true;
       filling_ = 0;
       return false;
@@ -239,8 +242,9 @@ void SidebarView::rebuildNow() {
   pending_.disconnect();
   SidebarList next = sidebarList(sidebarSource(model_));
   const auto edits = listSplices(list_.entries, next.entries);
-  const bool filled = slots_ == list_.size();
+  const bool filled = whole_ && slots_ == list_.size();
   list_ = std::move(next);
+  whole_ = true;
 
   // Rows rebound now may take a rename field away from under the keyboard focus; that is
   // not the user leaving it.

@@ -183,8 +183,9 @@ void BM_SidebarFirstFrame(benchmark::State& state) {
     runUntil([&] { return painted; });
     state.SetIterationTime(seconds(Clock::now() - start));
     g_signal_handler_disconnect(clock->gobj(), after);
-    rows = shown->view->rowCount();
     state.PauseTiming();
+    shown->view->rebuildNow();
+    rows = shown->view->rowCount();
     shown.reset();
     runUntil([] { return !Glib::MainContext::get_default()->pending(); }, 2000);
     state.ResumeTiming();
@@ -243,8 +244,9 @@ void BM_SidebarFirstFrameInShownWindow(benchmark::State& state) {
     window.set_child(*view);
     const auto built = Clock::now() - start;
     state.SetIterationTime(seconds(built + frames.next()));
-    rows = view->rowCount();
     state.PauseTiming();
+    view->rebuildNow();
+    rows = view->rowCount();
     window.unset_child();
     runUntil([] { return !Glib::MainContext::get_default()->pending(); }, 2000);
     frames.next();
