@@ -1,5 +1,7 @@
 #include "views/sidebar_view.h"
 
+#include <gdkmm/display.h>
+#include <gdkmm/monitor.h>
 #include <gtkmm/accelerator.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/eventcontrollermotion.h>
@@ -193,8 +195,9 @@ SidebarView::SidebarView(AppModel& model) : Gtk::Box(Gtk::Orientation::VERTICAL)
 
   // A screenful first, made alone; the whole list after the first frame, and its rows over
   // the next frames.
-  list_ = sidebarList(sidebarSource(model_), kFillStep);
-  whole_ = list_.size() < kFillStep;
+  const size_t first = screenful();
+  list_ = sidebarList(sidebarSource(model_), first);
+  whole_ = list_.size() < first;
   resize(list_.size());
   if (!whole_)
     filling_ = listView_.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
@@ -378,6 +381,24 @@ SideRowView* SidebarView::focusedRow() {
   return nullptr;
 }
 
+// As many rows as the tallest screen holds at their least height; a window is no taller.
+size_t SidebarView::screenful() const {
+  int tallest = 0;
+  if (auto display = Gdk::Display::get_default()) {
+    auto monitors = display->get_monitors();
+    for (guint i = 0; monitors && i < monitors->get_n_items(); ++i) {
+      auto monitor = std::dynamic_pointer_cast<Gdk::Monitor>(monitors->get_object(i));
+      if (!monitor) continue;
+      Gdk::Rectangle area;
+      monitor->get_geometry(area);
+      tallest = std::max(tallest, area.get_height());
+    }
+  }
+  const int row = SideMetrics::of(size_).rowHeight;
+  if (tallest <= 0 || row <= 0) return kFillStep;
+  return static_cast<size_t>((tallest + row - 1) / row);
+}
+
 // The desktop's text scaling picks the row sizes; the stylesheet holds each size's rules.
 void SidebarView::followMetrics() {
   double factor = 1;
@@ -387,7 +408,8 @@ void SidebarView::followMetrics() {
   }
   for (const char* size : {"tvn-side-small", "tvn-side-medium", "tvn-side-large"})
     remove_css_class(size);
-  switch (SideMetrics::forScale(factor)) {
+  size_ = SideMetrics::forScale(factor);
+  switch (size_) {
     case SideMetrics::Size::small:
       add_css_class("tvn-side-small");
       break;

@@ -46,6 +46,8 @@ class SidebarView : public Gtk::Box {
  private:
   void scheduleRebuild();
   void followMetrics();
+  // How many rows fill a screen from top to bottom.
+  size_t screenful() const;
   // The row whose widget, or something inside it, has the keyboard focus.
   SideRowView* focusedRow();
   // The row at a point of the list, and the widget there; none between rows.
@@ -75,6 +77,7 @@ class SidebarView : public Gtk::Box {
   size_t slots_ = 0;
   SidebarList list_;
   bool whole_ = false;  // the list is whole, not only its first rows
+  SideMetrics::Size size_ = SideMetrics::Size::medium;  // of the rows
   std::vector<SideRowView*> views_;
   SideRowView* hovered_ = nullptr;     // the row under the pointer
   SideRowView* dragTarget_ = nullptr;  // the row a drag is over, taking what it carries
