@@ -87,12 +87,13 @@ SideGroup groupOf(const SideEntry& entry) {
 
 class Flattener {
  public:
-  explicit Flattener(const SidebarSource& in) : in_(in) {
+  Flattener(const SidebarSource& in, size_t most) : in_(in), most_(most) {
     list_.currentUid = in.currentUid;
     list_.liveTitle = in.liveTitle;
   }
 
   void add(SidebarRow row) {
+    if (full()) return;
     if (in_.hasSelection && row.kind == SidebarRow::Kind::nav)
       row.selected = row.sel == in_.selected;
     SideEntry entry;
@@ -113,6 +114,7 @@ class Flattener {
     if (folder) groupKey.add(std::string_view(folder->uid));
     const bool selecting = in_.hasSelection && in_.selected.kind == SidebarSel::Kind::doc;
     for (const DocRow* doc : docs) {
+      if (full()) return;
       SideEntry entry;
       entry.kind = SidebarRow::Kind::doc;
       entry.doc = doc;
@@ -133,11 +135,13 @@ class Flattener {
     }
   }
 
-  void reserve(size_t rows) { list_.entries.reserve(rows); }
+  void reserve(size_t rows) { list_.entries.reserve(std::min(rows, most_)); }
+  bool full() const { return list_.entries.size() >= most_; }
   SidebarList take() { return std::move(list_); }
 
  private:
   const SidebarSource& in_;
+  const size_t most_;
   SidebarList list_;
 };
 
@@ -173,12 +177,12 @@ SidebarRow SidebarList::row(size_t index) const {
   return row;
 }
 
-SidebarList sidebarList(const SidebarSource& in) {
-  Flattener rows(in);
+SidebarList sidebarList(const SidebarSource& in, size_t most) {
+  Flattener rows(in, most);
   // Every draft row and a few more: headers, navigation, the folders and their drop rows.
-  size_t most = in.pinned.size() + in.recent.size() + 2 * in.folders.size() + 16;
-  for (const auto& docs : in.folderDocs) most += docs.size();
-  rows.reserve(most);
+  size_t all = in.pinned.size() + in.recent.size() + 2 * in.folders.size() + 16;
+  for (const auto& docs : in.folderDocs) all += docs.size();
+  rows.reserve(all);
 
   SidebarRow newDraft = navRow(SidebarSel::Kind::newDraft, "new", "list-add-symbolic");
   newDraft.accel = "<Control>n";

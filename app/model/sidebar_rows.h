@@ -123,7 +123,8 @@ struct SidebarList {
   std::string currentUid, liveTitle;
 };
 
-SidebarList sidebarList(const SidebarSource& in);
+// The whole list, or its first `most` rows.
+SidebarList sidebarList(const SidebarSource& in, size_t most = SIZE_MAX);
 // Points into `in`, which must outlive the result.
 SidebarSource sidebarSource(const SidebarInput& in);
 // The model's lists as they are now, gathered in one pass each, and the route's selection.

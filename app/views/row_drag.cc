@@ -188,13 +188,13 @@ void clearMarkers(AppModel& model) {
 }  // namespace
 
 void attach(Gtk::Widget& widget, AppModel& model,
-            std::function<std::optional<RowDragKind>()> item) {
+            std::function<std::optional<RowDragKind>(double x, double y)> item) {
   auto source = Gtk::DragSource::create();
   source->set_actions(Gdk::DragAction::COPY | Gdk::DragAction::MOVE);
   auto state = std::make_shared<DragState>();
   auto* raw = source.get();
   source->signal_prepare().connect(
-      [&model, item = std::move(item), state, raw](double, double) {
+      [&model, item = std::move(item), state, raw](double x, double y) {
         Glib::RefPtr<Gdk::ContentProvider> none;
         const auto held = raw->get_current_event_state() &
                           (Gdk::ModifierType::SHIFT_MASK | Gdk::ModifierType::CONTROL_MASK |
@@ -202,7 +202,7 @@ void attach(Gtk::Widget& widget, AppModel& model,
                            Gdk::ModifierType::META_MASK);
         if (held != Gdk::ModifierType(0)) return none;
         if (model.navigation.showPalette() || model.navigation.showShortcuts()) return none;
-        auto what = item();
+        auto what = item(x, y);
         if (!what) return none;
         if (what->kind == RowDragKind::Kind::folder) {
           const std::string& uid = what->folder.uid;
@@ -248,6 +248,11 @@ void attach(Gtk::Widget& widget, AppModel& model,
   widget.add_controller(source);
 }
 
+void attach(Gtk::Widget& widget, AppModel& model,
+            std::function<std::optional<RowDragKind>()> item) {
+  attach(widget, model, [item = std::move(item)](double, double) { return item(); });
+}
+
 }  // namespace RowDrag
 
 namespace RowDrop {
@@ -270,7 +275,7 @@ Gdk::DragAction actionFor(const Glib::RefPtr<Gdk::Drop>& drop) {
 struct Reading {
   std::weak_ptr<Handlers> handlers;
   GdkDrop* drop;
-  double x, y;
+  Landing landing;
   std::string type;
 };
 
@@ -283,8 +288,7 @@ void finishReading(Reading* reading, const char* data, size_t size) {
   gdk_drop_finish(reading->drop, ok ? action : GdkDragAction(0));
   if (ok) {
     // The uids are all in hand before the model changes.
-    auto uids = SidebarDrop::uids(std::string_view(data, size));
-    handlers->onDrop(std::move(uids), reading->x, reading->y, reading->type);
+    reading->landing(SidebarDrop::uids(std::string_view(data, size)));
   }
   g_object_unref(reading->drop);
   delete reading;
@@ -325,35 +329,34 @@ void attach(Gtk::Widget& widget, Handlers given) {
   auto target = Gtk::DropTargetAsync::create(Glib::wrap(gdk_content_formats_new(mimes, 2)),
                                              Gdk::DragAction::COPY | Gdk::DragAction::MOVE);
   std::weak_ptr<Handlers> weak = handlers;
-  auto* w = &widget;
+  // Any row drag is taken in; whether it may land depends on the point it is over.
   target->signal_accept().connect(
-      [weak](const Glib::RefPtr<Gdk::Drop>& drop) {
-        auto h = weak.lock();
-        return h && offered(drop->gobj(), h->accepts()).has_value();
+      [](const Glib::RefPtr<Gdk::Drop>& drop) {
+        return offered(drop->gobj(), {RowDrag::kDraftMime, RowDrag::kFolderMime}).has_value();
       },
       false);
-  auto over = [weak, w](const Glib::RefPtr<Gdk::Drop>& drop, double x, double y) {
-    if (auto h = weak.lock()) h->onMove(x, y, w->get_height());
-    return actionFor(drop);
+  auto over = [weak](const Glib::RefPtr<Gdk::Drop>& drop, double x, double y) {
+    auto h = weak.lock();
+    if (!h) return Gdk::DragAction(0);
+    const bool taken = offered(drop->gobj(), h->accepts(x, y)).has_value();
+    h->onMove(x, y, taken);
+    return taken ? actionFor(drop) : Gdk::DragAction(0);
   };
-  target->signal_drag_enter().connect(
-      [weak, over](const Glib::RefPtr<Gdk::Drop>& drop, double x, double y) {
-        if (auto h = weak.lock()) h->onTarget(true);
-        return over(drop, x, y);
-      },
-      false);
+  target->signal_drag_enter().connect(over, false);
   target->signal_drag_motion().connect(over, false);
   target->signal_drag_leave().connect([weak](const Glib::RefPtr<Gdk::Drop>&) {
-    if (auto h = weak.lock()) h->onTarget(false);
+    if (auto h = weak.lock()) h->onLeave();
   });
   target->signal_drop().connect(
       [weak](const Glib::RefPtr<Gdk::Drop>& drop, double x, double y) {
         auto h = weak.lock();
         if (!h) return false;
-        h->onTarget(false);
-        auto type = offered(drop->gobj(), h->accepts());
-        if (!type) return false;
-        auto* reading = new Reading{weak, GDK_DROP(g_object_ref(drop->gobj())), x, y, *type};
+        auto type = offered(drop->gobj(), h->accepts(x, y));
+        Landing landing = type ? h->onDrop(x, y, *type) : Landing{};
+        h->onLeave();
+        if (!landing) return false;
+        auto* reading =
+            new Reading{weak, GDK_DROP(g_object_ref(drop->gobj())), std::move(landing), *type};
         const char* types[] = {reading->type.c_str(), nullptr};
         gdk_drop_read_async(reading->drop, types, G_PRIORITY_DEFAULT, nullptr, dropRead, reading);
         return true;

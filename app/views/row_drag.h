@@ -4,7 +4,8 @@
 // per draft, written only when a target outside asks for the files. A dragged folder
 // carries its uid ("com.tavrin.mac.folder"). The end of every drag, dropped or not, clears
 // the model's drag markers. Drop targets read the dropped text and hand over all its uids
-// at once; the handler changes the model after it has them all.
+// at once; the handler changes the model after it has them all. A list has one drag source
+// and one drop target for all its rows, each finding the row at the pointer.
 #pragma once
 
 #include <functional>
@@ -42,23 +43,35 @@ std::vector<std::string> draggedUids(const RowDragKind& item);
 // The drag image's text: the title, and "  +n" for n further drafts.
 std::string label(const std::string& title, size_t more);
 
-// Makes `widget` draggable: `item` is asked as a drag starts; nothing starts a drag. No drag
-// starts with a modifier key held (those presses choose and open menus) or while the
-// palette or the shortcut sheet covers the window.
+// Makes `widget` draggable: `item` is asked as a drag starts, with the point pressed in the
+// widget (a list finds the row there); nothing starts a drag. No drag starts with a modifier
+// key held (those presses choose and open menus) or while the palette or the shortcut sheet
+// covers the window.
+void attach(Gtk::Widget& widget, AppModel& model,
+            std::function<std::optional<RowDragKind>(double x, double y)> item);
+// The same for a widget that is one row, whichever point of it is pressed.
 void attach(Gtk::Widget& widget, AppModel& model, std::function<std::optional<RowDragKind>()> item);
 
 }  // namespace RowDrag
 
 namespace RowDrop {
 
+// What becomes of the uids of a drop once they are read.
+using Landing = std::function<void(std::vector<std::string> uids)>;
+
+// The handlers of a target that takes drops at some of its points: a list takes them on the
+// rows under the pointer. Points are in the widget's coordinates.
 struct Handlers {
-  // Which of the drag types this target takes now (its row may have been rebound).
-  std::function<std::vector<std::string>()> accepts;
-  std::function<void(bool over)> onTarget;
-  std::function<void(double x, double y, double height)> onMove;
-  // Every uid of the drop, the drop point and the type they were read as.
-  std::function<void(std::vector<std::string> uids, double x, double y, const std::string& type)>
-      onDrop;
+  // Which of the drag types the point takes now, the preferred first; none for a point that
+  // takes nothing.
+  std::function<std::vector<std::string>(double x, double y)> accepts;
+  // The drag is over the point; `taken` tells whether the point takes a type it carries.
+  std::function<void(double x, double y, bool taken)> onMove;
+  // The drag has left the widget, or is dropped on it.
+  std::function<void()> onLeave;
+  // A drop at the point, read as the type: what to do with its uids, taken as the drop comes;
+  // an empty landing refuses the drop.
+  std::function<Landing(double x, double y, const std::string& type)> onDrop;
 };
 
 // Makes `widget` a target for rows dragged in the window.

@@ -227,56 +227,6 @@ SideRowView::SideRowView(AppModel& model, std::shared_ptr<RenameDraft> rename)
   title_.add_css_class("tvn-side-title");
   append(icon_);
   append(title_);
-
-  RowDrag::attach(*this, model_, [this]() -> std::optional<RowDragKind> {
-    RowDragKind item;
-    if (row_.kind == Kind::doc) {
-      const DocRow* doc = model_.library.docRow(row_.uid);
-      if (!doc) return std::nullopt;
-      item.doc = *doc;
-      item.group = row_.group;
-      return item;
-    }
-    if (row_.kind == Kind::folder && !row_.renaming) {
-      const FolderRow* folder = model_.library.folderRow(row_.uid);
-      if (!folder || model_.library.renamingFolder() == row_.uid) return std::nullopt;
-      item.kind = RowDragKind::Kind::folder;
-      item.folder = *folder;
-      return item;
-    }
-    return std::nullopt;
-  });
-
-  RowDrop::attach(
-      *this, {.accepts = [this] { return accepts(); },
-              .onTarget =
-                  [this](bool over) {
-                    auto& library = model_.library;
-                    if (row_.kind == Kind::drop) {
-                      targeted_ = over;
-                      setClass(*this, "tvn-targeted", over);
-                    }
-                    if (over) return;
-                    if (library.dropLanding() && library.dropLanding()->uid == row_.uid)
-                      library.dropLanding = std::nullopt;
-                    if (row_.kind == Kind::folder && library.dropInto() == row_.uid)
-                      library.dropInto = std::nullopt;
-                  },
-              .onMove =
-                  [this](double, double y, double height) {
-                    auto& library = model_.library;
-                    if (row_.kind == Kind::doc) {
-                      library.dropLanding = SidebarDrop::overDraft(
-                          row_, library.isManual(row_.group.folder), y, height);
-                    } else if (row_.kind == Kind::folder) {
-                      if (library.dragging())
-                        library.dropInto = row_.uid;
-                      else
-                        library.dropLanding = DropLanding{row_.uid, SidebarDrop::below(y, height)};
-                    }
-                  },
-              .onDrop = [this](std::vector<std::string> uids, double, double y,
-                               const std::string& type) { dropped(std::move(uids), y, type); }});
 }
 
 SideRowView::~SideRowView() = default;
@@ -553,6 +503,56 @@ void SideRowView::activate(AppModel& model, const SidebarRow& row) {
   }
 }
 
+std::optional<RowDragKind> SideRowView::dragItem() const {
+  RowDragKind item;
+  if (row_.kind == Kind::doc) {
+    const DocRow* doc = model_.library.docRow(row_.uid);
+    if (!doc) return std::nullopt;
+    item.doc = *doc;
+    item.group = row_.group;
+    return item;
+  }
+  if (row_.kind == Kind::folder && !row_.renaming) {
+    const FolderRow* folder = model_.library.folderRow(row_.uid);
+    if (!folder || model_.library.renamingFolder() == row_.uid) return std::nullopt;
+    item.kind = RowDragKind::Kind::folder;
+    item.folder = *folder;
+    return item;
+  }
+  return std::nullopt;
+}
+
+void SideRowView::dragEntered() {
+  if (row_.kind != Kind::drop) return;
+  targeted_ = true;
+  add_css_class("tvn-targeted");
+}
+
+void SideRowView::dragMoved(double y) {
+  auto& library = model_.library;
+  const double height = get_height();
+  if (row_.kind == Kind::doc) {
+    library.dropLanding =
+        SidebarDrop::overDraft(row_, library.isManual(row_.group.folder), y, height);
+  } else if (row_.kind == Kind::folder) {
+    if (library.dragging())
+      library.dropInto = row_.uid;
+    else
+      library.dropLanding = DropLanding{row_.uid, SidebarDrop::below(y, height)};
+  }
+}
+
+void SideRowView::dragLeft() {
+  auto& library = model_.library;
+  if (row_.kind == Kind::drop) {
+    targeted_ = false;
+    remove_css_class("tvn-targeted");
+  }
+  if (library.dropLanding() && library.dropLanding()->uid == row_.uid)
+    library.dropLanding = std::nullopt;
+  if (row_.kind == Kind::folder && library.dropInto() == row_.uid) library.dropInto = std::nullopt;
+}
+
 std::vector<std::string> SideRowView::accepts() const {
   switch (row_.kind) {
     case Kind::doc:
@@ -565,12 +565,16 @@ std::vector<std::string> SideRowView::accepts() const {
   }
 }
 
-// The row as it was when the drop came, and every dropped uid, are copied before the model
-// changes: each change may rebuild the list and rebind this row.
-void SideRowView::dropped(std::vector<std::string> uids, double y, const std::string& type) {
-  auto& library = model_.library;
-  const SidebarRow row = row_;
-  const double height = get_height();
+// The row as it is when the drop comes is kept for the drop; the uids are all read before
+// the model changes, and each change may rebuild the list and rebind this row.
+RowDrop::Landing SideRowView::landing(double y, const std::string& type) const {
+  return [&model = model_, row = row_, height = static_cast<double>(get_height()), y,
+          type](std::vector<std::string> uids) { dropped(model, row, height, uids, y, type); };
+}
+
+void SideRowView::dropped(AppModel& model, const SidebarRow& row, double height,
+                          const std::vector<std::string>& uids, double y, const std::string& type) {
+  auto& library = model.library;
   const bool below = SidebarDrop::below(y, height);
   const SideGroup from = library.dragFrom;
   library.dropLanding = std::nullopt;

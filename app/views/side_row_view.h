@@ -1,19 +1,22 @@
 // One row of the sidebar list, recycled by the list for whichever row scrolls into view:
 // a navigation row, a group header, a drop row, a folder or a draft. It shows the row it is
-// bound to, draws the drop line and highlight from the model's drag markers, takes drops,
-// starts row drags, renames a folder in place and opens the draft and folder menus.
+// bound to, draws the drop line and highlight from the model's drag markers, tells the
+// list's drag source and drop target what it carries and takes, renames a folder in place
+// and opens the draft and folder menus.
 //
 // The list binds a few hundred rows at once and lays each out again whenever its row
 // changes, so a row is cheap to make and to measure: it makes its chevron, count and
 // trailing text only when a row first shows them, and a title with nothing right after it
 // takes the rest of the row without being measured, its text laid out only at the width it
-// gets. The sidebar tells the row when the pointer is over it and when it is right-clicked.
+// gets. The sidebar tells the row when the pointer is over it, when it is right-clicked and
+// when a drag is over it.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtk/gtk.h>
 
@@ -25,6 +28,7 @@
 #include <gtkmm/label.h>
 
 #include "model/sidebar_rows.h"
+#include "views/row_drag.h"
 
 namespace tvn {
 
@@ -70,6 +74,18 @@ class SideRowView : public Gtk::Box {
   // Draws the drop line and highlight of the model's drag markers.
   void followMarks();
 
+  // Dragging and dropping, for the list's one drag source and one drop target. What a drag
+  // pressed on the row carries; none for rows that are not dragged.
+  std::optional<RowDragKind> dragItem() const;
+  // The drag types the row takes.
+  std::vector<std::string> accepts() const;
+  // A drag carrying a type the row takes came over it, moved to a height of it, or left it.
+  void dragEntered();
+  void dragMoved(double y);
+  void dragLeft();
+  // What a drop at a height of the row, read as the type, does with its uids.
+  RowDrop::Landing landing(double y, const std::string& type) const;
+
  private:
   class Layout;
 
@@ -82,8 +98,8 @@ class SideRowView : public Gtk::Box {
   void showButtons();
   void continueRename(bool starts);
   void renameLeft();
-  std::vector<std::string> accepts() const;
-  void dropped(std::vector<std::string> uids, double y, const std::string& type);
+  static void dropped(AppModel& model, const SidebarRow& row, double height,
+                      const std::vector<std::string>& uids, double y, const std::string& type);
   void commitRename();
 
   AppModel& model_;

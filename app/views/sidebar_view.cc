@@ -1,5 +1,7 @@
 #include "views/sidebar_view.h"
 
+#include <gdkmm/display.h>
+#include <gdkmm/monitor.h>
 #include <gtkmm/accelerator.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/eventcontrollermotion.h>
@@ -16,6 +18,7 @@
 #include "model/l10n.h"
 #include "views/accessible.h"
 #include "views/account_footer.h"
+#include "views/row_drag.h"
 #include "views/side_row_view.h"
 
 namespace tvn {
@@ -64,6 +67,7 @@ SidebarView::SidebarView(AppModel& model) : Gtk::Box(Gtk::Orientation::VERTICAL)
   });
   factory->signal_teardown().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) {
     if (hovered_ && hovered_->item() == item->gobj()) hovered_ = nullptr;
+    if (dragTarget_ && dragTarget_->item() == item->gobj()) dragTarget_ = nullptr;
     std::erase_if(views_, [&](SideRowView* view) { return view->item() == item->gobj(); });
   });
   factory->signal_bind().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) {
@@ -126,6 +130,26 @@ SidebarView::SidebarView(AppModel& model) : Gtk::Box(Gtk::Orientation::VERTICAL)
     if (row->showMenuAt(rowX, rowY)) context->set_state(Gtk::EventSequenceState::CLAIMED);
   });
   listView_.add_controller(context);
+  // One drag source and one drop target for all the rows, each finding the row at the
+  // pointer: a drag carries the row it was pressed on, a drop lands on the row under it.
+  RowDrag::attach(listView_, model_, [this](double x, double y) -> std::optional<RowDragKind> {
+    auto* row = rowAt(x, y);
+    return row ? row->dragItem() : std::nullopt;
+  });
+  RowDrop::attach(
+      listView_,
+      {.accepts = [this](double x, double y) -> std::vector<std::string> {
+         auto* row = rowAt(x, y);
+         return row ? row->accepts() : std::vector<std::string>{};
+       },
+       .onMove = [this](double x, double y, bool taken) { dragOver(x, y, taken); },
+       .onLeave = [this] { dragOver(0, 0, false); },
+       .onDrop = [this](double x, double y, const std::string& type) -> RowDrop::Landing {
+         auto* row = rowAt(x, y);
+         double rowX = 0, rowY = 0;
+         if (!row || !listView_.translate_coordinates(*row, x, y, rowX, rowY)) return {};
+         return row->landing(rowY, type);
+       }});
   scroller_.set_child(listView_);
   scroller_.set_vexpand(true);
   scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
@@ -169,17 +193,21 @@ SidebarView::SidebarView(AppModel& model) : Gtk::Box(Gtk::Orientation::VERTICAL)
         settings->property_gtk_xft_dpi().signal_changed().connect([this] { followMetrics(); }));
   followMetrics();
 
-  // A screenful first; the rest over the next frames.
-  list_ = sidebarList(sidebarSource(model_));
-  resize(std::min(list_.size(), kFillStep));
-  if (slots_ < list_.size())
+  // A screenful first, made alone; the whole list after the first frame, and its rows over
+  // the next frames.
+  const size_t first = screenful();
+  list_ = sidebarList(sidebarSource(model_), first);
+  whole_ = list_.size() < first;
+  resize(list_.size());
+  if (!whole_)
     filling_ = listView_.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
       // The first frame shows the first rows only.
       if (firstTick_) {
         firstTick_ = false;
         return true;
       }
-      fillStep();
+      if (!whole_) rebuildNow();
+      if (slots_ < list_.size()) fillStep();
       if (slots_ < list_.size()) return true;
       filling_ = 0;
       return false;
@@ -217,8 +245,9 @@ void SidebarView::rebuildNow() {
   pending_.disconnect();
   SidebarList next = sidebarList(sidebarSource(model_));
   const auto edits = listSplices(list_.entries, next.entries);
-  const bool filled = slots_ == list_.size();
+  const bool filled = whole_ && slots_ == list_.size();
   list_ = std::move(next);
+  whole_ = true;
 
   // Rows rebound now may take a rename field away from under the keyboard focus; that is
   // not the user leaving it.
@@ -330,6 +359,17 @@ void SidebarView::hover(SideRowView* row) {
   if (row) row->setHovering(true);
 }
 
+void SidebarView::dragOver(double x, double y, bool taken) {
+  SideRowView* row = taken ? rowAt(x, y) : nullptr;
+  if (row != dragTarget_) {
+    if (dragTarget_) dragTarget_->dragLeft();
+    dragTarget_ = row;
+    if (row) row->dragEntered();
+  }
+  double rowX = 0, rowY = 0;
+  if (row && listView_.translate_coordinates(*row, x, y, rowX, rowY)) row->dragMoved(rowY);
+}
+
 SideRowView* SidebarView::focusedRow() {
   auto* root = get_root();
   Gtk::Widget* focus = root ? root->get_focus() : nullptr;
@@ -341,6 +381,24 @@ SideRowView* SidebarView::focusedRow() {
   return nullptr;
 }
 
+// As many rows as the tallest screen holds at their least height; a window is no taller.
+size_t SidebarView::screenful() const {
+  int tallest = 0;
+  if (auto display = Gdk::Display::get_default()) {
+    auto monitors = display->get_monitors();
+    for (guint i = 0; monitors && i < monitors->get_n_items(); ++i) {
+      auto monitor = std::dynamic_pointer_cast<Gdk::Monitor>(monitors->get_object(i));
+      if (!monitor) continue;
+      Gdk::Rectangle area;
+      monitor->get_geometry(area);
+      tallest = std::max(tallest, area.get_height());
+    }
+  }
+  const int row = SideMetrics::of(size_).rowHeight;
+  if (tallest <= 0 || row <= 0) return kFillStep;
+  return static_cast<size_t>((tallest + row - 1) / row);
+}
+
 // The desktop's text scaling picks the row sizes; the stylesheet holds each size's rules.
 void SidebarView::followMetrics() {
   double factor = 1;
@@ -350,7 +408,8 @@ void SidebarView::followMetrics() {
   }
   for (const char* size : {"tvn-side-small", "tvn-side-medium", "tvn-side-large"})
     remove_css_class(size);
-  switch (SideMetrics::forScale(factor)) {
+  size_ = SideMetrics::forScale(factor);
+  switch (size_) {
     case SideMetrics::Size::small:
       add_css_class("tvn-side-small");
       break;

@@ -6,7 +6,8 @@
 // slots: a row widget shows the row at its slot's position. Rows opened or closed below the
 // top of the view (a folder of hundreds of drafts) rebind the row widgets in place and add
 // or take slots at the end, rather than have the list view make new widgets for them. A
-// large list fills in over the first frames, a screenful first. The route is the
+// large list fills in over the first frames: a screenful of rows is all that is made for
+// the first one, the whole list comes after it. The route is the
 // selection: the row of the route shows selected, choosing a row follows it.
 #pragma once
 
@@ -34,8 +35,8 @@ class SidebarView : public Gtk::Box {
 
   // The foot of the column, holding the account footer.
   Gtk::Box& footer() { return footer_; }
-  // The rows as listed now, whole, and their number; and the list, for the tests and the
-  // benchmark.
+  // The rows as listed now, and their number: until the first frame is shown, only its
+  // rows; and the list, for the tests and the benchmark.
   std::vector<SidebarRow> rows() const;
   size_t rowCount() const { return list_.size(); }
   Gtk::ListView& list() { return listView_; }
@@ -45,11 +46,16 @@ class SidebarView : public Gtk::Box {
  private:
   void scheduleRebuild();
   void followMetrics();
+  // How many rows fill a screen from top to bottom.
+  size_t screenful() const;
   // The row whose widget, or something inside it, has the keyboard focus.
   SideRowView* focusedRow();
   // The row at a point of the list, and the widget there; none between rows.
   SideRowView* rowAt(double x, double y, Gtk::Widget** picked = nullptr);
   void hover(SideRowView* row);
+  // A drag is over a point of the list, carrying a type the row there takes or not; or it
+  // has left the list.
+  void dragOver(double x, double y, bool taken);
   // Shows the row at the view's position in it, unless it shows it already.
   void fill(SideRowView& view, bool always);
   // Sets the number of slots, adding or taking them at the end.
@@ -70,8 +76,11 @@ class SidebarView : public Gtk::Box {
   Glib::RefPtr<Gio::ListStore<Glib::Object>> store_;
   size_t slots_ = 0;
   SidebarList list_;
+  bool whole_ = false;  // the list is whole, not only its first rows
+  SideMetrics::Size size_ = SideMetrics::Size::medium;  // of the rows
   std::vector<SideRowView*> views_;
-  SideRowView* hovered_ = nullptr;  // the row under the pointer
+  SideRowView* hovered_ = nullptr;     // the row under the pointer
+  SideRowView* dragTarget_ = nullptr;  // the row a drag is over, taking what it carries
   bool applying_ = false;
   guint filling_ = 0;  // the tick callback filling the list in
   bool firstTick_ = true;

@@ -16,6 +16,7 @@
 
 #include <gdkmm/frameclock.h>
 #include <glibmm/main.h>
+#include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
 #include "../../tests/common/fake_page.h"
@@ -182,8 +183,9 @@ void BM_SidebarFirstFrame(benchmark::State& state) {
     runUntil([&] { return painted; });
     state.SetIterationTime(seconds(Clock::now() - start));
     g_signal_handler_disconnect(clock->gobj(), after);
-    rows = shown->view->rowCount();
     state.PauseTiming();
+    shown->view->rebuildNow();
+    rows = shown->view->rowCount();
     shown.reset();
     runUntil([] { return !Glib::MainContext::get_default()->pending(); }, 2000);
     state.ResumeTiming();
@@ -191,6 +193,35 @@ void BM_SidebarFirstFrame(benchmark::State& state) {
   state.counters["rows"] = static_cast<double>(rows);
 }
 BENCHMARK(BM_SidebarFirstFrame)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly();
+
+// The yardstick of the first frame: a window of the same size holding one label, made and
+// shown the same way. What the sidebar's first frame takes beyond it is the sidebar's.
+void BM_SidebarBareWindowFirstFrame(benchmark::State& state) {
+  for (auto _ : state) {
+    bool painted = false;
+    const auto start = Clock::now();
+    auto window = std::make_unique<Gtk::Window>();
+    window->set_default_size(276, 900);
+    window->set_child(*Gtk::make_managed<Gtk::Label>("Drafts"));
+    window->present();
+    auto clock = window->get_frame_clock();
+    auto paints = [&] { painted = true; };
+    const gulong after = onSignal(clock, "after-paint", &paints);
+    runUntil([&] { return painted; });
+    state.SetIterationTime(seconds(Clock::now() - start));
+    g_signal_handler_disconnect(clock->gobj(), after);
+    state.PauseTiming();
+    window.reset();
+    runUntil([] { return !Glib::MainContext::get_default()->pending(); }, 2000);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_SidebarBareWindowFirstFrame)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(10)
@@ -213,8 +244,9 @@ void BM_SidebarFirstFrameInShownWindow(benchmark::State& state) {
     window.set_child(*view);
     const auto built = Clock::now() - start;
     state.SetIterationTime(seconds(built + frames.next()));
-    rows = view->rowCount();
     state.PauseTiming();
+    view->rebuildNow();
+    rows = view->rowCount();
     window.unset_child();
     runUntil([] { return !Glib::MainContext::get_default()->pending(); }, 2000);
     frames.next();

@@ -74,6 +74,17 @@ class SidebarDragTest : public test::SidebarFixture {
         },
         false);
     window_->add_controller(seen);
+    // A folder drag leaves the model's dragging flag alone; the list's drag source tells
+    // when it begins.
+    GListModel* controllers = gtk_widget_observe_controllers(GTK_WIDGET(view_->list().gobj()));
+    for (guint i = 0; i < g_list_model_get_n_items(controllers); ++i) {
+      GObject* controller = G_OBJECT(g_list_model_get_item(controllers, i));
+      if (GTK_IS_DRAG_SOURCE(controller))
+        g_signal_connect_swapped(controller, "drag-begin",
+                                 G_CALLBACK(+[](bool* begun) { *begun = true; }), &dragBegun_);
+      g_object_unref(controller);
+    }
+    g_object_unref(controllers);
     ASSERT_TRUE(keyboard_.usable());
     ASSERT_TRUE(keyboard_.focus(*window_));
   }
@@ -106,24 +117,43 @@ class SidebarDragTest : public test::SidebarFixture {
   // the target shows while the drag is over it.
   ::testing::AssertionResult drag(Gtk::Widget& from, Gtk::Widget& to, double fy,
                                   const std::function<bool()>& over) {
+    return drag(
+        from, [&] { return &to; }, fy, over);
+  }
+  // The same to the row with the id, which may show only once the drag has started.
+  ::testing::AssertionResult drag(Gtk::Widget& from, const std::string& toId, double fy,
+                                  const std::function<bool()>& over) {
+    return drag(
+        from, [&]() -> Gtk::Widget* { return waitShown(toId); }, fy, over);
+  }
+  ::testing::AssertionResult drag(Gtk::Widget& from, const std::function<Gtk::Widget*()>& target,
+                                  double fy, const std::function<bool()>& over) {
     auto& library = lib_.model->library;
     if (auto moved = pointTo(from, 0.3, 0.5); !moved) return moved;
     down_ = false;
+    dragBegun_ = false;
     keyboard_.press(true);
     if (!test::runUntil([&] { return down_; }))
       return ::testing::AssertionFailure() << "the press never came";
-    // Past the drag threshold, a few pixels at a time.
-    for (double step = 0.6; step <= 2.0 && !library.dragging(); step += 0.35) {
+    // Past the drag threshold, a few pixels at a time. A folder drag shows no drop rows and
+    // leaves the model's dragging flag alone: the drag has started once the press is gone
+    // from the window.
+    for (double step = 0.6; step <= 2.0 && !library.dragging() && !dragBegun_; step += 0.35) {
       keyboard_.moveTo(from, 0.3, step);
-      test::runUntil([&] { return library.dragging(); }, 300);
+      test::runUntil([&] { return library.dragging() || dragBegun_; }, 300);
     }
-    if (!library.dragging()) {
+    if (!library.dragging() && !dragBegun_) {
       keyboard_.press(false);
       return ::testing::AssertionFailure() << "no drag started";
     }
-    keyboard_.moveTo(to, 0.5, fy > 0.5 ? fy - 0.1 : fy + 0.1);
+    Gtk::Widget* to = target();
+    if (!to) {
+      keyboard_.press(false);
+      return ::testing::AssertionFailure() << "the target never showed";
+    }
+    keyboard_.moveTo(*to, 0.5, fy > 0.5 ? fy - 0.1 : fy + 0.1);
     test::runUntil([] { return false; }, 50);  // a position between, as a hand passes it
-    keyboard_.moveTo(to, 0.5, fy);
+    keyboard_.moveTo(*to, 0.5, fy);
     const bool landed = test::runUntil(over, 5000);
     keyboard_.press(false);
     if (!landed) {
@@ -146,6 +176,7 @@ class SidebarDragTest : public test::SidebarFixture {
   test::FakeKeyboard keyboard_;
   std::optional<std::pair<double, double>> pointer_;
   bool down_ = false;
+  bool dragBegun_ = false;
   bool overDesk_ = false;
   std::vector<std::string> deskFiles_;
 };
@@ -199,6 +230,83 @@ TEST_F(SidebarDragTest, DropsAboveAndBelowPinnedDraftsOrderThem) {
       return testing::Library::letters(library.pinned()) == expected;
     })) << "from "
         << before << " to " << testing::Library::letters(library.pinned());
+    EXPECT_TRUE(dragOver());
+  }
+}
+
+// The rows shown for a drag take drafts: the pin row while nothing is pinned, an empty
+// folder's row, and the recent row while the recent group is empty. The row under the
+// pointer shows it is the target.
+TEST_F(SidebarDragTest, DropRowsTakeTheDraftDroppedOnThem) {
+  auto& library = lib_.model->library;
+  struct Case {
+    const char* name;
+    std::function<void()> setUp;
+    std::string dragged, target;  // row ids
+    std::string after;            // the library's state after the drop
+  };
+  const Case cases[] = {
+      {"the pin row", [] {}, "doc:recent:" + uid('a'), "drop:pin", "a:p b: c:x"},
+      {"an empty folder's row",
+       [&] {
+         lib_.folder('y', "Home", 2);
+         library.reloadList();
+       },
+       "doc:recent:" + uid('b'), "drop:folder:" + uid('y'), "a:p b:y c:x"},
+      {"the recent row", [] {}, "doc:folder:" + uid('x') + ":" + uid('c'), "drop:recent",
+       "a:p b:y c:"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.setUp();
+    SideRowView* dragged = waitShown(c.dragged);
+    ASSERT_TRUE(dragged);
+    ASSERT_TRUE(drag(*dragged, c.target, 0.5, [&] {
+      auto* row = shown(c.target);
+      return row && row->has_css_class("tvn-targeted");
+    }));
+    EXPECT_TRUE(test::runUntil([&] { return lib_.state() == c.after; })) << lib_.state();
+    EXPECT_TRUE(dragOver());
+    view_->rebuildNow();
+    // The rows shown only for a drag are gone with it.
+    for (const auto& r : view_->rows())
+      EXPECT_TRUE(r.id != "drop:pin" && r.id != "drop:recent") << r.id << " shows after the drag";
+  }
+}
+
+// A folder dropped on the upper or lower half of another goes above or below it; a draft
+// row takes no folder.
+TEST_F(SidebarDragTest, AFolderDroppedAmongFoldersIsPlacedAboveOrBelow) {
+  auto& library = lib_.model->library;
+  lib_.folder('y', "Home", 2);
+  lib_.folder('z', "Play", 3);
+  library.reloadList();
+  ASSERT_EQ(testing::Library::letters(library.folders()), "xyz");
+  struct Case {
+    const char* name;
+    char dragged, target;
+    double fy;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"the first below the last", 'x', 'z', 0.8, "yzx"},
+      {"the last above the first", 'x', 'y', 0.2, "xyz"},
+      {"the middle below the last", 'y', 'z', 0.75, "xzy"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SideRowView* dragged = waitShown("folder:" + uid(c.dragged));
+    SideRowView* target = waitShown("folder:" + uid(c.target));
+    ASSERT_TRUE(dragged && target);
+    const bool below = c.fy > 0.5;
+    ASSERT_TRUE(drag(*dragged, *target, c.fy, [&] {
+      const auto& landing = library.dropLanding();
+      return landing && landing->uid == uid(c.target) && landing->below == below &&
+             !library.dropInto();
+    }));
+    EXPECT_TRUE(test::runUntil([&] {
+      return testing::Library::letters(library.folders()) == c.after;
+    })) << testing::Library::letters(library.folders());
     EXPECT_TRUE(dragOver());
   }
 }

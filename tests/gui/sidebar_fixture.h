@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include <gdkmm/frameclock.h>
 #include <glibmm/main.h>
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
@@ -92,9 +93,22 @@ class SidebarFixture : public ::testing::Test {
     return found;
   }
 
-  // Waits until the row is on screen, laid out, and gives it.
+  // Waits for the window's next frame: rows a rebuild moved stand in their new places then.
+  void nextFrame() {
+    auto clock = window_->get_frame_clock();
+    if (!clock) return;
+    bool painted = false;
+    const gulong id = g_signal_connect_swapped(
+        clock->gobj(), "after-paint", G_CALLBACK(+[](bool* done) { *done = true; }), &painted);
+    window_->queue_draw();
+    runUntil([&] { return painted; });
+    g_signal_handler_disconnect(clock->gobj(), id);
+  }
+
+  // Waits until the row is on screen, laid out where it stands now, and gives it.
   SideRowView* waitShown(const std::string& id) {
     position(id);
+    nextFrame();
     SideRowView* row = nullptr;
     runUntil([&] {
       row = shown(id);

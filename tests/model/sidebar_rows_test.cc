@@ -151,6 +151,36 @@ TEST_F(SidebarRowsTest, GroupsFoldersAndDragRows) {
     EXPECT_EQ(r.renaming, r.kind == SidebarRow::Kind::folder && r.uid == uid('z'));
 }
 
+// The first rows of a list, made alone for a sidebar's first frame, are the whole list's
+// first rows, keys and all, wherever the cut falls: in the navigation, in a group's drafts,
+// after a folder, past the end.
+TEST_F(SidebarRowsTest, TheFirstRowsAreTheWholeListsFirstRows) {
+  SidebarInput in;
+  in.pinned = {doc('a'), doc('b')};
+  in.folders = {{uid('x'), "Work", 1, false}, {uid('y'), "", 2, true}};
+  in.folderDocs[uid('x')] = {doc('c'), doc('d')};
+  in.recent = {doc('f'), doc('g')};
+  in.currentUid = uid('b');
+  in.liveTitle = "Typed title";
+  const SidebarSource source = sidebarSource(in);
+  const SidebarList whole = sidebarList(source);
+  ASSERT_EQ(whole.size(), 16u);
+  for (size_t most : {size_t{0}, size_t{2}, size_t{6}, size_t{11}, size_t{16}, size_t{40}}) {
+    SCOPED_TRACE(most);
+    const SidebarList first = sidebarList(source, most);
+    ASSERT_EQ(first.size(), std::min(most, whole.size()));
+    for (size_t i = 0; i < first.size(); ++i) {
+      EXPECT_EQ(first.entries[i].key, whole.entries[i].key) << "row " << i;
+      EXPECT_EQ(first.row(i), whole.row(i)) << "row " << i;
+    }
+    // The rest comes as one addition at the end.
+    const size_t n = first.size(), rest = whole.size() - n;
+    const std::vector<ListSplice> added =
+        rest ? std::vector<ListSplice>{{n, 0, n, rest}} : std::vector<ListSplice>{};
+    EXPECT_EQ(listSplices(first.entries, whole.entries), added);
+  }
+}
+
 TEST_F(SidebarRowsTest, ADraftRowShowsTheLiveTitleOnlyForTheOpenDraft) {
   DocRow untitled = doc('a');
   untitled.title.clear();
