@@ -250,7 +250,7 @@ button.tvn-send { background-color: $ink; color: $paper; border-radius: 999px; p
 .tvn-log-writing .tvn-note-line { opacity: 0.3; }
 .tvn-note-line.tvn-pickable.tvn-hover { background-color: $paper3/0.9; border-radius: 6px; }
 .tvn-note-text { color: $ink; }
-.tvn-note-text link { color: $ink2; text-decoration-line: none; }
+@define-color tvn_note_link $ink2;
 .tvn-note-text.tvn-note-reversed { color: $ink3; text-decoration-line: line-through; }
 .tvn-note-block { padding: 6px; margin: -6px; border-radius: 4px; }
 .tvn-note-block.tvn-note-chosen { background-color: $paper3; }
