@@ -244,7 +244,7 @@ button.tvn-send { background-color: $ink; color: $paper; border-radius: 999px; p
 .tvn-choose-bar { padding: 6px 8px 6px 18px; border-radius: 999px; }
 .tvn-choose-bar button.suggested-action { background-color: $ink; color: $paper; }
 .tvn-log-margin { font-size: 12.5px; color: $ink3; }
-.tvn-log-margin .tvn-log-decision { font-weight: 600; color: $ink; }
+@define-color tvn_log_decision $ink;
 .tvn-log-day { font-size: 12.5px; font-weight: 500; color: $ink2; }
 .tvn-note-line { transition: opacity 350ms ease-out; }
 .tvn-log-writing .tvn-note-line { opacity: 0.3; }

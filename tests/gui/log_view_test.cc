@@ -85,6 +85,16 @@ class LogViewTest : public NotesFixture {
     });
   }
 
+  // `n` notes "note 0", "note 1"... one after another, in the log.
+  void seedPlain(int n) {
+    for (int i = 0; i < n; ++i) {
+      NoteChange change;
+      change.body = "note " + std::to_string(i);
+      ASSERT_TRUE(m.store->writeNote(Store::newUid(), change, 1, 1000 + i));
+    }
+    m.log.reload();
+  }
+
   // A button's click, as a pointer or the keyboard gives it.
   static void click(Gtk::Button* button) {
     ASSERT_NE(button, nullptr);
@@ -406,12 +416,7 @@ namespace tvn::testing {
 namespace {
 
 TEST_F(LogViewTest, ALongLogMakesRowsOnlyForWhatIsVisible) {
-  for (int i = 0; i < 400; ++i) {
-    NoteChange change;
-    change.body = "note " + std::to_string(i);
-    ASSERT_TRUE(m.store->writeNote(Store::newUid(), change, 1, 1000 + i));
-  }
-  m.log.reload();
+  seedPlain(400);
   show();
   EXPECT_EQ(view_->shown().size(), 400u);
   // GTK keeps a bounded number of rows around the visible ones (about 200 in GTK 4.8), never
@@ -448,12 +453,7 @@ TEST_F(LogViewTest, TheRowsFillThePageAndTheLastHasRoomUnderIt) {
   // Under the application's stylesheet the rows reach the page's bottom edge; scrolled to
   // the end, the last note stands above the room where the choose bar floats.
   Stylesheet::install();
-  for (int i = 0; i < 60; ++i) {
-    NoteChange change;
-    change.body = "note " + std::to_string(i);
-    ASSERT_TRUE(m.store->writeNote(Store::newUid(), change, 1, 1000 + i));
-  }
-  m.log.reload();
+  seedPlain(60);
   show();
   auto& list = view_->list();
   EXPECT_TRUE(test::rowsReachTheBottom(list));

@@ -32,7 +32,7 @@ constexpr int kEndSpace = 120;
 // The first frame of the page lists no more notes than a tall window shows; the list takes
 // the rest a few a frame, so that opening the page never waits on rows out of sight. The
 // list keeps about 200 rows made whatever it shows; past those, more notes cost nothing.
-constexpr guint kRowsPerFrame = 16;
+constexpr guint kRowsPerFrame = 8;
 constexpr guint kRowsMade = 220;
 // A note row's height before any was laid out, and the rows listed past the window's edge.
 constexpr int kRowGuess = 60;
@@ -377,6 +377,7 @@ void LogView::refresh() {
     // Another filter lists other notes: a screenful of them first, as when the page opens.
     listedFilter_ = state_.filter;
     listCap_ = 0;
+    growFrom_ = -1;
   }
   refreshList();
 
