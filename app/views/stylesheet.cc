@@ -244,13 +244,13 @@ button.tvn-send { background-color: $ink; color: $paper; border-radius: 999px; p
 .tvn-choose-bar { padding: 6px 8px 6px 18px; border-radius: 999px; }
 .tvn-choose-bar button.suggested-action { background-color: $ink; color: $paper; }
 .tvn-log-margin { font-size: 12.5px; color: $ink3; }
-.tvn-log-margin .tvn-log-decision { font-weight: 600; color: $ink; }
+@define-color tvn_log_decision $ink;
 .tvn-log-day { font-size: 12.5px; font-weight: 500; color: $ink2; }
 .tvn-note-line { transition: opacity 350ms ease-out; }
 .tvn-log-writing .tvn-note-line { opacity: 0.3; }
 .tvn-note-line.tvn-pickable.tvn-hover { background-color: $paper3/0.9; border-radius: 6px; }
 .tvn-note-text { color: $ink; }
-.tvn-note-text link { color: $ink2; text-decoration-line: none; }
+@define-color tvn_note_link $ink2;
 .tvn-note-text.tvn-note-reversed { color: $ink3; text-decoration-line: line-through; }
 .tvn-note-block { padding: 6px; margin: -6px; border-radius: 4px; }
 .tvn-note-block.tvn-note-chosen { background-color: $paper3; }

@@ -85,6 +85,16 @@ class LogViewTest : public NotesFixture {
     });
   }
 
+  // `n` notes "note 0", "note 1"... one after another, in the log.
+  void seedPlain(int n) {
+    for (int i = 0; i < n; ++i) {
+      NoteChange change;
+      change.body = "note " + std::to_string(i);
+      ASSERT_TRUE(m.store->writeNote(Store::newUid(), change, 1, 1000 + i));
+    }
+    m.log.reload();
+  }
+
   // A button's click, as a pointer or the keyboard gives it.
   static void click(Gtk::Button* button) {
     ASSERT_NE(button, nullptr);
@@ -144,21 +154,59 @@ TEST_F(LogViewTest, TheQueryAndTheChipsFilterTheRows) {
 TEST_F(LogViewTest, ATagLinkFiltersTheLogAndTwoTagsNeedBoth) {
   seedLog();
   show();
-  auto paragraphs = line('a')->paragraphs();
-  ASSERT_EQ(paragraphs.size(), 1u);
-  gboolean handled = FALSE;
-  g_signal_emit_by_name(paragraphs[0]->gobj(), "activate-link", "tvn-tag://trip", &handled);
-  EXPECT_TRUE(handled) << "the page's own link, never the system's";
+  ASSERT_EQ(line('a')->paragraphs(), (std::vector<std::string>{"Book the #train for #Trip"}));
+  // The links are found where they are drawn; the text between them is no link.
+  const auto areas = line('a')->block().linkAreas();
+  ASSERT_EQ(areas.size(), 2u);
+  auto linkAtArea = [&](const Gdk::Rectangle& area, double dx) {
+    NoteLine* row = line('a');
+    double x = 0, y = 0;
+    EXPECT_TRUE(gtk_widget_translate_coordinates(GTK_WIDGET(row->block().gobj()),
+                                                 GTK_WIDGET(row->gobj()), area.get_x() + dx,
+                                                 area.get_y() + area.get_height() / 2.0, &x, &y));
+    return row->linkAt(x, y);
+  };
+  EXPECT_EQ(linkAtArea(areas[0], 2), "tvn-tag://train");
+  EXPECT_EQ(linkAtArea(areas[1], 2), "tvn-tag://trip");
+  EXPECT_EQ(linkAtArea(areas[0], -8), std::nullopt) << "the word before the link";
+
+  EXPECT_TRUE(line('a')->openLink(*linkAtArea(areas[1], 2))) << "the page's own link";
   EXPECT_EQ(rows(), "ca");
   EXPECT_EQ(view_->state().filter.tags, (std::vector<std::string>{"trip"}));
   EXPECT_EQ(chipTexts(), (std::vector<std::string>{"#Trip x"}));
 
-  g_signal_emit_by_name(line('a')->paragraphs()[0]->gobj(), "activate-link", "tvn-tag://train",
-                        &handled);
-  EXPECT_EQ(rows(), "a") << "both tags";
   // Another scheme is left to the system's default.
   EXPECT_FALSE(line('a')->openLink("https://example.com"));
+
+  // The keyboard reaches the links one by one, and Enter opens the one it is on.
+  test::FakeKeyboard keyboard;
+  if (!keyboard.usable()) GTEST_SKIP() << "needs X11 and the XTest library";
+  ASSERT_TRUE(keyboard.focus(*window_));
+  NoteText& text = line('a')->block();
+  ASSERT_TRUE(text.get_focusable());
+  ASSERT_TRUE(text.child_focus(Gtk::DirectionType::TAB_FORWARD));
+  EXPECT_EQ(text.focusedLink(), 0u);
+  ASSERT_TRUE(text.child_focus(Gtk::DirectionType::TAB_FORWARD));
+  EXPECT_EQ(text.focusedLink(), 1u);
+  EXPECT_FALSE(text.child_focus(Gtk::DirectionType::TAB_FORWARD)) << "past the last link";
+  ASSERT_TRUE(text.child_focus(Gtk::DirectionType::TAB_BACKWARD));
+  EXPECT_EQ(text.focusedLink(), 0u);
+  ASSERT_TRUE(text.has_focus());
+  keyboard.tap("Return");
+  ASSERT_TRUE(test::runUntil([&] { return view_->state().filter.tags.size() == 2; }, 3000));
   EXPECT_EQ(view_->state().filter.tags, (std::vector<std::string>{"trip", "train"}));
+  EXPECT_EQ(rows(), "a") << "both tags";
+
+  // A click on a link with the pointer: the tag's chip takes it off again.
+  click(chip("#train x"));
+  EXPECT_EQ(rows(), "ca");
+  NoteLine* row = line('a');
+  const auto area = row->block().linkAreas()[0];
+  keyboard.pointAt(row->block(), area.get_x() + 2, area.get_y() + area.get_height() / 2.0);
+  keyboard.press(true);
+  keyboard.press(false);
+  ASSERT_TRUE(test::runUntil([&] { return view_->state().filter.tags.size() == 2; }, 3000));
+  EXPECT_EQ(rows(), "a");
 }
 
 TEST_F(LogViewTest, ChosenNotesAreMarkedDoneOrGatheredTogether) {
@@ -368,12 +416,7 @@ namespace tvn::testing {
 namespace {
 
 TEST_F(LogViewTest, ALongLogMakesRowsOnlyForWhatIsVisible) {
-  for (int i = 0; i < 400; ++i) {
-    NoteChange change;
-    change.body = "note " + std::to_string(i);
-    ASSERT_TRUE(m.store->writeNote(Store::newUid(), change, 1, 1000 + i));
-  }
-  m.log.reload();
+  seedPlain(400);
   show();
   EXPECT_EQ(view_->shown().size(), 400u);
   // GTK keeps a bounded number of rows around the visible ones (about 200 in GTK 4.8), never
@@ -410,12 +453,7 @@ TEST_F(LogViewTest, TheRowsFillThePageAndTheLastHasRoomUnderIt) {
   // Under the application's stylesheet the rows reach the page's bottom edge; scrolled to
   // the end, the last note stands above the room where the choose bar floats.
   Stylesheet::install();
-  for (int i = 0; i < 60; ++i) {
-    NoteChange change;
-    change.body = "note " + std::to_string(i);
-    ASSERT_TRUE(m.store->writeNote(Store::newUid(), change, 1, 1000 + i));
-  }
-  m.log.reload();
+  seedPlain(60);
   show();
   auto& list = view_->list();
   EXPECT_TRUE(test::rowsReachTheBottom(list));
@@ -479,7 +517,7 @@ TEST_F(LogViewTest, RowsFollowTheQueryWhileTheListReusesThem) {
       ASSERT_EQ(lines[i]->args().note.uid, shown[i].uid) << "row " << i;
       const auto paragraphs = lines[i]->paragraphs();
       ASSERT_EQ(paragraphs.size(), 1u);
-      EXPECT_EQ(paragraphs[0]->get_text().raw(), shown[i].body) << "row " << i;
+      EXPECT_EQ(paragraphs[0], shown[i].body) << "row " << i;
     }
   }
 }

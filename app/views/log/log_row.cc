@@ -12,10 +12,7 @@ void replaceChild(Gtk::Box& column, Gtk::Widget& child) {
   column.append(child);
 }
 
-struct Size {
-  int minimum = 0;
-  int natural = 0;
-};
+using Size = LogRow::Size;
 
 Size sizeOf(const Gtk::Widget& widget, Gtk::Orientation orientation, int forSize) {
   Size size;
@@ -76,33 +73,30 @@ class LogRow::Columns : public Gtk::LayoutManager {
   }
 
  private:
-  struct Widths {
-    int margin = -1;
-    int content = -1;
-    int trailing = -1;
-  };
-
   // The columns' widths in a row `width` wide; -1 where the row's width is not known.
   Widths widthsAt(int width) const {
     const Size margin = sizeOf(row_.margin_, Gtk::Orientation::HORIZONTAL, -1);
     const Size content = sizeOf(row_.content_, Gtk::Orientation::HORIZONTAL, -1);
     const Size trailing = sizeOf(row_.trailing_, Gtk::Orientation::HORIZONTAL, -1);
     if (width < 0) return {margin.natural, -1, trailing.natural};
-    // The sides grow towards their natural widths first, then the content takes the rest.
-    Widths out{margin.minimum, content.minimum, trailing.minimum};
-    int extra = std::max(0, width - margin.minimum - content.minimum - trailing.minimum);
-    const int marginGrows = std::min(extra, margin.natural - margin.minimum);
-    out.margin += marginGrows;
-    extra -= marginGrows;
-    const int trailingGrows = std::min(extra, trailing.natural - trailing.minimum);
-    out.trailing += trailingGrows;
-    extra -= trailingGrows;
-    out.content += extra;
-    return out;
+    return share(width, margin, content, trailing);
   }
 
   LogRow& row_;
 };
+
+LogRow::Widths LogRow::share(int width, Size margin, Size content, Size trailing) {
+  Widths out{margin.minimum, content.minimum, trailing.minimum};
+  int extra = std::max(0, width - margin.minimum - content.minimum - trailing.minimum);
+  const int marginGrows = std::min(extra, margin.natural - margin.minimum);
+  out.margin += marginGrows;
+  extra -= marginGrows;
+  const int trailingGrows = std::min(extra, trailing.natural - trailing.minimum);
+  out.trailing += trailingGrows;
+  extra -= trailingGrows;
+  out.content += extra;
+  return out;
+}
 
 LogRow::LogRow() : Gtk::Box(Gtk::Orientation::HORIZONTAL) {
   set_layout_manager(Glib::make_refptr_for_instance(new Columns(*this)));

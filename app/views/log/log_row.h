@@ -19,6 +19,20 @@ class LogRow : public Gtk::Box {
 
   LogRow();
 
+  // A column's smallest and natural widths, and the three columns' widths in a row.
+  struct Size {
+    int minimum = 0;
+    int natural = 0;
+  };
+  struct Widths {
+    int margin = -1;
+    int content = -1;
+    int trailing = -1;
+  };
+  // Shares a row `width` wide out among its columns: the sides grow towards their natural
+  // widths first, then the content takes the rest.
+  static Widths share(int width, Size margin, Size content, Size trailing);
+
   // Each takes one child (or none): the margin's and the trailing's stand at the top
   // trailing corner of their column; the content's fills its column.
   void setMargin(Gtk::Widget& child);

@@ -1,11 +1,13 @@
 #include "views/log/log_view.h"
 
+#include <gdkmm/frameclock.h>
 #include <glibmm/main.h>
 #include <gtkmm/image.h>
 #include <gtkmm/noselection.h>
 #include <gtkmm/root.h>
 #include <gtkmm/shortcutcontroller.h>
 #include <gtkmm/signallistitemfactory.h>
+#include <gtkmm/window.h>
 
 #include <algorithm>
 
@@ -27,6 +29,14 @@ constexpr int kPickBelow = 22;
 constexpr int kComposerBelow = 44;
 // Room to scroll under the last row, so that the choose bar never covers it.
 constexpr int kEndSpace = 120;
+// The first frame of the page lists no more notes than a tall window shows; the list takes
+// the rest a few a frame, so that opening the page never waits on rows out of sight. The
+// list keeps about 200 rows made whatever it shows; past those, more notes cost nothing.
+constexpr guint kRowsPerFrame = 8;
+constexpr guint kRowsMade = 220;
+// A note row's height before any was laid out, and the rows listed past the window's edge.
+constexpr int kRowGuess = 60;
+constexpr guint kMargin = 3;
 
 Gtk::Image* icon(const char* name, int size) {
   auto* image = Gtk::make_managed<Gtk::Image>();
@@ -112,6 +122,7 @@ LogView::LogView(AppModel& model) : model_(model), send_([this] { save(); }) {
 
 LogView::~LogView() {
   *alive_ = false;
+  if (growTick_) list_.remove_tick_callback(growTick_);
   for (auto& c : connections_) c.disconnect();
   // The rows and the head belong to this page, not to the list items that show them: the
   // list lets go of them before they go.
@@ -362,6 +373,12 @@ void LogView::refresh() {
       if (note.uid == *state_.pickFor) picked_ = note;
 
   refreshHeader(notes);
+  if (listedFilter_ != state_.filter) {
+    // Another filter lists other notes: a screenful of them first, as when the page opens.
+    listedFilter_ = state_.filter;
+    listCap_ = 0;
+    growFrom_ = -1;
+  }
   refreshList();
 
   chooseBar_.set_visible(!state_.chosen.empty());
@@ -552,10 +569,11 @@ NoteLineArgs LogView::argsAt(size_t index) const {
 void LogView::refreshList() {
   // The head, then the shown notes by uid; only the part that changed is replaced, so the
   // list keeps its place and its rows.
+  const size_t listed = listedNotes();
   std::vector<std::string> ids;
-  ids.reserve(shown_.size() + 1);
+  ids.reserve(listed + 1);
   ids.emplace_back();
-  for (const auto& note : shown_) ids.push_back(note.uid);
+  for (size_t i = 0; i < listed; ++i) ids.push_back(shown_[i].uid);
   size_t front = 0;
   while (front < ids.size() && front < itemIds_.size() && ids[front] == itemIds_[front]) ++front;
   size_t back = 0;
@@ -632,6 +650,32 @@ void LogView::refreshList() {
       continue;
     line->set(argsAt(position - 1), threads_);
   }
+}
+
+size_t LogView::listedNotes() {
+  if (listCap_ == 0) {
+    // As many rows as the window is high, and a few more.
+    auto* window = dynamic_cast<Gtk::Window*>(get_root());
+    int high = window ? window->get_height() : 0;
+    int wide = 0;
+    if (window && high <= 0) window->get_default_size(wide, high);
+    if (high <= 0) high = 1000;  // no window yet: a tall one
+    listCap_ = std::clamp<guint>(static_cast<guint>(high / kRowGuess) + kMargin, 8, kRowsMade);
+  }
+  if (listCap_ < shown_.size() && !growTick_) {
+    // Not in the frame that draws the first rows: from the one after it.
+    growFrom_ = -1;
+    growTick_ = list_.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
+      if (growFrom_ < 0) growFrom_ = clock->get_frame_counter();
+      if (clock->get_frame_counter() == growFrom_) return true;
+      listCap_ = listCap_ + kRowsPerFrame >= kRowsMade ? G_MAXUINT : listCap_ + kRowsPerFrame;
+      refreshList();
+      if (listCap_ != G_MAXUINT && listCap_ < shown_.size()) return true;
+      growTick_ = 0;
+      return false;
+    });
+  }
+  return std::min<size_t>(listCap_, shown_.size());
 }
 
 void LogView::markEnd(Gtk::ListItem& item) {

@@ -93,6 +93,9 @@ class LogView : public Gtk::Overlay {
   void refreshHeader(const std::vector<NoteRow>& notes);
   void refreshChips(const std::vector<NoteRow>& notes);
   void refreshList();
+  // How many notes the list takes now: a screenful at first, then more each frame (see
+  // log_view.cc); starts the growing where notes are left out.
+  size_t listedNotes();
   void makeField();
   // Takes the composer's field away, and the keyboard from it first, so that nothing of the
   // window points at it once it is gone.
@@ -142,6 +145,12 @@ class LogView : public Gtk::Overlay {
   std::vector<Row> spare_;
   std::map<Gtk::ListItem*, NoteLine*> bound_;
   Gtk::ListItem* headerItem_ = nullptr;
+  // The most notes the list takes, 0 until first worked out; G_MAXUINT once it takes all.
+  guint listCap_ = 0;
+  // The filter the list was last made for: a new one lists a screenful first again.
+  std::optional<LogFilter> listedFilter_;
+  guint growTick_ = 0;
+  gint64 growFrom_ = -1;  // the frame the growing started in
 
   // The head of the list: one widget that stays while the page lives.
   Gtk::Box header_{Gtk::Orientation::VERTICAL};

@@ -1,49 +1,97 @@
 #include "views/log/margin.h"
 
+#include <gtk/gtk.h>
+#include <gtkmm/snapshot.h>
+
+#include <algorithm>
+
 #include "model/l10n.h"
 
 namespace tvn {
 
-Margin::Margin() : Gtk::Box(Gtk::Orientation::HORIZONTAL, 7) {
+MarginClass::MarginClass()
+    : Glib::ExtraClassInit([](void* gClass, void*) {
+        gtk_widget_class_set_accessible_role(GTK_WIDGET_CLASS(gClass), GTK_ACCESSIBLE_ROLE_LABEL);
+      }) {}
+
+Margin::Margin() : Glib::ObjectBase("TvnLogMargin"), MarginClass(), Gtk::Widget() {
   add_css_class("tvn-log-margin");
   set_margin_top(6);
-  time_.add_css_class("tvn-tnum");
-  append(time_);
+  gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "", -1);
 }
 
-Gtk::Label& Margin::made(Gtk::Label*& label, Gtk::Label* after) {
-  if (!label) {
-    label = Gtk::make_managed<Gtk::Label>();
-    label->set_visible(false);
-    if (after)
-      insert_child_after(*label, *after);
-    else
-      insert_child_at_start(*label);
-  }
-  return *label;
-}
+Margin::~Margin() = default;
 
 void Margin::set(const std::string& time, bool decision, bool reversed, bool done) {
-  if (done && !done_) made(done_, nullptr).set_text(t("log.done"));
-  if (done_) done_->set_visible(done);
-  if (decision) {
-    Gtk::Label& label = made(decision_, done_);
-    label.set_text(t(reversed ? "log.reversed" : "log.decision"));
-    if (reversed)
-      label.remove_css_class("tvn-log-decision");
-    else
-      label.add_css_class("tvn-log-decision");
-  }
-  if (decision_) decision_->set_visible(decision);
-  time_.set_text(time);
+  std::vector<Part> parts;
+  if (done) parts.push_back({t("log.done"), false, false});
+  if (decision) parts.push_back({t(reversed ? "log.reversed" : "log.decision"), !reversed, false});
+  parts.push_back({time, false, true});
+  if (parts == parts_) return;
+  parts_ = std::move(parts);
+  laidOut_ = false;
+  gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                 shown().c_str(), -1);
+  queue_resize();
 }
 
 std::string Margin::shown() const {
   std::string out;
-  for (const Gtk::Label* label :
-       {const_cast<const Gtk::Label*>(done_), const_cast<const Gtk::Label*>(decision_), &time_})
-    if (label && label->get_visible()) out += (out.empty() ? "" : " ") + label->get_text().raw();
+  for (const auto& part : parts_) out += (out.empty() ? "" : " ") + part.text;
   return out;
+}
+
+void Margin::lay() const {
+  auto* self = const_cast<Margin*>(this);
+  const guint serial = pango_context_get_serial(self->get_pango_context()->gobj());
+  if (laidOut_ && serial == serial_) return;
+  laidOut_ = true;
+  serial_ = serial;
+  layouts_.clear();
+  for (const auto& part : parts_) {
+    auto layout = self->create_pango_layout(part.text);
+    PangoAttrList* list = pango_attr_list_new();
+    if (part.strong) pango_attr_list_insert(list, pango_attr_weight_new(PangoWeight(600)));
+    if (part.figures) pango_attr_list_insert(list, pango_attr_font_features_new("tnum"));
+    pango_layout_set_attributes(layout->gobj(), list);
+    pango_attr_list_unref(list);
+    layouts_.push_back(std::move(layout));
+  }
+}
+
+void Margin::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural,
+                           int& minimumBaseline, int& naturalBaseline) const {
+  minimumBaseline = naturalBaseline = -1;
+  lay();
+  int width = 0, height = 0;
+  for (const auto& layout : layouts_) {
+    int w = 0, h = 0;
+    layout->get_pixel_size(w, h);
+    width += (width > 0 ? kSpacing : 0) + w;
+    height = std::max(height, h);
+  }
+  minimum = natural = orientation == Gtk::Orientation::HORIZONTAL ? width : height;
+}
+
+void Margin::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+  lay();
+  GtkWidget* widget = GTK_WIDGET(gobj());
+  GtkStyleContext* style = gtk_widget_get_style_context(widget);
+  GdkRGBA ink, strong;
+  gtk_style_context_get_color(style, &ink);
+  if (!gtk_style_context_lookup_color(style, "tvn_log_decision", &strong)) strong = ink;
+  GtkSnapshot* s = snapshot->gobj();
+  int x = 0;
+  for (size_t i = 0; i < layouts_.size(); ++i) {
+    int w = 0, h = 0;
+    layouts_[i]->get_pixel_size(w, h);
+    gtk_snapshot_save(s);
+    const graphene_point_t at = GRAPHENE_POINT_INIT(static_cast<float>(x), 0.f);
+    gtk_snapshot_translate(s, &at);
+    gtk_snapshot_append_layout(s, layouts_[i]->gobj(), parts_[i].strong ? &strong : &ink);
+    gtk_snapshot_restore(s);
+    x += w + kSpacing;
+  }
 }
 
 }  // namespace tvn

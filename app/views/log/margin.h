@@ -1,32 +1,54 @@
 // The left column of a note or of a composer: the done label, the decision (or reversed)
-// label and the time of day, on one line, never wrapped. The day heading is the note row's,
-// which places it above this line.
+// label and the time of day, on one line, never wrapped, drawn with Pango by this one widget
+// (a list binds many rows at once). The day heading is the note row's, which places it above
+// this line. The colours come from the stylesheet: the widget's own for the line, the
+// sheet's "tvn_log_decision" colour for the decision label.
 #pragma once
 
 #include <string>
+#include <vector>
 
-#include <gtkmm/box.h>
-#include <gtkmm/label.h>
+#include <glibmm/extraclassinit.h>
+#include <gtkmm/widget.h>
+#include <pangomm/layout.h>
 
 namespace tvn {
 
-class Margin : public Gtk::Box {
+// The class set-up of Margin: assistive technologies read it as a label.
+class MarginClass : public Glib::ExtraClassInit {
+ protected:
+  MarginClass();
+};
+
+class Margin : public MarginClass, public Gtk::Widget {
  public:
   Margin();
+  ~Margin() override;
 
   void set(const std::string& time, bool decision, bool reversed, bool done);
-  // What the margin shows, the labels and the time joined by spaces (tests).
+  // What the margin shows, the labels and the time joined by spaces.
   std::string shown() const;
-  Gtk::Label& timeLabel() { return time_; }
+
+ protected:
+  void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+                     int& minimumBaseline, int& naturalBaseline) const override;
+  void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 
  private:
-  // The done and decision labels are made when first shown (managed children, before the
-  // time): most notes have neither.
-  Gtk::Label& made(Gtk::Label*& label, Gtk::Label* after);
+  static constexpr int kSpacing = 7;
+  struct Part {
+    std::string text;
+    bool strong = false;   // the decision label: heavier, in the decision colour
+    bool figures = false;  // the time: figures of one width
+    bool operator==(const Part&) const = default;
+  };
+  // The parts' layouts, made when first measured or drawn.
+  void lay() const;
 
-  Gtk::Label* done_ = nullptr;
-  Gtk::Label* decision_ = nullptr;
-  Gtk::Label time_;
+  std::vector<Part> parts_;
+  mutable std::vector<Glib::RefPtr<Pango::Layout>> layouts_;
+  mutable bool laidOut_ = false;
+  mutable guint serial_ = 0;  // of the Pango context the layouts were made in
 };
 
 }  // namespace tvn

@@ -15,51 +15,11 @@
 #include "model/l10n.h"
 #include "views/accessible.h"
 #include "views/log/log_fonts.h"
+#include "views/log/log_row.h"
 #include "views/menu_items.h"
 
 namespace tvn {
 namespace {
-
-// The marks that take the Chinese face in a note with an ideograph.
-bool takesChineseFace(gunichar c) {
-  return c == 0x201C || c == 0x201D || c == 0x2026 || c == 0x2014;
-}
-
-// The paragraph as Pango markup: the text escaped, each tag a link.
-std::string markupOf(const std::string& paragraph) {
-  std::string out;
-  size_t at = 0;
-  for (const auto& link : tagLinks(paragraph)) {
-    out += Glib::Markup::escape_text(paragraph.substr(at, link.begin - at)).raw();
-    out += "<a href=\"" + Glib::Markup::escape_text(link.url).raw() + "\">" +
-           Glib::Markup::escape_text(paragraph.substr(link.begin, link.end - link.begin)).raw() +
-           "</a>";
-    at = link.end;
-  }
-  out += Glib::Markup::escape_text(paragraph.substr(at)).raw();
-  return out;
-}
-
-// The faces of a paragraph (byte ranges of its plain text) and its line height.
-Pango::AttrList attributesOf(const std::string& paragraph, bool chinesePunctuation,
-                             int lineHeight) {
-  Pango::AttrList attributes;
-  auto face = Pango::Attribute::create_attr_font_desc(LogFonts::shared().face());
-  attributes.insert(face);
-  if (chinesePunctuation && LogFonts::shared().cjk()) {
-    const char* text = paragraph.c_str();
-    for (const char* p = text; *p; p = g_utf8_next_char(p)) {
-      if (!takesChineseFace(g_utf8_get_char(p))) continue;
-      auto cjk = Pango::Attribute::create_attr_font_desc(*LogFonts::shared().cjk());
-      cjk.set_start_index(static_cast<unsigned>(p - text));
-      cjk.set_end_index(static_cast<unsigned>(g_utf8_next_char(p) - text));
-      attributes.insert(cjk);
-    }
-  }
-  PangoAttribute* height = pango_attr_line_height_new_absolute(lineHeight * PANGO_SCALE);
-  pango_attr_list_insert(attributes.gobj(), height);
-  return attributes;
-}
 
 // A tooltip whose text is looked up when it is about to show: the rows of a long list are
 // many, and a tooltip is seldom shown.
@@ -80,12 +40,10 @@ NoteLine::NoteLine(AppModel& model, const NoteLineHandlers& handlers)
   add_css_class("tvn-note-line");
   set_overflow(Gtk::Overflow::VISIBLE);
 
-  row_.set_parent(*this);
-
-  row_.setMargin(margin_);
-  block_.add_css_class("tvn-note-block");
-  content_.append(block_);
-  row_.setContent(content_);
+  margin_.set_parent(*this);
+  text_.set_parent(*this);
+  text_.onLink = [this](const std::string& url) { openLink(url); };
+  more_.set_parent(*this);
 
   more_.set_icon_name("view-more-symbolic");
   more_.add_css_class("flat");
@@ -95,10 +53,13 @@ NoteLine::NoteLine(AppModel& model, const NoteLineHandlers& handlers)
   accessible::label(more_, t("log.more"));
   more_.set_opacity(0);
   more_.signal_clicked().connect([this] { popMenu(&more_); });
-  row_.setTrailing(more_);
 
   auto motion = Gtk::EventControllerMotion::create();
-  motion->signal_enter().connect([this](double, double) { setHovering(true); });
+  motion->signal_enter().connect([this](double x, double y) {
+    setHovering(true);
+    pointAt(x, y);
+  });
+  motion->signal_motion().connect([this](double x, double y) { pointAt(x, y); });
   motion->signal_leave().connect([this] { setHovering(false); });
   add_controller(motion);
 
@@ -107,20 +68,26 @@ NoteLine::NoteLine(AppModel& model, const NoteLineHandlers& handlers)
   auto press = Gtk::GestureClick::create();
   press->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
   press->signal_pressed().connect([this, press = press.get()](int, double x, double y) {
+    pressedLink_.reset();
     if (args_.pick == NotePick::pickable) {
       press->set_state(Gtk::EventSequenceState::CLAIMED);
       pickClick();
       return;
     }
     if ((press->get_current_event_state() & Gdk::ModifierType::CONTROL_MASK) !=
-        Gdk::ModifierType::CONTROL_MASK)
+        Gdk::ModifierType::CONTROL_MASK) {
+      // A link opens when the button goes up over the link it went down on.
+      if (press->get_current_button() == GDK_BUTTON_PRIMARY) pressedLink_ = linkAt(x, y);
       return;
-    for (auto* at = pick(x, y); at && at != this; at = at->get_parent())
-      if (at == &block_) {
-        controlClick();
-        return;
-      }
+    }
+    if (pick(x, y) == &text_) controlClick();
   });
+  press->signal_released().connect([this](int, double x, double y) {
+    auto link = std::move(pressedLink_);
+    pressedLink_.reset();
+    if (link && linkAt(x, y) == link) openLink(*link);
+  });
+  press->signal_cancel().connect([this](Gdk::EventSequence*) { pressedLink_.reset(); });
   add_controller(press);
 
   auto context = Gtk::GestureClick::create();
@@ -146,7 +113,10 @@ NoteLine::~NoteLine() {
   *alive_ = false;
   fontsChanged_.disconnect();
   if (day_) day_->unparent();
-  row_.unparent();
+  margin_.unparent();
+  text_.unparent();
+  if (hint_) hint_->unparent();
+  more_.unparent();
 }
 
 void NoteLine::set(const NoteLineArgs& args, const std::map<std::string, Matter>& matters) {
@@ -184,9 +154,9 @@ void NoteLine::set(const NoteLineArgs& args, const std::map<std::string, Matter>
               args.note.reversed, args.showDone);
   if (!sameBody) fillText();
   if (args.chosen)
-    block_.add_css_class("tvn-note-chosen");
+    text_.add_css_class("tvn-note-chosen");
   else
-    block_.remove_css_class("tvn-note-chosen");
+    text_.remove_css_class("tvn-note-chosen");
 
   set_opacity(args.pick == NotePick::dim ? 0.28 : 1);
   set_can_target(args.pick != NotePick::dim);
@@ -200,39 +170,8 @@ void NoteLine::set(const NoteLineArgs& args, const std::map<std::string, Matter>
 }
 
 void NoteLine::fillText() {
-  block_.setSpacing(spacing_.paragraph);
-  const bool chinese = LogFontFiles::hasHan(args_.note.body);
-  const int lineHeight = lineHeight_ + spacing_.line;
-  const auto paragraphs = NotesLog::noteParagraphs(args_.note.body);
-  // The labels of the last note are kept and given the new text; only a note with more
-  // paragraphs makes new ones.
-  while (texts_.size() > paragraphs.size()) {
-    block_.remove(*texts_.back());
-    texts_.pop_back();
-  }
-  for (size_t i = 0; i < paragraphs.size(); ++i) {
-    const auto& paragraph = paragraphs[i];
-    if (i == texts_.size()) {
-      auto* label = Gtk::make_managed<Gtk::Label>();
-      label->add_css_class("tvn-note-text");
-      label->set_wrap(true);
-      label->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
-      label->set_xalign(0);
-      label->set_halign(Gtk::Align::FILL);
-      label->signal_activate_link().connect(
-          [this](const Glib::ustring& uri) { return openLink(uri.raw()); }, false);
-      block_.append(*label);
-      texts_.push_back(label);
-    }
-    Gtk::Label* label = texts_[i];
-    if (args_.note.reversed)
-      label->add_css_class("tvn-note-reversed");
-    else
-      label->remove_css_class("tvn-note-reversed");
-    label->set_markup(markupOf(paragraph));
-    auto attributes = attributesOf(paragraph, chinese, lineHeight);
-    label->set_attributes(attributes);
-  }
+  text_.set(args_.note.body, args_.note.reversed, LogFontFiles::hasHan(args_.note.body),
+            lineHeight_ + spacing_.line, spacing_.paragraph);
 }
 
 void NoteLine::fillHint(const std::map<std::string, Matter>& matters) {
@@ -282,7 +221,7 @@ Gtk::Button& NoteLine::hint() {
     const std::string key = hintKey_;
     if (handlers_.onOpen) later([this, key] { handlers_.onOpen(key); });
   });
-  content_.append(*hint_);
+  hint_->insert_after(*this, text_);
   return *hint_;
 }
 
@@ -291,15 +230,26 @@ Gtk::Label& NoteLine::dayLabel() {
   day_ = Gtk::make_managed<Gtk::Label>();
   day_->add_css_class("tvn-log-day");
   day_->set_visible(false);
-  day_->insert_before(*this, row_);
+  day_->insert_before(*this, margin_);
   return *day_;
 }
 
-std::vector<Gtk::Label*> NoteLine::paragraphs() {
-  std::vector<Gtk::Label*> out;
-  for (auto* child = block_.get_first_child(); child; child = child->get_next_sibling())
-    if (auto* label = dynamic_cast<Gtk::Label*>(child)) out.push_back(label);
-  return out;
+std::optional<std::string> NoteLine::linkAt(double x, double y) const {
+  double tx = 0, ty = 0;
+  if (!gtk_widget_translate_coordinates(GTK_WIDGET(gobj()), GTK_WIDGET(text_.gobj()), x, y, &tx,
+                                        &ty))
+    return std::nullopt;
+  return text_.linkAt(tx, ty);
+}
+
+void NoteLine::pointAt(double x, double y) {
+  const bool over = args_.pick != NotePick::pickable && linkAt(x, y).has_value();
+  if (over == overLink_) return;
+  overLink_ = over;
+  if (over)
+    gtk_widget_set_cursor_from_name(GTK_WIDGET(text_.gobj()), "pointer");
+  else
+    gtk_widget_set_cursor(GTK_WIDGET(text_.gobj()), nullptr);
 }
 
 void NoteLine::setHovering(bool on) {
@@ -309,6 +259,7 @@ void NoteLine::setHovering(bool on) {
     add_css_class("tvn-hover");
   else
     remove_css_class("tvn-hover");
+  if (!on && overLink_) pointAt(-1, -1);
 }
 
 bool NoteLine::openLink(const std::string& uri) {
@@ -389,32 +340,106 @@ int NoteLine::topSpace() const {
   return spacing_.pad + (args_.newDay && !args_.first ? spacing_.newDay : 0);
 }
 
+namespace {
+
+using Size = LogRow::Size;
+
+Size sizeOf(const Gtk::Widget* widget, Gtk::Orientation orientation, int forSize) {
+  Size size;
+  if (!widget || !widget->get_visible()) return size;
+  int b1 = -1, b2 = -1;
+  widget->measure(orientation, forSize, size.minimum, size.natural, b1, b2);
+  return size;
+}
+
+// A side column: at least its own width, the child's where that is more.
+Size sideColumn(const Gtk::Widget& child, int width, int gap) {
+  const Size size = sizeOf(&child, Gtk::Orientation::HORIZONTAL, -1);
+  return {std::max(width, size.minimum) + gap, std::max(width, size.natural) + gap};
+}
+
+}  // namespace
+
+NoteLine::Columns NoteLine::columnsAt(int width) const {
+  // As LogRow lays out its columns.
+  const Size margin = sideColumn(margin_, LogRow::kMarginWidth, LogRow::kMarginGap);
+  const Size trailing = sideColumn(more_, LogRow::kTrailingWidth, 0);
+  Size content = sizeOf(&text_, Gtk::Orientation::HORIZONTAL, -1);
+  const Size hint = sizeOf(hint_, Gtk::Orientation::HORIZONTAL, -1);
+  content.minimum = std::max(content.minimum, hint.minimum);
+  const auto widths = LogRow::share(width, margin, content, trailing);
+  return {widths.margin, widths.content, widths.trailing};
+}
+
+int NoteLine::columnsHeight(int width) const {
+  const Columns columns = columnsAt(width);
+  const int marginHeight =
+      sizeOf(&margin_, Gtk::Orientation::VERTICAL,
+             std::min(columns.margin - LogRow::kMarginGap,
+                      sizeOf(&margin_, Gtk::Orientation::HORIZONTAL, -1).natural))
+          .natural;
+  const int contentHeight = sizeOf(&text_, Gtk::Orientation::VERTICAL, columns.content).natural +
+                            sizeOf(hint_, Gtk::Orientation::VERTICAL, columns.content).natural;
+  const int trailingHeight = sizeOf(&more_, Gtk::Orientation::VERTICAL, -1).natural;
+  return std::max({marginHeight, contentHeight, trailingHeight});
+}
+
 Gtk::SizeRequestMode NoteLine::get_request_mode_vfunc() const {
   return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH;
 }
 
 void NoteLine::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
                              int& minimumBaseline, int& naturalBaseline) const {
-  row_.measure(orientation, forSize, minimum, natural, minimumBaseline, naturalBaseline);
   minimumBaseline = naturalBaseline = -1;
-  if (orientation == Gtk::Orientation::VERTICAL) {
-    const int extra = topSpace() + spacing_.pad;
-    minimum += extra;
-    natural += extra;
+  if (orientation == Gtk::Orientation::HORIZONTAL) {
+    const Size margin = sideColumn(margin_, LogRow::kMarginWidth, LogRow::kMarginGap);
+    const Size trailing = sideColumn(more_, LogRow::kTrailingWidth, 0);
+    Size content = sizeOf(&text_, Gtk::Orientation::HORIZONTAL, -1);
+    const Size hint = sizeOf(hint_, Gtk::Orientation::HORIZONTAL, -1);
+    minimum = margin.minimum + std::max(content.minimum, hint.minimum) + trailing.minimum;
+    natural = margin.natural + std::max(content.natural, hint.natural) + trailing.natural;
+    return;
   }
+  int width = forSize;
+  if (width < 0) {
+    int min = 0, b1 = -1, b2 = -1;
+    measure_vfunc(Gtk::Orientation::HORIZONTAL, -1, min, width, b1, b2);
+  }
+  minimum = natural = columnsHeight(width) + topSpace() + spacing_.pad;
 }
 
 void NoteLine::size_allocate_vfunc(int width, int height, int) {
   const int top = topSpace();
-  row_.size_allocate(Gtk::Allocation(0, top, width, std::max(0, height - top - spacing_.pad)), -1);
+  const Columns columns = columnsAt(width);
+  // The margin at the trailing edge of its column, before the gap.
+  const int marginRoom = columns.margin - LogRow::kMarginGap;
+  const int marginWidth =
+      std::min(marginRoom, sizeOf(&margin_, Gtk::Orientation::HORIZONTAL, -1).natural);
+  const int marginHeight = sizeOf(&margin_, Gtk::Orientation::VERTICAL, marginWidth).natural;
+  margin_.size_allocate(Gtk::Allocation(marginRoom - marginWidth, top, marginWidth, marginHeight),
+                        -1);
+  // The text, and the hint under it at its own width.
+  const int textHeight = sizeOf(&text_, Gtk::Orientation::VERTICAL, columns.content).natural;
+  text_.size_allocate(Gtk::Allocation(columns.margin, top, columns.content, textHeight), -1);
+  if (hint_ && hint_->get_visible()) {
+    const int hintWidth =
+        std::min(columns.content, sizeOf(hint_, Gtk::Orientation::HORIZONTAL, -1).natural);
+    const int hintHeight = sizeOf(hint_, Gtk::Orientation::VERTICAL, hintWidth).natural;
+    hint_->size_allocate(Gtk::Allocation(columns.margin, top + textHeight, hintWidth, hintHeight),
+                         -1);
+  }
+  // The "…" button at the trailing edge.
+  const Size moreWidth = sizeOf(&more_, Gtk::Orientation::HORIZONTAL, -1);
+  const int buttonWidth = std::min(columns.trailing, moreWidth.natural);
+  const int buttonHeight = sizeOf(&more_, Gtk::Orientation::VERTICAL, buttonWidth).natural;
+  more_.size_allocate(Gtk::Allocation(width - buttonWidth, top, buttonWidth, buttonHeight), -1);
+  (void)height;
   if (!day_ || !day_->get_visible()) return;
   int min = 0, dayWidth = 0, dayHeight = 0, b1 = -1, b2 = -1;
   day_->measure(Gtk::Orientation::HORIZONTAL, -1, min, dayWidth, b1, b2);
   day_->measure(Gtk::Orientation::VERTICAL, dayWidth, min, dayHeight, b1, b2);
-  int timeHeight = 0;
-  margin_.measure(Gtk::Orientation::VERTICAL, -1, min, timeHeight, b1, b2);
   // Above the time line, right-aligned with it, its foot 17 pixels above the line's foot.
-  const int y = std::max(0, top + timeHeight - 17 - dayHeight);
+  const int y = std::max(0, top + marginHeight - 17 - dayHeight);
   day_->size_allocate(Gtk::Allocation(LogRow::kMarginWidth - dayWidth, y, dayWidth, dayHeight), -1);
 }
 

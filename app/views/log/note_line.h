@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,8 @@
 #include <gtkmm/widget.h>
 
 #include "log/log_page.h"
-#include "views/log/log_row.h"
 #include "views/log/margin.h"
-#include "views/log/text_block.h"
+#include "views/log/note_text.h"
 
 namespace tvn {
 
@@ -73,11 +73,15 @@ class NoteLine : public Gtk::Widget {
   // The hint, made when first needed: most notes have none.
   Gtk::Button& hint();
   Gtk::Button& more() { return more_; }
-  Gtk::Widget& block() { return block_; }
-  // The paragraphs' labels.
-  std::vector<Gtk::Label*> paragraphs();
+  NoteText& block() { return text_; }
+  // The paragraphs' texts.
+  std::vector<std::string> paragraphs() const { return text_.paragraphs(); }
   bool hovering() const { return hovering_; }
   void setHovering(bool on);
+  // The pointer moved to a point of this row: the link under it, if any, takes the hand.
+  void pointAt(double x, double y);
+  // The link under a point of this row, if any.
+  std::optional<std::string> linkAt(double x, double y) const;
 
  protected:
   Gtk::SizeRequestMode get_request_mode_vfunc() const override;
@@ -87,6 +91,15 @@ class NoteLine : public Gtk::Widget {
 
  private:
   int topSpace() const;
+  // The widths of the margin, content and trailing columns in a row `width` wide.
+  struct Columns {
+    int margin = 0;
+    int content = 0;
+    int trailing = 0;
+  };
+  Columns columnsAt(int width) const;
+  // The height of the row's columns (the part between its spaces) at a width.
+  int columnsHeight(int width) const;
   void fillText();
   void fillHint(const std::map<std::string, Matter>& matters);
   void popMenu(Gtk::Widget* anchor);
@@ -105,15 +118,16 @@ class NoteLine : public Gtk::Widget {
   bool hovering_ = false;
   std::string hintKey_;
 
-  Gtk::Label* day_ = nullptr;  // managed, a child of this row
-  LogRow row_;
+  // The row's parts, its own children side by side in the log's three columns (see
+  // LogRow): the margin, the text with the hint under it, and the "…" button.
+  Gtk::Label* day_ = nullptr;  // managed
   Margin margin_;
-  Gtk::Box content_{Gtk::Orientation::VERTICAL};
-  TextBlock block_;
-  std::vector<Gtk::Label*> texts_;  // the paragraphs' labels, children of block_
-  Gtk::Button* hint_ = nullptr;     // managed, a child of content_
+  NoteText text_;
+  Gtk::Button* hint_ = nullptr;  // managed
   Gtk::Label* hintText_ = nullptr;
   Gtk::Button more_;
+  std::optional<std::string> pressedLink_;
+  bool overLink_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   sigc::connection fontsChanged_;
 };
