@@ -90,7 +90,8 @@ DraftsView::DraftsView(AppModel& model)
     : model_(model),
       bulkBar_(model, {.chosenRows = [this] { return chosenRows(); },
                        .cancel = [this] { clearChoice(); },
-                       .confirmDelete = [this] { confirmDelete(); }}) {
+                       .confirmDelete = [this] { confirmDelete(); }}),
+      budget_(list_, {kRowGuess, kMargin, kRowsPerFrame, kRowsMade}) {
   add_css_class("tvn-paper");
   add_css_class("tvn-drafts");
   rowPage_ = {
@@ -195,7 +196,6 @@ DraftsView::DraftsView(AppModel& model)
 
 DraftsView::~DraftsView() {
   for (auto& c : connections_) c.disconnect();
-  if (growTick_) list_.remove_tick_callback(growTick_);
   if (staleTick_) list_.remove_tick_callback(staleTick_);
 }
 
@@ -491,23 +491,13 @@ void DraftsView::showFolders() {
 }
 
 void DraftsView::fitSlots() {
-  if (slotCap_ == 0) {
-    if (!list_.get_mapped()) return;
-    // As many rows as the window is high, and a few more.
-    auto* window = dynamic_cast<Gtk::Window*>(list_.get_root());
-    int high = window ? window->get_height() : 0;
-    int wide = 0;
-    if (window && high <= 0) window->get_default_size(wide, high);
-    if (high <= 0) high = 1000;  // a window of no size yet: a tall one
-    slotCap_ = std::clamp<guint>(static_cast<guint>(std::max(high, 0) / kRowGuess) + kMargin, 8,
-                                 kRowsMade);
-  }
+  if (!budget_.sized() && !list_.get_mapped()) return;
+  const guint cap = budget_.cap();
   const guint now = slots_.size();
   // While nothing is listed the empty state hides the list, which keeps its places and rows
   // for the drafts coming back (the undo of a trash, a query erased) rather than making
   // them again; its rows show nothing meanwhile.
-  const guint wanted =
-      rows_.empty() ? now : std::min<guint>(static_cast<guint>(rows_.size()), slotCap_);
+  const guint wanted = rows_.empty() ? now : std::min<guint>(static_cast<guint>(rows_.size()), cap);
   if (wanted != now) {
     // The list keeps the keyboard when the row that had it goes.
     auto* root = get_root();
@@ -517,19 +507,7 @@ void DraftsView::fitSlots() {
     focus = root ? root->get_focus() : nullptr;
     if (inList && !(focus && (focus == &list_ || focus->is_ancestor(list_)))) list_.grab_focus();
   }
-  if (slotCap_ < kRowsMade && wanted < rows_.size() && !growTick_) {
-    // Not in the frame that draws the first rows: from the one after it.
-    growFrom_ = -1;
-    growTick_ = list_.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
-      if (growFrom_ < 0) growFrom_ = clock->get_frame_counter();
-      if (clock->get_frame_counter() == growFrom_) return true;
-      slotCap_ = slotCap_ + kRowsPerFrame >= kRowsMade ? G_MAXUINT : slotCap_ + kRowsPerFrame;
-      fitSlots();
-      if (slotCap_ != G_MAXUINT) return true;
-      growTick_ = 0;
-      return false;
-    });
-  }
+  if (!rows_.empty()) budget_.grow([this] { return rows_.size(); }, [this] { fitSlots(); });
 }
 
 std::optional<size_t> DraftsView::positionOf(const std::string& uid) const {

@@ -30,6 +30,7 @@
 #include "views/drafts_row.h"
 #include "views/page_column.h"
 #include "views/place_list.h"
+#include "views/row_budget.h"
 
 namespace tvn {
 
@@ -137,11 +138,6 @@ class DraftsView : public Gtk::Overlay {
   std::map<DraftsRow*, guint> bound_;
   std::vector<std::unique_ptr<PageColumn>> made_;
   std::vector<PageColumn*> spare_;
-  // How many places the list model offers while the page fills its first rows: none until
-  // the list is shown, then what its window shows, then more each frame.
-  guint slotCap_ = 0;
-  guint growTick_ = 0;
-  gint64 growFrom_ = -1;  // the frame the growing started in
   // Rows out of sight that still show what their place held before; they catch up a few a
   // frame, or at once when scrolled into sight.
   std::set<DraftsRow*> stale_;
@@ -185,6 +181,10 @@ class DraftsView : public Gtk::Overlay {
   // Bulk bar.
   Gtk::Revealer bulkRevealer_;
   DraftsBulkBar bulkBar_;
+  // How many places the list model offers while the page fills its first rows: none until
+  // the list is shown, then what its window shows, then more each frame. Last, so that it
+  // goes before the list it ticks on.
+  RowBudget budget_;
 };
 
 }  // namespace tvn

@@ -67,7 +67,10 @@ class LogView::Item : public Glib::Object {
   explicit Item(std::string id) : Glib::ObjectBase(typeid(Item)), uid(std::move(id)) {}
 };
 
-LogView::LogView(AppModel& model) : model_(model), send_([this] { save(); }) {
+LogView::LogView(AppModel& model)
+    : model_(model),
+      send_([this] { save(); }),
+      budget_(list_, {kRowGuess, kMargin, kRowsPerFrame, kRowsMade}) {
   handlers_.onTag = [this](const std::string& tag) {
     state_.addTag(tag);
     refresh();
@@ -122,7 +125,6 @@ LogView::LogView(AppModel& model) : model_(model), send_([this] { save(); }) {
 
 LogView::~LogView() {
   *alive_ = false;
-  if (growTick_) list_.remove_tick_callback(growTick_);
   for (auto& c : connections_) c.disconnect();
   // The rows and the head belong to this page, not to the list items that show them: the
   // list lets go of them before they go.
@@ -376,8 +378,7 @@ void LogView::refresh() {
   if (listedFilter_ != state_.filter) {
     // Another filter lists other notes: a screenful of them first, as when the page opens.
     listedFilter_ = state_.filter;
-    listCap_ = 0;
-    growFrom_ = -1;
+    budget_.restart();
   }
   refreshList();
 
@@ -653,29 +654,9 @@ void LogView::refreshList() {
 }
 
 size_t LogView::listedNotes() {
-  if (listCap_ == 0) {
-    // As many rows as the window is high, and a few more.
-    auto* window = dynamic_cast<Gtk::Window*>(get_root());
-    int high = window ? window->get_height() : 0;
-    int wide = 0;
-    if (window && high <= 0) window->get_default_size(wide, high);
-    if (high <= 0) high = 1000;  // no window yet: a tall one
-    listCap_ = std::clamp<guint>(static_cast<guint>(high / kRowGuess) + kMargin, 8, kRowsMade);
-  }
-  if (listCap_ < shown_.size() && !growTick_) {
-    // Not in the frame that draws the first rows: from the one after it.
-    growFrom_ = -1;
-    growTick_ = list_.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
-      if (growFrom_ < 0) growFrom_ = clock->get_frame_counter();
-      if (clock->get_frame_counter() == growFrom_) return true;
-      listCap_ = listCap_ + kRowsPerFrame >= kRowsMade ? G_MAXUINT : listCap_ + kRowsPerFrame;
-      refreshList();
-      if (listCap_ != G_MAXUINT && listCap_ < shown_.size()) return true;
-      growTick_ = 0;
-      return false;
-    });
-  }
-  return std::min<size_t>(listCap_, shown_.size());
+  const guint cap = budget_.cap();
+  budget_.grow([this] { return shown_.size(); }, [this] { refreshList(); });
+  return std::min<size_t>(cap, shown_.size());
 }
 
 void LogView::markEnd(Gtk::ListItem& item) {

@@ -32,6 +32,7 @@
 #include "views/log/margin.h"
 #include "views/log/note_line.h"
 #include "views/log/send_button.h"
+#include "views/row_budget.h"
 
 namespace tvn {
 
@@ -145,12 +146,8 @@ class LogView : public Gtk::Overlay {
   std::vector<Row> spare_;
   std::map<Gtk::ListItem*, NoteLine*> bound_;
   Gtk::ListItem* headerItem_ = nullptr;
-  // The most notes the list takes, 0 until first worked out; G_MAXUINT once it takes all.
-  guint listCap_ = 0;
   // The filter the list was last made for: a new one lists a screenful first again.
   std::optional<LogFilter> listedFilter_;
-  guint growTick_ = 0;
-  gint64 growFrom_ = -1;  // the frame the growing started in
 
   // The head of the list: one widget that stays while the page lives.
   Gtk::Box header_{Gtk::Orientation::VERTICAL};
@@ -193,6 +190,9 @@ class LogView : public Gtk::Overlay {
   bool settingQuery_ = false;
   std::vector<sigc::connection> connections_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // How many notes the list takes while the page fills its first rows. Last, so that it goes
+  // before the list it ticks on.
+  RowBudget budget_;
 };
 
 }  // namespace tvn
