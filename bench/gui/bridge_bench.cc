@@ -143,6 +143,11 @@ BENCHMARK(BM_RawSqliteSave100KB)
 }  // namespace tvn
 
 int main(int argc, char** argv) {
+  // A virtual display has no GPU: GTK's GL renderer would run on the CPU there, compiling its
+  // shaders for each new window and repainting whole windows, which is neither what a desktop's
+  // GPU nor the cairo renderer costs. The views are measured with the cairo renderer, as the
+  // start-up benchmark measures the program, unless GSK_RENDERER asks for another.
+  g_setenv("GSK_RENDERER", "cairo", FALSE);
   if (!gtk_init_check()) {
     std::fprintf(stderr, "bench_gui needs a display (run it under xvfb-run)\n");
     return 1;
