@@ -6,13 +6,16 @@
 // first top-level window mapped on the display, and the peak memory of the main process and
 // of all its processes (the web processes included) until the page has loaded. Where GNOME
 // Text Editor is installed it runs beside them as the yardstick of a desktop editor; where it
-// is not, the comparison is skipped with a line saying so. Every run gets fresh folders and a
-// session bus of its own, so no run meets another's instance.
+// is not, the comparison is skipped with a line saying so. Every run gets fresh folders; the
+// runs of one program share a session bus of that program's own, as the runs of a desktop
+// session share its bus (a bus's first clients pay for its start-up), and each run waits until
+// the one before has ended, so no run meets another's instance.
 // Needs a display: the bench command provides a virtual one.
 #include <X11/Xlib.h>
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <gio/gio.h>
 #include <glib.h>
 #include <poll.h>
 #include <signal.h>
@@ -28,6 +31,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -280,6 +284,39 @@ void finish(GPid pid, bool terminate) {
   }
 }
 
+// Waits, within a limit, until no well-known name is owned on the bus: the instance of the run
+// before has left it, so the next one starts as a first instance does.
+void waitForQuietBus(const std::string& address) {
+  GError* error = nullptr;
+  GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+      address.c_str(),
+      GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                           G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, nullptr, &error);
+  if (!bus) {
+    g_clear_error(&error);
+    return;
+  }
+  auto deadline = Clock::now() + kExitLimit;
+  while (Clock::now() < deadline) {
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListNames",
+        nullptr, G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    if (!reply) break;
+    bool quiet = true;
+    GVariantIter* names = nullptr;
+    const char* name = nullptr;
+    g_variant_get(reply, "(as)", &names);
+    while (g_variant_iter_next(names, "&s", &name))
+      if (name[0] != ':' && std::string_view(name) != "org.freedesktop.DBus") quiet = false;
+    g_variant_iter_free(names);
+    g_variant_unref(reply);
+    if (quiet) break;
+    poll(nullptr, 0, 10);
+  }
+  g_object_unref(bus);
+}
+
 // Watches the display for top-level windows being mapped: the moment a user first sees a
 // program's window, for any program, timing lines or not. Only one program runs at a time,
 // so the first map after the spawn is its own.
@@ -328,11 +365,15 @@ Run runOnce(const Program& program, bool cairo, int drafts) {
 
   Run run;
   {
-    testing::PrivateBus bus;
+    static std::map<std::string, std::unique_ptr<testing::PrivateBus>> buses;
+    auto& shared = buses[program.name];
+    if (!shared) shared = std::make_unique<testing::PrivateBus>();
+    const testing::PrivateBus& bus = *shared;
     if (bus.address().empty()) {
       run.failure = "cannot start dbus-daemon";
       return run;
     }
+    waitForQuietBus(bus.address());
     MapWatch maps;
     gchar** env = runEnvironment(dir, bus.address(), cairo);
     const char* argv[] = {program.path.c_str(), nullptr};
