@@ -1,6 +1,7 @@
 #include "model/sidebar_rows.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "model/app_model.h"
 #include "model/l10n.h"
@@ -113,6 +114,9 @@ class Flattener {
     groupKey.add(static_cast<uint64_t>(SidebarRow::Kind::doc)).add(static_cast<uint64_t>(group));
     if (folder) groupKey.add(std::string_view(folder->uid));
     const bool selecting = in_.hasSelection && in_.selected.kind == SidebarSel::Kind::doc;
+    // The open draft's row shows the live title, whatever the draft's own.
+    const bool live = !in_.liveTitle.empty();
+    const uint64_t liveKey = live ? Key().add(std::string_view(in_.liveTitle)).value : 0;
     for (const DocRow* doc : docs) {
       if (full()) return;
       SideEntry entry;
@@ -122,17 +126,36 @@ class Flattener {
       entry.group = group;
       entry.selected = selecting && doc->uid == in_.selected.uid;
       Key key = groupKey;
-      key.add(std::string_view(doc->uid));
-      if (doc->uid == in_.currentUid && !in_.liveTitle.empty())
-        key.add(1).add(std::string_view(in_.liveTitle));
-      else if (!doc->title.empty())
-        key.add(2).add(std::string_view(doc->title));
-      else
-        key.add(3).add(std::string_view(doc->excerpt));
-      key.add((doc->pinned ? 1 : 0) | (entry.selected ? 2 : 0));
+      key.add(docPart(*doc));
+      if (live && doc->uid == in_.currentUid) key.add(liveKey);
+      key.add(entry.selected ? 1 : 0);
       entry.key = key.value;
       list_.entries.push_back(entry);
     }
+  }
+
+  // What the draft adds to its row's key: its uid, the stored text its row shows and its
+  // pin. Kept in the source's keys when the draft is among the drafts they are kept for.
+  uint64_t docPart(const DocRow& doc) {
+    uint64_t* kept = nullptr;
+    if (in_.docKeys && in_.docsBase) {
+      const DocRow* end = in_.docsBase + in_.docKeys->size();
+      if (std::less_equal<const DocRow*>{}(in_.docsBase, &doc) &&
+          std::less<const DocRow*>{}(&doc, end))
+        kept = &(*in_.docKeys)[static_cast<size_t>(&doc - in_.docsBase)];
+    }
+    if (kept && *kept) return *kept;
+    Key key;
+    key.add(std::string_view(doc.uid));
+    if (!doc.title.empty())
+      key.add(2).add(std::string_view(doc.title));
+    else
+      key.add(3).add(std::string_view(doc.excerpt));
+    key.add(doc.pinned ? 1 : 0);
+    // 0 stands for a part not made yet.
+    const uint64_t part = key.value ? key.value : 1;
+    if (kept) *kept = part;
+    return part;
   }
 
   void reserve(size_t rows) { list_.entries.reserve(std::min(rows, most_)); }
@@ -276,16 +299,24 @@ SidebarSource sidebarSource(const SidebarInput& in) {
   return out;
 }
 
-SidebarSource sidebarSource(const AppModel& model) {
+namespace {
+
+// The draft lists of the model, in one pass over the drafts.
+void gatherLists(const AppModel& model, SidebarSource& in) {
   const auto& library = model.library;
-  SidebarSource in;
   auto lists = library.sideLists();
   in.pinned = std::move(lists.pinned);
+  in.folders.clear();
   in.folders.reserve(library.folders().size());
   for (const auto& folder : library.folders()) in.folders.push_back(&folder);
   in.folderDocs = std::move(lists.folderDocs);
   in.recent = std::move(lists.recent);
   in.listedCount = lists.listed;
+}
+
+// The rest: groups and folders closed, the rename, the drag, the open draft and the route.
+void readState(const AppModel& model, SidebarSource& in) {
+  const auto& library = model.library;
   in.closedGroups = library.closedGroups();
   in.closedFolders = library.closedFolders();
   in.renamingFolder = library.renamingFolder();
@@ -295,7 +326,42 @@ SidebarSource sidebarSource(const AppModel& model) {
   in.liveTitle = model.navigation.liveTitle();
   in.selected = sidebarSelection(model);
   in.hasSelection = true;
+}
+
+}  // namespace
+
+SidebarSource sidebarSource(const AppModel& model) {
+  SidebarSource in;
+  gatherLists(model, in);
+  readState(model, in);
   return in;
+}
+
+SidebarLists::SidebarLists(AppModel& model) : model_(model) {
+  auto stale = [this] { stale_ = true; };
+  watching_.push_back(model.library.docs.changed().connect(stale));
+  watching_.push_back(model.library.folders.changed().connect(stale));
+}
+
+SidebarLists::~SidebarLists() {
+  for (auto& c : watching_) c.disconnect();
+}
+
+const SidebarSource& SidebarLists::source() {
+  const auto& docs = model_.library.docs();
+  // A list replaced without a word is read again all the same.
+  const auto& folders = model_.library.folders();
+  if (stale_ || source_.docsBase != docs.data() || docKeys_.size() != docs.size() ||
+      foldersBase_ != folders.data() || source_.folders.size() != folders.size()) {
+    gatherLists(model_, source_);
+    docKeys_.assign(docs.size(), 0);
+    source_.docKeys = &docKeys_;
+    source_.docsBase = docs.data();
+    foldersBase_ = folders.data();
+    stale_ = false;
+  }
+  readState(model_, source_);
+  return source_;
 }
 
 std::vector<SidebarRow> sidebarRows(const SidebarInput& in) {

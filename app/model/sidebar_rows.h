@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include <sigc++/connection.h>
+
 #include "model/navigation.h"
 #include "model/state_types.h"
 #include "store/rows.h"
@@ -95,6 +97,33 @@ struct SidebarSource : SidebarState {
   // The navigation or draft row that shows selected, when `hasSelection`.
   SidebarSel selected;
   bool hasSelection = false;
+  // When set, what each draft adds to its row's key, kept across lists by the position of
+  // the draft in `docsBase`, the list all the drafts above point into; 0 for not yet made.
+  std::vector<uint64_t>* docKeys = nullptr;
+  const DocRow* docsBase = nullptr;
+};
+
+// The model's lists for the sidebar, kept from one list to the next: gathered again only
+// after the drafts or the folders changed, and each draft's part of its row key made once
+// for them. Opening or closing a folder then reads no draft.
+class SidebarLists {
+ public:
+  explicit SidebarLists(AppModel& model);
+  ~SidebarLists();
+  SidebarLists(const SidebarLists&) = delete;
+  SidebarLists& operator=(const SidebarLists&) = delete;
+
+  // As sidebarSource(model) gives it; valid until the next call or a change of the drafts
+  // or the folders.
+  const SidebarSource& source();
+
+ private:
+  AppModel& model_;
+  bool stale_ = true;
+  SidebarSource source_;
+  std::vector<uint64_t> docKeys_;
+  const FolderRow* foldersBase_ = nullptr;
+  std::vector<sigc::connection> watching_;
 };
 
 // One row of the flattened list, small: a draft row points at its draft, the other rows
