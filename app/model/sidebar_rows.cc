@@ -314,7 +314,28 @@ void gatherLists(const AppModel& model, SidebarSource& in) {
   in.listedCount = lists.listed;
 }
 
-// The rest: groups and folders closed, the rename, the drag, the open draft and the route.
+// The row of the route; `stored(uid)` tells whether a draft is stored.
+template <typename Stored>
+SidebarSel selectionOf(const AppModel& model, Stored stored) {
+  switch (model.navigation.route()) {
+    case Route::doc: {
+      const auto& uid = model.navigation.currentUid();
+      if (stored(uid)) return SidebarSel::doc(uid);
+      return {SidebarSel::Kind::newDraft, {}};
+    }
+    case Route::drafts:
+    case Route::record:
+      return {SidebarSel::Kind::drafts, {}};
+    case Route::templates:
+      return {SidebarSel::Kind::templates, {}};
+    case Route::log:
+      return {SidebarSel::Kind::log, {}};
+  }
+  return {};
+}
+
+// The rest: groups and folders closed, the rename, the drag, the open draft and the route,
+// but for the selection.
 void readState(const AppModel& model, SidebarSource& in) {
   const auto& library = model.library;
   in.closedGroups = library.closedGroups();
@@ -324,7 +345,6 @@ void readState(const AppModel& model, SidebarSource& in) {
   in.dragFrom = library.dragFrom;
   in.currentUid = model.navigation.currentUid();
   in.liveTitle = model.navigation.liveTitle();
-  in.selected = sidebarSelection(model);
   in.hasSelection = true;
 }
 
@@ -334,6 +354,7 @@ SidebarSource sidebarSource(const AppModel& model) {
   SidebarSource in;
   gatherLists(model, in);
   readState(model, in);
+  in.selected = sidebarSelection(model);
   return in;
 }
 
@@ -358,9 +379,18 @@ const SidebarSource& SidebarLists::source() {
     source_.docKeys = &docKeys_;
     source_.docsBase = docs.data();
     foldersBase_ = folders.data();
+    storedUid_.reset();
     stale_ = false;
   }
   readState(model_, source_);
+  // Whether the open draft is stored is looked up once for each draft opened.
+  source_.selected = selectionOf(model_, [&](const std::string& uid) {
+    if (storedUid_ != uid) {
+      storedUid_ = uid;
+      stored_ = model_.library.docRow(uid) != nullptr;
+    }
+    return stored_;
+  });
   return source_;
 }
 
@@ -393,21 +423,7 @@ SidebarInput sidebarInput(const AppModel& model) {
 }
 
 SidebarSel sidebarSelection(const AppModel& model) {
-  switch (model.navigation.route()) {
-    case Route::doc: {
-      const auto& uid = model.navigation.currentUid();
-      if (model.library.docRow(uid)) return SidebarSel::doc(uid);
-      return {SidebarSel::Kind::newDraft, {}};
-    }
-    case Route::drafts:
-    case Route::record:
-      return {SidebarSel::Kind::drafts, {}};
-    case Route::templates:
-      return {SidebarSel::Kind::templates, {}};
-    case Route::log:
-      return {SidebarSel::Kind::log, {}};
-  }
-  return {};
+  return selectionOf(model, [&](const std::string& uid) { return model.library.docRow(uid); });
 }
 
 SideMetrics SideMetrics::of(Size size) {

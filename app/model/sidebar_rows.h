@@ -123,6 +123,9 @@ class SidebarLists {
   SidebarSource source_;
   std::vector<uint64_t> docKeys_;
   const FolderRow* foldersBase_ = nullptr;
+  // The open draft last looked up, and whether it is stored.
+  std::optional<std::string> storedUid_;
+  bool stored_ = false;
   std::vector<sigc::connection> watching_;
 };
 

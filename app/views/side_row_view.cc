@@ -238,13 +238,18 @@ void SideRowView::bind(const SidebarRow& row) {
     rename_->text = row.title;
     rename_->fresh = false;
   }
+  // Setting a label's text lays it out again, even to the text it shows.
+  const bool retitled = row.title != row_.title;
   row_ = row;
-  for (const char* kind :
-       {"tvn-side-nav", "tvn-side-head", "tvn-side-drop", "tvn-side-folder", "tvn-side-doc"})
-    remove_css_class(kind);
+  // The kind's class changes only with the kind: each change restyles the row.
   static const char* const classes[] = {"tvn-side-nav", "tvn-side-drop", "tvn-side-head",
                                         "tvn-side-folder", "tvn-side-doc"};
-  add_css_class(classes[static_cast<int>(row.kind)]);
+  const int kind = static_cast<int>(row.kind);
+  if (kind != kindShown_) {
+    if (kindShown_ >= 0) remove_css_class(classes[kindShown_]);
+    add_css_class(classes[kind]);
+    kindShown_ = kind;
+  }
   setClass(*this, "tvn-selected", row.selected);
   setClass(*this, "tvn-dashed", row.kind == Kind::drop && !row.icon.empty());
   setClass(*this, "tvn-indent", row.indent);
@@ -254,7 +259,7 @@ void SideRowView::bind(const SidebarRow& row) {
     remove_css_class("tvn-targeted");
   }
 
-  title_.set_text(row.title);
+  if (retitled) title_.set_text(row.title);
   setIcon(icon_, iconShown_, row.icon);
   const bool chevron =
       (row.kind == Kind::head && row.toggles) || (row.kind == Kind::folder && !row.renaming);

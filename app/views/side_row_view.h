@@ -110,7 +110,8 @@ class SideRowView : public Gtk::Box {
   bool binding_ = false;
   bool hovering_ = false;
   bool targeted_ = false;
-  int spacing_ = 8;  // between the parts shown
+  int spacing_ = 8;     // between the parts shown
+  int kindShown_ = -1;  // the SidebarRow::Kind whose class the row has; none yet
   Gtk::Image icon_;
   std::string iconShown_, chevronShown_;  // the icon names set
   bool told_ = false;                     // the row's label and description are set

@@ -399,6 +399,12 @@ TEST(SidebarListsFromModel, KeptListsMatchFreshOnes) {
        }},
       {"its live title", [&] { nav.liveTitle = "Typing"; }},
       {"a draft unpinned", [&] { library.setPinned(uid('f'), false); }},
+      {"a new draft opened", [&] { nav.currentUid = uid('q'); }},
+      {"the new draft stored",
+       [&] {
+         lib.add('q', 900);
+         library.docs = lib.model->store->list();
+       }},
   };
   SidebarList before = sidebarList(kept.source());
   for (const auto& step : steps) {
