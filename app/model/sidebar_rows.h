@@ -15,6 +15,7 @@
 
 #include <sigc++/connection.h>
 
+#include "base/common_ends.h"
 #include "model/navigation.h"
 #include "model/state_types.h"
 #include "store/rows.h"
@@ -182,12 +183,8 @@ struct ListSplice {
 };
 template <typename Row>
 std::vector<ListSplice> listSplices(const std::vector<Row>& before, const std::vector<Row>& after) {
-  size_t head = 0;
-  while (head < before.size() && head < after.size() && before[head] == after[head]) ++head;
-  size_t tail = 0;
-  while (tail < before.size() - head && tail < after.size() - head &&
-         before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
-    ++tail;
+  const CommonEnds ends = commonEnds(before, after);
+  const size_t head = ends.head, tail = ends.tail;
   const size_t oldEnd = before.size() - tail, newEnd = after.size() - tail;
   const size_t oldN = oldEnd - head, newN = newEnd - head;
   if (oldN == 0 && newN == 0) return {};
