@@ -234,6 +234,14 @@ SidebarList sidebarList(const SidebarSource& in, size_t most) {
   rows.add(std::move(foldersHead));
   if (foldersOpen) {
     static const std::vector<const DocRow*> none;
+    // Most folders hold one of a few counts; each is formatted once.
+    std::map<size_t, std::string> counts;
+    auto count = [&](size_t n) -> const std::string& {
+      auto found = counts.find(n);
+      if (found == counts.end())
+        found = counts.emplace(n, L10n::number(static_cast<int64_t>(n))).first;
+      return found->second;
+    };
     for (size_t i = 0; i < in.folders.size(); ++i) {
       const FolderRow& folder = *in.folders[i];
       const auto& docs = i < in.folderDocs.size() ? in.folderDocs[i] : none;
@@ -243,7 +251,7 @@ SidebarList sidebarList(const SidebarSource& in, size_t most) {
       row.uid = folder.uid;
       row.title = folder.name.empty() ? t("app.folder.untitled") : folder.name;
       row.icon = "folder-symbolic";
-      row.meta = L10n::number(static_cast<int64_t>(docs.size()));
+      row.meta = count(docs.size());
       row.open = !in.closedFolders.contains(folder.uid);
       row.manual = folder.manual;
       row.renaming = in.renamingFolder == folder.uid;
