@@ -399,6 +399,15 @@ TEST(SidebarListsFromModel, KeptListsMatchFreshOnes) {
        }},
       {"its live title", [&] { nav.liveTitle = "Typing"; }},
       {"a draft unpinned", [&] { library.setPinned(uid('f'), false); }},
+      // Trashing and restoring several drafts change the list in place.
+      {"drafts trashed in place",
+       [&] {
+         library.trashMany({uid('d'), uid('e')});
+       }},
+      {"and restored in place",
+       [&] {
+         library.restoreMany({uid('d'), uid('e')}, true);
+       }},
       {"a new draft opened", [&] { nav.currentUid = uid('q'); }},
       {"the new draft stored",
        [&] {
