@@ -1,6 +1,7 @@
 #include "model/sidebar_rows.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "model/app_model.h"
 #include "model/l10n.h"
@@ -113,6 +114,9 @@ class Flattener {
     groupKey.add(static_cast<uint64_t>(SidebarRow::Kind::doc)).add(static_cast<uint64_t>(group));
     if (folder) groupKey.add(std::string_view(folder->uid));
     const bool selecting = in_.hasSelection && in_.selected.kind == SidebarSel::Kind::doc;
+    // The open draft's row shows the live title, whatever the draft's own.
+    const bool live = !in_.liveTitle.empty();
+    const uint64_t liveKey = live ? Key().add(std::string_view(in_.liveTitle)).value : 0;
     for (const DocRow* doc : docs) {
       if (full()) return;
       SideEntry entry;
@@ -122,17 +126,36 @@ class Flattener {
       entry.group = group;
       entry.selected = selecting && doc->uid == in_.selected.uid;
       Key key = groupKey;
-      key.add(std::string_view(doc->uid));
-      if (doc->uid == in_.currentUid && !in_.liveTitle.empty())
-        key.add(1).add(std::string_view(in_.liveTitle));
-      else if (!doc->title.empty())
-        key.add(2).add(std::string_view(doc->title));
-      else
-        key.add(3).add(std::string_view(doc->excerpt));
-      key.add((doc->pinned ? 1 : 0) | (entry.selected ? 2 : 0));
+      key.add(docPart(*doc));
+      if (live && doc->uid == in_.currentUid) key.add(liveKey);
+      key.add(entry.selected ? 1 : 0);
       entry.key = key.value;
       list_.entries.push_back(entry);
     }
+  }
+
+  // What the draft adds to its row's key: its uid, the stored text its row shows and its
+  // pin. Kept in the source's keys when the draft is among the drafts they are kept for.
+  uint64_t docPart(const DocRow& doc) {
+    uint64_t* kept = nullptr;
+    if (in_.docKeys && in_.docsBase) {
+      const DocRow* end = in_.docsBase + in_.docKeys->size();
+      if (std::less_equal<const DocRow*>{}(in_.docsBase, &doc) &&
+          std::less<const DocRow*>{}(&doc, end))
+        kept = &(*in_.docKeys)[static_cast<size_t>(&doc - in_.docsBase)];
+    }
+    if (kept && *kept) return *kept;
+    Key key;
+    key.add(std::string_view(doc.uid));
+    if (!doc.title.empty())
+      key.add(2).add(std::string_view(doc.title));
+    else
+      key.add(3).add(std::string_view(doc.excerpt));
+    key.add(doc.pinned ? 1 : 0);
+    // 0 stands for a part not made yet.
+    const uint64_t part = key.value ? key.value : 1;
+    if (kept) *kept = part;
+    return part;
   }
 
   void reserve(size_t rows) { list_.entries.reserve(std::min(rows, most_)); }
@@ -211,6 +234,14 @@ SidebarList sidebarList(const SidebarSource& in, size_t most) {
   rows.add(std::move(foldersHead));
   if (foldersOpen) {
     static const std::vector<const DocRow*> none;
+    // Most folders hold one of a few counts; each is formatted once.
+    std::map<size_t, std::string> counts;
+    auto count = [&](size_t n) -> const std::string& {
+      auto found = counts.find(n);
+      if (found == counts.end())
+        found = counts.emplace(n, L10n::number(static_cast<int64_t>(n))).first;
+      return found->second;
+    };
     for (size_t i = 0; i < in.folders.size(); ++i) {
       const FolderRow& folder = *in.folders[i];
       const auto& docs = i < in.folderDocs.size() ? in.folderDocs[i] : none;
@@ -220,7 +251,7 @@ SidebarList sidebarList(const SidebarSource& in, size_t most) {
       row.uid = folder.uid;
       row.title = folder.name.empty() ? t("app.folder.untitled") : folder.name;
       row.icon = "folder-symbolic";
-      row.meta = L10n::number(static_cast<int64_t>(docs.size()));
+      row.meta = count(docs.size());
       row.open = !in.closedFolders.contains(folder.uid);
       row.manual = folder.manual;
       row.renaming = in.renamingFolder == folder.uid;
@@ -276,16 +307,45 @@ SidebarSource sidebarSource(const SidebarInput& in) {
   return out;
 }
 
-SidebarSource sidebarSource(const AppModel& model) {
+namespace {
+
+// The draft lists of the model, in one pass over the drafts.
+void gatherLists(const AppModel& model, SidebarSource& in) {
   const auto& library = model.library;
-  SidebarSource in;
   auto lists = library.sideLists();
   in.pinned = std::move(lists.pinned);
+  in.folders.clear();
   in.folders.reserve(library.folders().size());
   for (const auto& folder : library.folders()) in.folders.push_back(&folder);
   in.folderDocs = std::move(lists.folderDocs);
   in.recent = std::move(lists.recent);
   in.listedCount = lists.listed;
+}
+
+// The row of the route; `stored(uid)` tells whether a draft is stored.
+template <typename Stored>
+SidebarSel selectionOf(const AppModel& model, Stored stored) {
+  switch (model.navigation.route()) {
+    case Route::doc: {
+      const auto& uid = model.navigation.currentUid();
+      if (stored(uid)) return SidebarSel::doc(uid);
+      return {SidebarSel::Kind::newDraft, {}};
+    }
+    case Route::drafts:
+    case Route::record:
+      return {SidebarSel::Kind::drafts, {}};
+    case Route::templates:
+      return {SidebarSel::Kind::templates, {}};
+    case Route::log:
+      return {SidebarSel::Kind::log, {}};
+  }
+  return {};
+}
+
+// The rest: groups and folders closed, the rename, the drag, the open draft and the route,
+// but for the selection.
+void readState(const AppModel& model, SidebarSource& in) {
+  const auto& library = model.library;
   in.closedGroups = library.closedGroups();
   in.closedFolders = library.closedFolders();
   in.renamingFolder = library.renamingFolder();
@@ -293,9 +353,53 @@ SidebarSource sidebarSource(const AppModel& model) {
   in.dragFrom = library.dragFrom;
   in.currentUid = model.navigation.currentUid();
   in.liveTitle = model.navigation.liveTitle();
-  in.selected = sidebarSelection(model);
   in.hasSelection = true;
+}
+
+}  // namespace
+
+SidebarSource sidebarSource(const AppModel& model) {
+  SidebarSource in;
+  gatherLists(model, in);
+  readState(model, in);
+  in.selected = sidebarSelection(model);
   return in;
+}
+
+SidebarLists::SidebarLists(AppModel& model) : model_(model) {
+  auto stale = [this] { stale_ = true; };
+  watching_.push_back(model.library.docs.changed().connect(stale));
+  watching_.push_back(model.library.folders.changed().connect(stale));
+}
+
+SidebarLists::~SidebarLists() {
+  for (auto& c : watching_) c.disconnect();
+}
+
+const SidebarSource& SidebarLists::source() {
+  const auto& docs = model_.library.docs();
+  // A list replaced without a word is read again all the same.
+  const auto& folders = model_.library.folders();
+  if (stale_ || source_.docsBase != docs.data() || docKeys_.size() != docs.size() ||
+      foldersBase_ != folders.data() || source_.folders.size() != folders.size()) {
+    gatherLists(model_, source_);
+    docKeys_.assign(docs.size(), 0);
+    source_.docKeys = &docKeys_;
+    source_.docsBase = docs.data();
+    foldersBase_ = folders.data();
+    storedUid_.reset();
+    stale_ = false;
+  }
+  readState(model_, source_);
+  // Whether the open draft is stored is looked up once for each draft opened.
+  source_.selected = selectionOf(model_, [&](const std::string& uid) {
+    if (storedUid_ != uid) {
+      storedUid_ = uid;
+      stored_ = model_.library.docRow(uid) != nullptr;
+    }
+    return stored_;
+  });
+  return source_;
 }
 
 std::vector<SidebarRow> sidebarRows(const SidebarInput& in) {
@@ -327,21 +431,7 @@ SidebarInput sidebarInput(const AppModel& model) {
 }
 
 SidebarSel sidebarSelection(const AppModel& model) {
-  switch (model.navigation.route()) {
-    case Route::doc: {
-      const auto& uid = model.navigation.currentUid();
-      if (model.library.docRow(uid)) return SidebarSel::doc(uid);
-      return {SidebarSel::Kind::newDraft, {}};
-    }
-    case Route::drafts:
-    case Route::record:
-      return {SidebarSel::Kind::drafts, {}};
-    case Route::templates:
-      return {SidebarSel::Kind::templates, {}};
-    case Route::log:
-      return {SidebarSel::Kind::log, {}};
-  }
-  return {};
+  return selectionOf(model, [&](const std::string& uid) { return model.library.docRow(uid); });
 }
 
 SideMetrics SideMetrics::of(Size size) {

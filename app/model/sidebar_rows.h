@@ -13,6 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include <sigc++/connection.h>
+
+#include "base/common_ends.h"
 #include "model/navigation.h"
 #include "model/state_types.h"
 #include "store/rows.h"
@@ -95,6 +98,36 @@ struct SidebarSource : SidebarState {
   // The navigation or draft row that shows selected, when `hasSelection`.
   SidebarSel selected;
   bool hasSelection = false;
+  // When set, what each draft adds to its row's key, kept across lists by the position of
+  // the draft in `docsBase`, the list all the drafts above point into; 0 for not yet made.
+  std::vector<uint64_t>* docKeys = nullptr;
+  const DocRow* docsBase = nullptr;
+};
+
+// The model's lists for the sidebar, kept from one list to the next: gathered again only
+// after the drafts or the folders changed, and each draft's part of its row key made once
+// for them. Opening or closing a folder then reads no draft.
+class SidebarLists {
+ public:
+  explicit SidebarLists(AppModel& model);
+  ~SidebarLists();
+  SidebarLists(const SidebarLists&) = delete;
+  SidebarLists& operator=(const SidebarLists&) = delete;
+
+  // As sidebarSource(model) gives it; valid until the next call or a change of the drafts
+  // or the folders.
+  const SidebarSource& source();
+
+ private:
+  AppModel& model_;
+  bool stale_ = true;
+  SidebarSource source_;
+  std::vector<uint64_t> docKeys_;
+  const FolderRow* foldersBase_ = nullptr;
+  // The open draft last looked up, and whether it is stored.
+  std::optional<std::string> storedUid_;
+  bool stored_ = false;
+  std::vector<sigc::connection> watching_;
 };
 
 // One row of the flattened list, small: a draft row points at its draft, the other rows
@@ -150,12 +183,8 @@ struct ListSplice {
 };
 template <typename Row>
 std::vector<ListSplice> listSplices(const std::vector<Row>& before, const std::vector<Row>& after) {
-  size_t head = 0;
-  while (head < before.size() && head < after.size() && before[head] == after[head]) ++head;
-  size_t tail = 0;
-  while (tail < before.size() - head && tail < after.size() - head &&
-         before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
-    ++tail;
+  const CommonEnds ends = commonEnds(before, after);
+  const size_t head = ends.head, tail = ends.tail;
   const size_t oldEnd = before.size() - tail, newEnd = after.size() - tail;
   const size_t oldN = oldEnd - head, newN = newEnd - head;
   if (oldN == 0 && newN == 0) return {};

@@ -30,12 +30,16 @@ namespace {
 
 using Kind = SidebarRow::Kind;
 
-void setClass(Gtk::Widget& widget, const char* name, bool on) {
-  if (on)
-    widget.add_css_class(name);
-  else
-    widget.remove_css_class(name);
-}
+// The style classes a row sets by its state, one bit each in what it remembers having.
+enum : unsigned {
+  kSelected = 1u << 0,
+  kDashed = 1u << 1,
+  kIndent = 1u << 2,
+  kDim = 1u << 3,
+  kDropAbove = 1u << 4,
+  kDropBelow = 1u << 5,
+  kDropInto = 1u << 6,
+};
 
 // The height of a line of text in a label's font: the label's height when it shows one line
 // of it. Kept for each font, as every title of the list is in one of a few.
@@ -238,23 +242,28 @@ void SideRowView::bind(const SidebarRow& row) {
     rename_->text = row.title;
     rename_->fresh = false;
   }
+  // Setting a label's text lays it out again, even to the text it shows.
+  const bool retitled = row.title != row_.title;
   row_ = row;
-  for (const char* kind :
-       {"tvn-side-nav", "tvn-side-head", "tvn-side-drop", "tvn-side-folder", "tvn-side-doc"})
-    remove_css_class(kind);
+  // The kind's class changes only with the kind: each change restyles the row.
   static const char* const classes[] = {"tvn-side-nav", "tvn-side-drop", "tvn-side-head",
                                         "tvn-side-folder", "tvn-side-doc"};
-  add_css_class(classes[static_cast<int>(row.kind)]);
-  setClass(*this, "tvn-selected", row.selected);
-  setClass(*this, "tvn-dashed", row.kind == Kind::drop && !row.icon.empty());
-  setClass(*this, "tvn-indent", row.indent);
-  setClass(*this, "tvn-dim", row.dim);
+  const int kind = static_cast<int>(row.kind);
+  if (kind != kindShown_) {
+    if (kindShown_ >= 0) remove_css_class(classes[kindShown_]);
+    add_css_class(classes[kind]);
+    kindShown_ = kind;
+  }
+  setClass(kSelected, "tvn-selected", row.selected);
+  setClass(kDashed, "tvn-dashed", row.kind == Kind::drop && !row.icon.empty());
+  setClass(kIndent, "tvn-indent", row.indent);
+  setClass(kDim, "tvn-dim", row.dim);
   if (row.kind != Kind::drop && targeted_) {
     targeted_ = false;
     remove_css_class("tvn-targeted");
   }
 
-  title_.set_text(row.title);
+  if (retitled) title_.set_text(row.title);
   setIcon(icon_, iconShown_, row.icon);
   const bool chevron =
       (row.kind == Kind::head && row.toggles) || (row.kind == Kind::folder && !row.renaming);
@@ -311,6 +320,16 @@ void SideRowView::bind(const SidebarRow& row) {
   showParts();
   if (renaming) continueRename(startsRenaming);
   followMarks();
+}
+
+void SideRowView::setClass(unsigned bit, const char* name, bool on) {
+  // Each change restyles the row; most binds change none of these.
+  if (((classes_ & bit) != 0) == on) return;
+  classes_ ^= bit;
+  if (on)
+    add_css_class(name);
+  else
+    remove_css_class(name);
 }
 
 void SideRowView::setIcon(Gtk::Image& image, std::string& shown, const std::string& name) {
@@ -477,9 +496,9 @@ void SideRowView::followMarks() {
   const auto& landing = model_.library.dropLanding();
   const bool lands =
       landing && landing->uid == row_.uid && (row_.kind == Kind::doc || row_.kind == Kind::folder);
-  setClass(*this, "tvn-drop-above", lands && !landing->below);
-  setClass(*this, "tvn-drop-below", lands && landing->below);
-  setClass(*this, "tvn-drop-into",
+  setClass(kDropAbove, "tvn-drop-above", lands && !landing->below);
+  setClass(kDropBelow, "tvn-drop-below", lands && landing->below);
+  setClass(kDropInto, "tvn-drop-into",
            row_.kind == Kind::folder && model_.library.dropInto() == row_.uid);
 }
 

@@ -91,6 +91,8 @@ class SideRowView : public Gtk::Box {
 
   void showParts();
   void setIcon(Gtk::Image& image, std::string& shown, const std::string& name);
+  // Adds or takes away a style class of the row's state, remembered as `bit` of `classes_`.
+  void setClass(unsigned bit, const char* name, bool on);
   Gtk::Label& meta();
   void popMenu(std::optional<Gdk::Rectangle> at);
   void popFolderMenu(std::optional<Gdk::Rectangle> at);
@@ -110,7 +112,9 @@ class SideRowView : public Gtk::Box {
   bool binding_ = false;
   bool hovering_ = false;
   bool targeted_ = false;
-  int spacing_ = 8;  // between the parts shown
+  int spacing_ = 8;       // between the parts shown
+  int kindShown_ = -1;    // the SidebarRow::Kind whose class the row has; none yet
+  unsigned classes_ = 0;  // the state's classes the row has
   Gtk::Image icon_;
   std::string iconShown_, chevronShown_;  // the icon names set
   bool told_ = false;                     // the row's label and description are set

@@ -196,7 +196,7 @@ SidebarView::SidebarView(AppModel& model) : Gtk::Box(Gtk::Orientation::VERTICAL)
   // A screenful first, made alone; the whole list after the first frame, and its rows over
   // the next frames.
   const size_t first = screenful();
-  list_ = sidebarList(sidebarSource(model_), first);
+  list_ = sidebarList(lists_.source(), first);
   whole_ = list_.size() < first;
   resize(list_.size());
   if (!whole_)
@@ -243,7 +243,7 @@ void SidebarView::scheduleRebuild() {
 
 void SidebarView::rebuildNow() {
   pending_.disconnect();
-  SidebarList next = sidebarList(sidebarSource(model_));
+  SidebarList next = sidebarList(lists_.source());
   const auto edits = listSplices(list_.entries, next.entries);
   const bool filled = whole_ && slots_ == list_.size();
   list_ = std::move(next);

@@ -75,6 +75,7 @@ class SidebarView : public Gtk::Box {
   Gtk::Box footer_{Gtk::Orientation::VERTICAL};
   Glib::RefPtr<Gio::ListStore<Glib::Object>> store_;
   size_t slots_ = 0;
+  SidebarLists lists_{model_};
   SidebarList list_;
   bool whole_ = false;  // the list is whole, not only its first rows
   SideMetrics::Size size_ = SideMetrics::Size::medium;  // of the rows

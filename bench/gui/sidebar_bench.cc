@@ -268,13 +268,22 @@ void BM_SidebarFolderToggle(benchmark::State& state) {
   FrameTimer frames(shown.window);
   frames.next();
   const std::string folder = lib.folders[0];
+  double rebuilding = 0, framing = 0;
   for (auto _ : state) {
     const auto start = Clock::now();
     lib.model->library.toggleFolder(folder);
     shown.view->rebuildNow();
     const auto rebuilt = Clock::now() - start;
-    state.SetIterationTime(seconds(rebuilt + frames.next()));
+    const auto frame = frames.next();
+    state.SetIterationTime(seconds(rebuilt + frame));
+    rebuilding += seconds(rebuilt);
+    framing += seconds(frame);
   }
+  // The two parts of a toggle, in milliseconds each.
+  state.counters["rebuild_ms"] =
+      benchmark::Counter(rebuilding * 1e3, benchmark::Counter::kAvgIterations);
+  state.counters["frame_ms"] =
+      benchmark::Counter(framing * 1e3, benchmark::Counter::kAvgIterations);
   if (lib.model->library.closedFolders().contains(folder)) lib.model->library.toggleFolder(folder);
 }
 BENCHMARK(BM_SidebarFolderToggle)

@@ -302,6 +302,74 @@ TEST_F(SidebarTest, TheRowUnderThePointerShowsItsPinButton) {
   EXPECT_TRUE(test::runUntil([&] { return !pinShown(*a) && !pinShown(*b); })) << "off the list";
 }
 
+// Row widgets are rebound from one row to another, of another kind or state; each then
+// wears the style classes of the row it shows and none of those it showed before. A folder
+// of twenty drafts opening and closing rebinds the rows below it in place.
+TEST_F(SidebarTest, EachRowWearsTheClassesOfTheRowItShows) {
+  auto& library = lib_.model->library;
+  auto expectClasses = [&] {
+    static const char* const kinds[] = {"tvn-side-nav", "tvn-side-drop", "tvn-side-head",
+                                        "tvn-side-folder", "tvn-side-doc"};
+    size_t seen = 0;
+    std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& w) {
+      if (auto* view = dynamic_cast<SideRowView*>(&w); view && view->key()) {
+        ++seen;
+        const SidebarRow& row = view->row();
+        for (int k = 0; k < 5; ++k)
+          EXPECT_EQ(view->has_css_class(kinds[k]), k == static_cast<int>(row.kind))
+              << row.id << " " << kinds[k];
+        EXPECT_EQ(view->has_css_class("tvn-selected"), row.selected) << row.id;
+        EXPECT_EQ(view->has_css_class("tvn-dim"), row.dim) << row.id;
+        EXPECT_EQ(view->has_css_class("tvn-indent"), row.indent) << row.id;
+        EXPECT_EQ(view->has_css_class("tvn-dashed"),
+                  row.kind == SidebarRow::Kind::drop && !row.icon.empty())
+            << row.id;
+      }
+      for (auto* child = w.get_first_child(); child; child = child->get_next_sibling())
+        walk(*child);
+    };
+    walk(view_->list());
+    EXPECT_GT(seen, 8u);
+  };
+  auto untitle = [&](char letter) {
+    lib_.exec("UPDATE docs SET title = '' WHERE uid = '" + uid(letter) + "'");
+    library.docs = lib_.model->store->list();
+  };
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"as shown", [] {}},
+      {"twenty drafts filed in the folder",
+       [&] {
+         for (char c = 'd'; c < 'd' + 20; ++c) {
+           lib_.add(c, 400 + c);
+           library.reloadList();
+           library.moveToFolder(uid(c), uid('x'), true);
+         }
+       }},
+      {"a draft chosen", [&] { choose("doc:recent:" + uid('b')); }},
+      {"a draft without a title", [&] { untitle('a'); }},
+      {"the folder closed", [&] { library.toggleFolder(uid('x')); }},
+      {"the folder opened", [&] { library.toggleFolder(uid('x')); }},
+      {"a drag from recent",
+       [&] {
+         library.dragFrom = {SideGroup::Kind::recent, {}};
+         library.dragging = true;
+       }},
+      {"the folder closed while dragging", [&] { library.toggleFolder(uid('x')); }},
+      {"the drag over", [&] { library.dragging = false; }},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change();
+    view_->rebuildNow();
+    nextFrame();
+    expectClasses();
+  }
+}
+
 TEST_F(SidebarTest, ASaveTouchesOnlyTheRowsThatMoved) {
   struct Count {
     guint changes = 0, touched = 0;

@@ -3,6 +3,8 @@
 // entries of a draft's menu in each state.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "library_fixture.h"
 #include "model/l10n.h"
 #include "model/sidebar_rows.h"
@@ -301,15 +303,20 @@ TEST(SideMetrics, SizesFollowTheTextScale) {
   EXPECT_EQ(tuple(SideMetrics{}), std::tuple(34, 18, 14)) << "outside the sidebar";
 }
 
+// Folder "x" in manual order, folder "y" in automatic order, drafts "a" to "g" filed nowhere.
+void seed(Library& lib) {
+  lib.folder('x', "X", 1, true);
+  lib.folder('y', "Y", 2, false);
+  for (char c : std::string("abcdefg")) lib.add(c, 100 + c);
+  lib.settle();
+}
+
 // The model's lists through sidebarInput: the folders' drafts gathered in one pass match
 // folderDocs, in manual and automatic order; archived and trashed drafts are not counted.
 TEST(SidebarInputFromModel, MatchesTheLibraryLists) {
   L10n::use("en");
   Library lib;
-  lib.folder('x', "X", 1, true);
-  lib.folder('y', "Y", 2, false);
-  for (char c : std::string("abcdefg")) lib.add(c, 100 + c);
-  lib.settle();
+  seed(lib);
   auto& library = lib.model->library;
   library.moveToFolder(uid('a'), uid('x'), true);
   library.moveToFolder(uid('b'), uid('x'), true);
@@ -347,6 +354,81 @@ TEST(SidebarInputFromModel, MatchesTheLibraryLists) {
   EXPECT_EQ(Library::letters(in.recent).find('c'), std::string::npos);
   EXPECT_NE(Library::letters(in.recent).find('d'), std::string::npos);
   EXPECT_EQ(in.listedCount, 5);
+  L10n::reset();
+}
+
+// The lists kept from one sidebar list to the next give the list made afresh from the
+// model, keys and rows alike, through each kind of change; and each change shows as an edit
+// of the list.
+TEST(SidebarListsFromModel, KeptListsMatchFreshOnes) {
+  L10n::use("en");
+  Library lib;
+  seed(lib);
+  auto& library = lib.model->library;
+  auto& nav = lib.model->navigation;
+  library.moveToFolder(uid('a'), uid('x'), true);
+  library.moveToFolder(uid('c'), uid('y'), true);
+  library.setPinned(uid('f'), true);
+  auto retitle = [&](char letter, const std::string& title) {
+    auto list = library.docs();
+    for (auto& d : list)
+      if (d.uid == uid(letter)) d.title = title;
+    library.docs = std::move(list);
+  };
+
+  SidebarLists kept(*lib.model);
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    bool shows = true;  // the list shows the change
+  };
+  const Step steps[] = {
+      {"as it is", [] {}, false},
+      {"listed again unchanged", [&] { library.docs = library.docs(); }, false},
+      {"a folder closed", [&] { library.toggleFolder(uid('x')); }},
+      {"the folder opened", [&] { library.toggleFolder(uid('x')); }},
+      {"a group closed", [&] { library.toggleGroup("recent"); }},
+      {"a draft retitled", [&] { retitle('a', "Fresh"); }},
+      {"a draft's title taken away", [&] { retitle('a', ""); }},
+      {"a draft moved", [&] { library.moveToFolder(uid('b'), uid('y'), true); }},
+      {"a folder renamed", [&] { library.renameFolder(uid('y'), "Why"); }},
+      {"a draft opened",
+       [&] {
+         nav.route = Route::doc;
+         nav.currentUid = uid('c');
+       }},
+      {"its live title", [&] { nav.liveTitle = "Typing"; }},
+      {"a draft unpinned", [&] { library.setPinned(uid('f'), false); }},
+      // Trashing and restoring several drafts change the list in place.
+      {"drafts trashed in place",
+       [&] {
+         library.trashMany({uid('d'), uid('e')});
+       }},
+      {"and restored in place",
+       [&] {
+         library.restoreMany({uid('d'), uid('e')}, true);
+       }},
+      {"a new draft opened", [&] { nav.currentUid = uid('q'); }},
+      {"the new draft stored",
+       [&] {
+         lib.add('q', 900);
+         library.docs = lib.model->store->list();
+       }},
+  };
+  SidebarList before = sidebarList(kept.source());
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change();
+    const SidebarList fresh = sidebarList(sidebarSource(*lib.model));
+    const SidebarList again = sidebarList(kept.source());
+    ASSERT_EQ(again.size(), fresh.size());
+    for (size_t i = 0; i < fresh.size(); ++i) {
+      EXPECT_EQ(again.entries[i].key, fresh.entries[i].key) << "row " << i;
+      EXPECT_EQ(again.row(i), fresh.row(i)) << "row " << i;
+    }
+    EXPECT_EQ(listSplices(before.entries, again.entries).empty(), !step.shows);
+    before = sidebarList(kept.source());
+  }
   L10n::reset();
 }
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include "base/common_ends.h"
 #include "model/app_model.h"
 #include "model/l10n.h"
 #include "views/accessible.h"
@@ -575,12 +576,8 @@ void LogView::refreshList() {
   ids.reserve(listed + 1);
   ids.emplace_back();
   for (size_t i = 0; i < listed; ++i) ids.push_back(shown_[i].uid);
-  size_t front = 0;
-  while (front < ids.size() && front < itemIds_.size() && ids[front] == itemIds_[front]) ++front;
-  size_t back = 0;
-  while (back < ids.size() - front && back < itemIds_.size() - front &&
-         ids[ids.size() - 1 - back] == itemIds_[itemIds_.size() - 1 - back])
-    ++back;
+  const CommonEnds ends = commonEnds(itemIds_, ids);
+  const size_t front = ends.head, back = ends.tail;
   const size_t removedEnd = itemIds_.size() - back;
   const size_t addedEnd = ids.size() - back;
   if (front < removedEnd || front < addedEnd) {
