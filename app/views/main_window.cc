@@ -14,11 +14,6 @@
 #include "views/stylesheet.h"
 
 namespace tvn {
-namespace {
-
-int kAppearTag;  // marks the one-shot handler of the first frame
-
-}  // namespace
 
 MainWindow::MainWindow(AppModel& model, Glib::RefPtr<Gio::MenuModel> primaryMenu)
     : model_(model),
@@ -64,15 +59,7 @@ MainWindow::MainWindow(AppModel& model, Glib::RefPtr<Gio::MenuModel> primaryMenu
 
   signal_map().connect([this] {
     model_.navigation.attach(*this);
-    // The first frame on screen is the moment the user sees the window.
-    if (GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(gobj()))) {
-      g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock* c, gpointer) {
-                         Timing::mark("window.appear");
-                         g_signal_handlers_disconnect_matched(c, G_SIGNAL_MATCH_DATA, 0, 0, nullptr,
-                                                              nullptr, &kAppearTag);
-                       }),
-                       &kAppearTag);
-    }
+    watchFirstFrame();
   });
   property_fullscreened().signal_changed().connect([this] {
     if (!is_fullscreen()) leftFullScreen().emit();
@@ -86,10 +73,39 @@ MainWindow::MainWindow(AppModel& model, Glib::RefPtr<Gio::MenuModel> primaryMenu
 }
 
 MainWindow::~MainWindow() {
+  stopWatchingFrames();
   if (feedback_) feedback_->unset_child();
   for (auto& connection : connections_) connection.disconnect();
   g_weak_ref_clear(&contentFocus_);
   if (model_.navigation.window == this) model_.navigation.window = nullptr;
+}
+
+// The first frame on screen is the moment the user sees the window; what waits for it runs
+// once the main loop is idle after it.
+void MainWindow::watchFirstFrame() {
+  if (firstFrameShown_ || frameClock_) return;
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(gobj()));
+  if (!clock) return;
+  frameClock_ = GDK_FRAME_CLOCK(g_object_ref(clock));
+  afterPaint_ =
+      g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer self) {
+                         static_cast<MainWindow*>(self)->firstFrameDone();
+                       }),
+                       this);
+}
+
+void MainWindow::firstFrameDone() {
+  Timing::mark("window.appear");
+  firstFrameShown_ = true;
+  stopWatchingFrames();
+  if (auto then = std::move(afterFirstFrame); then) Glib::signal_idle().connect_once(then);
+}
+
+void MainWindow::stopWatchingFrames() {
+  if (!frameClock_) return;
+  g_signal_handler_disconnect(frameClock_, afterPaint_);
+  g_object_unref(frameClock_);
+  frameClock_ = nullptr;
 }
 
 double MainWindow::screenWidth() const {

@@ -5,6 +5,8 @@
 // gives the keyboard back to the page when a menu or popover of the bar closes.
 #pragma once
 
+#include <functional>
+
 #include <giomm/menumodel.h>
 #include <gtkmm/applicationwindow.h>
 #include <gtkmm/popover.h>
@@ -32,6 +34,10 @@ class MainWindow : public Gtk::ApplicationWindow, public WindowPort {
     return feedback_ && feedback_->get_visible() ? feedback_.get() : nullptr;
   }
 
+  // Runs once, when the main loop is idle after the window's first frame: the place for
+  // what the window does not need to show.
+  std::function<void()> afterFirstFrame;
+
   bool isVisible() const override { return get_visible(); }
   void present() override { Gtk::Window::present(); }
   bool isFullScreen() const override { return const_cast<MainWindow*>(this)->is_fullscreen(); }
@@ -46,6 +52,9 @@ class MainWindow : public Gtk::ApplicationWindow, public WindowPort {
   void restoreKeyboard();
   void followFeedbackSheet();
   void noteFocus();
+  void watchFirstFrame();
+  void firstFrameDone();
+  void stopWatchingFrames();
 
   AppModel& model_;
   WindowToolbar toolbar_;
@@ -57,6 +66,10 @@ class MainWindow : public Gtk::ApplicationWindow, public WindowPort {
   // The feedback form's sheet: a modal window over this one while the model asks for it.
   std::unique_ptr<Gtk::Window> feedback_;
   std::unique_ptr<Gtk::Widget> feedbackForm_;
+  // Watching for the first frame: the clock and its handler, until it has come.
+  GdkFrameClock* frameClock_ = nullptr;
+  gulong afterPaint_ = 0;
+  bool firstFrameShown_ = false;
 };
 
 }  // namespace tvn

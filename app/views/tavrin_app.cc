@@ -7,7 +7,6 @@
 #include <gdkmm/display.h>
 #include <gdkmm/monitor.h>
 #include <giomm/appinfo.h>
-#include <gtkmm/icontheme.h>
 #include <gtkmm/settings.h>
 
 #include "account/account.h"
@@ -32,6 +31,7 @@
 #include "platform/updater.h"
 #include "store/store.h"
 #include "views/anchor.h"
+#include "views/app_icon.h"
 #include "views/app_menus.h"
 #include "views/language_alert.h"
 #include "views/log/quick_note.h"
@@ -46,6 +46,18 @@ namespace tvn {
 namespace {
 
 bool relaunchAfterQuit = false;
+
+// The icon every window shows: our own, among the resources GTK's start-up gave the icon
+// theme. Drawn for each window as it is realized; the windows made before are given it by
+// name, as a default named late does not reach them.
+void nameWindowIcon() {
+  static bool named = false;
+  if (named) return;
+  named = true;
+  Gtk::Window::set_default_icon_name(AppIcon::kName);
+  for (auto* window : Gtk::Window::list_toplevels())
+    if (window->get_icon_name().empty()) window->set_icon_name(AppIcon::kName);
+}
 
 // The colour under the editor page: the paper token of the appearance in force.
 std::string paperColour() {
@@ -108,6 +120,9 @@ Glib::RefPtr<TavrinApp> TavrinApp::create() {
 TavrinApp::TavrinApp()
     : Gtk::Application(AppInfo::shared().id.empty() ? "com.tavrin.mac" : AppInfo::shared().id,
                        Gio::Application::Flags::HANDLES_COMMAND_LINE) {
+  // Before the start-up, which adds the resource's icon folder to the icon theme.
+  AppIcon::registerResource();
+  set_resource_base_path(AppIcon::kResourceBase);
   add_main_option_entry(Gio::Application::OptionType::BOOL, "login", '\0',
                         "Started by the login item");
   add_main_option_entry(Gio::Application::OptionType::STRING, "open", '\0',
@@ -120,10 +135,6 @@ void TavrinApp::on_startup() {
   AppModel::readListAhead();
   Gtk::Application::on_startup();
   useSystemLog();
-  // The icon of our own, found in the resource folder when not installed.
-  Gtk::IconTheme::get_for_display(Gdk::Display::get_default())
-      ->add_search_path((AppInfo::resourceDir() / "icons").string());
-  Gtk::Window::set_default_icon_name("com.tavrin.mac");
 
   // The editor's page process starts before the model opens the store (it takes WebKit
   // half a second to reach the page), so that the page and the model get ready side by side;
@@ -258,6 +269,14 @@ void TavrinApp::exportSearchProvider() {
 }
 
 int TavrinApp::on_command_line(const Glib::RefPtr<Gio::ApplicationCommandLine>& line) {
+  const int status = runCommandLine(line);
+  // A launch that shows no main window (the login, the Quick Note panel alone, a wrong uid)
+  // names the windows' icon now; the main window names it after its first frame.
+  if (!mainWindow_ || !mainWindow_->get_visible()) nameWindowIcon();
+  return status;
+}
+
+int TavrinApp::runCommandLine(const Glib::RefPtr<Gio::ApplicationCommandLine>& line) {
   auto options = line->get_options_dict();
   bool login = false;
   options->lookup_value("login", login);
@@ -327,6 +346,8 @@ void TavrinApp::wireUpdater() {
 void TavrinApp::openMainWindow() {
   if (!mainWindow_) {
     mainWindow_ = std::make_unique<MainWindow>(*model_, menubar_);
+    // Drawing the icon for the window manager is not needed for the first frame.
+    mainWindow_->afterFirstFrame = [] { nameWindowIcon(); };
     if (editor_) {
       editorPane_ = std::make_unique<WebViewHost>(editor_->widget());
       mainWindow_->editorPane().append(*editorPane_);

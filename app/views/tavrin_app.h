@@ -39,6 +39,7 @@ class TavrinApp : public Gtk::Application {
   int on_command_line(const Glib::RefPtr<Gio::ApplicationCommandLine>& line) override;
 
  private:
+  int runCommandLine(const Glib::RefPtr<Gio::ApplicationCommandLine>& line);
   void launchSteps();
   void wireUpdater();
   void watchKeepRunning();

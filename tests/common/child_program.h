@@ -2,6 +2,7 @@
 // time limit (a program that does not end in time is killed).
 #pragma once
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include <gio/gio.h>
 #include <glib.h>
 
 namespace tvn::testing {
@@ -19,6 +21,20 @@ struct ChildProgram {
   GPid pid = 0;
   int out = -1;  // the read end of its standard output, non-blocking
   std::string output;
+
+  // Starts `argv` (with `env`, or this process's environment), its standard output read as
+  // it comes. The reason it could not start, or nothing.
+  std::string start(const char* const* argv, char** env = nullptr) {
+    GError* error = nullptr;
+    if (!g_spawn_async_with_pipes(nullptr, const_cast<char**>(argv), env, G_SPAWN_DO_NOT_REAP_CHILD,
+                                  nullptr, nullptr, &pid, nullptr, &out, nullptr, &error)) {
+      std::string reason = error ? error->message : "could not start";
+      if (error) g_error_free(error);
+      return reason;
+    }
+    fcntl(out, F_SETFL, O_NONBLOCK);
+    return {};
+  }
 
   // Reads the child's standard output until `needle` shows up or the time is over.
   bool waitFor(const std::string& needle, std::chrono::seconds limit) {
@@ -51,5 +67,18 @@ struct ChildProgram {
     return -1;
   }
 };
+
+// Asks the running application to quit through its quit action on the session bus, as the
+// desktop would.
+inline void quitApplication() {
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (!bus) return;
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus, "com.tavrin.mac", "/com/tavrin/mac", "org.freedesktop.Application", "ActivateAction",
+      g_variant_new("(sava{sv})", "quit", nullptr, nullptr), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000,
+      nullptr, nullptr);
+  if (reply) g_variant_unref(reply);
+  g_object_unref(bus);
+}
 
 }  // namespace tvn::testing

@@ -1,7 +1,6 @@
 // The Quick Note panel on a real X server: the hot key as an X11 key event shows it over
 // another window, typing and Ctrl+Return store the note and hide it, a failed write keeps
 // the text; and `tavrin --quick-note` shows the running program's panel.
-#include <fcntl.h>
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
@@ -181,12 +180,8 @@ TEST(QuickNoteProgram, TheCommandShowsTheRunningProgramsPanel) {
 
   const char* argv[] = {TVN_BIN_TAVRIN, nullptr};
   testing::ChildProgram app;
+  ASSERT_EQ(app.start(argv), "");
   GError* error = nullptr;
-  ASSERT_TRUE(g_spawn_async_with_pipes(nullptr, const_cast<char**>(argv), nullptr,
-                                       G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &app.pid,
-                                       nullptr, &app.out, nullptr, &error))
-      << (error ? error->message : "");
-  fcntl(app.out, F_SETFL, O_NONBLOCK);
   ASSERT_TRUE(app.waitFor("[tvn-timing] model.ready", std::chrono::seconds(60))) << app.output;
 
   // A window kept above and on every workspace, on screen over the other window.
@@ -208,13 +203,7 @@ TEST(QuickNoteProgram, TheCommandShowsTheRunningProgramsPanel) {
   }
   EXPECT_TRUE(panelOnScreen());
 
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-  GVariant* reply = g_dbus_connection_call_sync(
-      bus, "com.tavrin.mac", "/com/tavrin/mac", "org.freedesktop.Application", "ActivateAction",
-      g_variant_new("(sava{sv})", "quit", nullptr, nullptr), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000,
-      nullptr, nullptr);
-  if (reply) g_variant_unref(reply);
-  g_object_unref(bus);
+  testing::quitApplication();
   app.waitExit(std::chrono::seconds(15));
   other.destroy();
 }

@@ -1,6 +1,5 @@
 // Starts the real program in temporary folders and quits it through its quit action on the
 // session bus, the way the desktop would.
-#include <fcntl.h>
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -24,12 +23,7 @@ using Child = testing::ChildProgram;
 // Starts the program in the home the test set up, its standard output read as it comes.
 void start(Child& child) {
   const char* argv[] = {TVN_BIN_TAVRIN, nullptr};
-  GError* error = nullptr;
-  ASSERT_TRUE(g_spawn_async_with_pipes(nullptr, const_cast<char**>(argv), nullptr,
-                                       G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &child.pid,
-                                       nullptr, &child.out, nullptr, &error))
-      << (error ? error->message : "");
-  fcntl(child.out, F_SETFL, O_NONBLOCK);
+  ASSERT_EQ(child.start(argv), "");
 }
 
 TEST(AppProcess, StartsToModelReadyAndQuitsThroughItsAction) {

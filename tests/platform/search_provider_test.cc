@@ -6,7 +6,6 @@
 #include "../common/child_program.h"
 #include "../common/private_bus.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -244,12 +243,7 @@ TEST(SearchProviderProgram, OpensTheDraftChosenInTheDesktopSearchOrNamedWithOpen
   env = g_environ_setenv(env, "GTK_A11Y", "none", TRUE);  // the private bus has no a11y bus
   const char* argv[] = {TVN_BIN_TAVRIN, nullptr};
   Program app;
-  GError* error = nullptr;
-  ASSERT_TRUE(g_spawn_async_with_pipes(nullptr, const_cast<char**>(argv), env,
-                                       G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &app.pid,
-                                       nullptr, &app.out, nullptr, &error))
-      << (error ? error->message : "");
-  fcntl(app.out, F_SETFL, O_NONBLOCK);
+  ASSERT_EQ(app.start(argv, env), "");
   ASSERT_TRUE(app.waitFor("[tvn-timing] model.ready", 30s)) << app.output;
 
   BusLink client(bus.connect());
