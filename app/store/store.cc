@@ -79,6 +79,10 @@ sqlite3* openFile(const fs::path& file) {
 }  // namespace
 
 Store::Store(fs::path file) : url_(std::move(file)), db_(openFile(url_)), serial_(nextSerial()) {
+  // While the file is opened, another connection holding it for a moment (the list read
+  // ahead of the launch recovering the write-ahead log, another process writing) is waited
+  // for briefly, not taken for a fault; once open, the store never waits.
+  sqlite3_busy_timeout(db_.get(), 2000);
   // The schema is read before anything is written: a file that is not a database, or a
   // damaged one, is refused untouched.
   int version = 0;
@@ -93,17 +97,15 @@ Store::Store(fs::path file) : url_(std::move(file)), db_(openFile(url_)), serial
   db_.exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
   // A write that changes nothing, rolled back: it needs the file and its folder writable
   // (for the journal), as every later save does.
-  // Another connection writing at this moment is waited for briefly, not taken for a fault.
   const std::string probe = "PRAGMA user_version = " + std::to_string(version);
-  sqlite3_busy_timeout(db_.get(), 2000);
   if (!db_.exec("BEGIN IMMEDIATE")) refuse();
   bool wrote = db_.exec(probe.c_str());
   std::string why = wrote ? std::string() : sqlite3_errmsg(db_.get());
   db_.exec("ROLLBACK");
-  sqlite3_busy_timeout(db_.get(), 0);
   if (!wrote) throw StoreError::open(why, url_);
   migrate();
   addListIndex();
+  sqlite3_busy_timeout(db_.get(), 0);
   sqlite3_update_hook(db_.get(), &Store::onRowWritten, this);
 }
 

@@ -47,10 +47,13 @@ void seed(const std::function<void(Store&)>& fill) {
 }
 
 // Changes the signed-out database directly, for states no store call makes at will.
+// Another connection holding the file for a moment (the list read ahead) is waited for.
 void execSql(const std::string& sql) {
   sqlite3* db = nullptr;
   sqlite3_open((Defaults::dataDir() / "drafts.sqlite").c_str(), &db);
-  sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+  sqlite3_busy_timeout(db, 5000);
+  ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+      << sqlite3_errmsg(db);
   sqlite3_close(db);
 }
 
