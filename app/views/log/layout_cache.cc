@@ -26,8 +26,9 @@ std::string layoutContextKey(const Glib::RefPtr<Pango::Context>& context) {
 
 void LayoutCache::add(std::string key, std::shared_ptr<void> value) {
   if (auto it = index_.find(key); it != index_.end()) {
-    order_.erase(it->second);
+    auto entry = it->second;
     index_.erase(it);
+    order_.erase(entry);
   }
   order_.emplace_back(std::move(key), std::move(value));
   index_.emplace(order_.back().first, std::prev(order_.end()));

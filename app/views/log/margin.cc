@@ -81,8 +81,7 @@ void Margin::lay() const {
     pango_attr_list_unref(list);
     layouts->push_back(std::move(layout));
   }
-  laidMargins().add(std::move(key),
-                    std::const_pointer_cast<void>(std::static_pointer_cast<const void>(layouts)));
+  laidMargins().add(std::move(key), layouts);
   layouts_ = std::move(layouts);
 }
 
