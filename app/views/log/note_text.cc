@@ -36,6 +36,12 @@ bool operator==(const GdkRGBA& a, const GdkRGBA& b) {
   return gdk_rgba_equal(&a, &b);
 }
 
+// The bodies of the notes shown lately, split into paragraphs with their links.
+LayoutCache& parsedNotes() {
+  static auto* cache = new LayoutCache(600);
+  return *cache;
+}
+
 }  // namespace
 
 // How the widget takes the keyboard (link by link, as a label does), what Enter does, and
@@ -76,13 +82,20 @@ void NoteText::set(const std::string& body, bool reversed, bool chinese, int lin
   else
     remove_css_class("tvn-note-reversed");
   if (!sameText) {
-    paragraphs_.clear();
-    for (auto& text : NotesLog::noteParagraphs(body)) {
-      Paragraph paragraph;
-      paragraph.links = tagLinks(text);
-      paragraph.text = std::move(text);
-      paragraphs_.push_back(std::move(paragraph));
+    // The paragraphs and their links as lately found for the same body, if they were.
+    auto parsed = parsedNotes().find<const std::vector<Paragraph>>(body);
+    if (!parsed) {
+      auto made = std::make_shared<std::vector<Paragraph>>();
+      for (auto& text : NotesLog::noteParagraphs(body)) {
+        Paragraph paragraph;
+        paragraph.links = tagLinks(text);
+        paragraph.text = std::move(text);
+        made->push_back(std::move(paragraph));
+      }
+      parsedNotes().add(body, made);
+      parsed = std::move(made);
     }
+    paragraphs_ = *parsed;
     focusLink_.reset();
     set_focusable(linkCount() > 0);
     gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
