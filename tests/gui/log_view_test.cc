@@ -10,10 +10,12 @@
 #include "gui_support.h"
 #include "model/l10n.h"
 #include "views/log/chip.h"
+#include "views/log/log_column.h"
 #include "views/log/log_view.h"
 #include "views/log/matter_view.h"
 #include "views/log/note_field.h"
 #include "views/log/note_line.h"
+#include "views/log/note_text.h"
 #include "views/stylesheet.h"
 
 namespace tvn::testing {
@@ -520,6 +522,48 @@ TEST_F(LogViewTest, RowsFollowTheQueryWhileTheListReusesThem) {
       EXPECT_EQ(paragraphs[0], shown[i].body) << "row " << i;
     }
   }
+}
+
+// Texts showing the same note share its laid-out paragraphs (a list trades its rows for
+// others all the time); each still breaks the lines at its own width when its links are
+// looked up, whichever text used the shared layout last.
+TEST(NoteTextTest, TextsOfOneNoteAtTwoWidthsEachFindTheirOwnLinks) {
+  Gtk::Window window;
+  Gtk::Box box(Gtk::Orientation::VERTICAL);
+  const std::string body = "Pack the bags and the #maps";
+  NoteText narrow, wide;
+  LogColumn narrowColumn(narrow, 120, 0), wideColumn(wide, 560, 0);
+  box.append(narrowColumn);
+  box.append(wideColumn);
+  window.set_child(box);
+  window.set_default_size(600, 400);
+  for (auto* text : {&narrow, &wide}) text->set(body, false, false, 24, 8);
+  window.present();
+  ASSERT_TRUE(test::runUntil([&] {
+    return narrow.get_width() == 120 && wide.get_width() == 560 && !narrow.linkAreas().empty();
+  }));
+  EXPECT_GT(narrow.get_height(), wide.get_height()) << "the narrow text wraps";
+
+  // In turns, so that each query follows one at the other width.
+  for (int turn = 0; turn < 2; ++turn) {
+    SCOPED_TRACE(turn);
+    std::vector<int> tops;
+    for (auto* text : {&narrow, &wide}) {
+      const auto areas = text->linkAreas();
+      ASSERT_EQ(areas.size(), 1u);
+      const double x = areas[0].get_x() + 2, y = areas[0].get_y() + areas[0].get_height() / 2.0;
+      EXPECT_EQ(text->linkAt(x, y), "tvn-tag://maps");
+      tops.push_back(areas[0].get_y());
+    }
+    EXPECT_GE(tops[0] - tops[1], 24) << "the narrow text's link on a later line";
+  }
+  // Another note in one of them leaves the other as it was.
+  narrow.set("Nothing tagged here", false, false, 24, 8);
+  ASSERT_TRUE(test::runUntil([&] { return narrow.linkAreas().empty(); }));
+  EXPECT_EQ(narrow.paragraphs(), (std::vector<std::string>{"Nothing tagged here"}));
+  EXPECT_EQ(wide.paragraphs(), (std::vector<std::string>{body}));
+  EXPECT_EQ(wide.linkAreas().size(), 1u);
+  window.unset_child();
 }
 
 }  // namespace

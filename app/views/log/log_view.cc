@@ -31,9 +31,10 @@ constexpr int kComposerBelow = 44;
 // Room to scroll under the last row, so that the choose bar never covers it.
 constexpr int kEndSpace = 120;
 // The first frame of the page lists no more notes than a tall window shows; the list takes
-// the rest a few a frame, so that opening the page never waits on rows out of sight. The
-// list keeps about 200 rows made whatever it shows; past those, more notes cost nothing.
-constexpr guint kRowsPerFrame = 8;
+// the rest a few a frame, so that opening the page never waits on rows out of sight, and
+// few enough that a frame making them stays short while the page is scrolled. The list
+// keeps about 200 rows made whatever it shows; past those, more notes cost nothing.
+constexpr guint kRowsPerFrame = 4;
 constexpr guint kRowsMade = 220;
 // A note row's height before any was laid out, and the rows listed past the window's edge.
 constexpr int kRowGuess = 60;
@@ -568,7 +569,7 @@ NoteLineArgs LogView::argsAt(size_t index) const {
   return args;
 }
 
-void LogView::refreshList() {
+void LogView::refreshList(bool rowsChanged) {
   // The head, then the shown notes by uid; only the part that changed is replaced, so the
   // list keeps its place and its rows.
   const size_t listed = listedNotes();
@@ -643,6 +644,7 @@ void LogView::refreshList() {
   if (headerItem_) markEnd(*headerItem_);
   for (auto& [item, line] : bound_) {
     markEnd(*item);
+    if (!rowsChanged) continue;
     const guint position = item->get_position();
     if (position == GTK_INVALID_LIST_POSITION || position == 0 || position > shown_.size())
       continue;
@@ -652,7 +654,7 @@ void LogView::refreshList() {
 
 size_t LogView::listedNotes() {
   const guint cap = budget_.cap();
-  budget_.grow([this] { return shown_.size(); }, [this] { refreshList(); });
+  budget_.grow([this] { return shown_.size(); }, [this] { refreshList(false); });
   return std::min<size_t>(cap, shown_.size());
 }
 

@@ -93,7 +93,9 @@ class LogView : public Gtk::Overlay {
   NoteLineArgs argsAt(size_t index) const;
   void refreshHeader(const std::vector<NoteRow>& notes);
   void refreshChips(const std::vector<NoteRow>& notes);
-  void refreshList();
+  // `rowsChanged` false: only more of the same notes are listed (the list grows), so the
+  // rows already made show what they showed.
+  void refreshList(bool rowsChanged = true);
   // How many notes the list takes now: a screenful at first, then more each frame (see
   // log_view.cc); starts the growing where notes are left out.
   size_t listedNotes();

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "model/l10n.h"
+#include "views/log/layout_cache.h"
 
 namespace tvn {
 
@@ -41,13 +42,36 @@ std::string Margin::shown() const {
   return out;
 }
 
+namespace {
+
+// The margins' layouts lately shown (see layout_cache.h).
+LayoutCache& laidMargins() {
+  static auto* cache = new LayoutCache(600);
+  return *cache;
+}
+
+}  // namespace
+
 void Margin::lay() const {
   auto* self = const_cast<Margin*>(this);
-  const guint serial = pango_context_get_serial(self->get_pango_context()->gobj());
+  auto context = self->get_pango_context();
+  const guint serial = pango_context_get_serial(context->gobj());
   if (laidOut_ && serial == serial_) return;
+  if (serial != serial_ || contextKey_.empty()) contextKey_ = layoutContextKey(context);
   laidOut_ = true;
   serial_ = serial;
-  layouts_.clear();
+  std::string key = contextKey_;
+  for (const auto& part : parts_) {
+    key += '\n';
+    key += part.strong ? 's' : '-';
+    key += part.figures ? 'f' : '-';
+    key += part.text;
+  }
+  if (auto found = laidMargins().find<const Layouts>(key)) {
+    layouts_ = std::move(found);
+    return;
+  }
+  auto layouts = std::make_shared<Layouts>();
   for (const auto& part : parts_) {
     auto layout = self->create_pango_layout(part.text);
     PangoAttrList* list = pango_attr_list_new();
@@ -55,8 +79,10 @@ void Margin::lay() const {
     if (part.figures) pango_attr_list_insert(list, pango_attr_font_features_new("tnum"));
     pango_layout_set_attributes(layout->gobj(), list);
     pango_attr_list_unref(list);
-    layouts_.push_back(std::move(layout));
+    layouts->push_back(std::move(layout));
   }
+  laidMargins().add(std::move(key), layouts);
+  layouts_ = std::move(layouts);
 }
 
 void Margin::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural,
@@ -64,7 +90,7 @@ void Margin::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int&
   minimumBaseline = naturalBaseline = -1;
   lay();
   int width = 0, height = 0;
-  for (const auto& layout : layouts_) {
+  for (const auto& layout : *layouts_) {
     int w = 0, h = 0;
     layout->get_pixel_size(w, h);
     width += (width > 0 ? kSpacing : 0) + w;
@@ -82,13 +108,13 @@ void Margin::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
   if (!gtk_style_context_lookup_color(style, "tvn_log_decision", &strong)) strong = ink;
   GtkSnapshot* s = snapshot->gobj();
   int x = 0;
-  for (size_t i = 0; i < layouts_.size(); ++i) {
+  for (size_t i = 0; i < layouts_->size(); ++i) {
     int w = 0, h = 0;
-    layouts_[i]->get_pixel_size(w, h);
+    (*layouts_)[i]->get_pixel_size(w, h);
     gtk_snapshot_save(s);
     const graphene_point_t at = GRAPHENE_POINT_INIT(static_cast<float>(x), 0.f);
     gtk_snapshot_translate(s, &at);
-    gtk_snapshot_append_layout(s, layouts_[i]->gobj(), parts_[i].strong ? &strong : &ink);
+    gtk_snapshot_append_layout(s, (*layouts_)[i]->gobj(), parts_[i].strong ? &strong : &ink);
     gtk_snapshot_restore(s);
     x += w + kSpacing;
   }

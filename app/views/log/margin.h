@@ -5,6 +5,7 @@
 // sheet's "tvn_log_decision" colour for the decision label.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,9 +47,12 @@ class Margin : public MarginClass, public Gtk::Widget {
   void lay() const;
 
   std::vector<Part> parts_;
-  mutable std::vector<Glib::RefPtr<Pango::Layout>> layouts_;
+  // Shared with the margins that show the same parts (see layout_cache.h).
+  using Layouts = std::vector<Glib::RefPtr<Pango::Layout>>;
+  mutable std::shared_ptr<const Layouts> layouts_ = std::make_shared<Layouts>();
   mutable bool laidOut_ = false;
-  mutable guint serial_ = 0;  // of the Pango context the layouts were made in
+  mutable guint serial_ = 0;        // of the Pango context the layouts were made in
+  mutable std::string contextKey_;  // as of `serial_`
 };
 
 }  // namespace tvn

@@ -9,6 +9,7 @@
 
 #include "log/log_font_files.h"
 #include "log/notes_log.h"
+#include "views/log/layout_cache.h"
 #include "views/log/log_fonts.h"
 
 namespace tvn {
@@ -33,6 +34,12 @@ GdkRGBA colourOf(GtkWidget* widget) {
 
 bool operator==(const GdkRGBA& a, const GdkRGBA& b) {
   return gdk_rgba_equal(&a, &b);
+}
+
+// The bodies of the notes shown lately, split into paragraphs with their links.
+LayoutCache& parsedNotes() {
+  static auto* cache = new LayoutCache(600);
+  return *cache;
 }
 
 }  // namespace
@@ -75,13 +82,20 @@ void NoteText::set(const std::string& body, bool reversed, bool chinese, int lin
   else
     remove_css_class("tvn-note-reversed");
   if (!sameText) {
-    paragraphs_.clear();
-    for (auto& text : NotesLog::noteParagraphs(body)) {
-      Paragraph paragraph;
-      paragraph.links = tagLinks(text);
-      paragraph.text = std::move(text);
-      paragraphs_.push_back(std::move(paragraph));
+    // The paragraphs and their links as lately found for the same body, if they were.
+    auto parsed = parsedNotes().find<const std::vector<Paragraph>>(body);
+    if (!parsed) {
+      auto made = std::make_shared<std::vector<Paragraph>>();
+      for (auto& text : NotesLog::noteParagraphs(body)) {
+        Paragraph paragraph;
+        paragraph.links = tagLinks(text);
+        paragraph.text = std::move(text);
+        made->push_back(std::move(paragraph));
+      }
+      parsedNotes().add(body, made);
+      parsed = std::move(made);
     }
+    paragraphs_ = *parsed;
     focusLink_.reset();
     set_focusable(linkCount() > 0);
     gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
@@ -98,17 +112,49 @@ std::vector<std::string> NoteText::paragraphs() const {
 
 void NoteText::makeLayouts() const {
   auto* self = const_cast<NoteText*>(this);
-  const guint serial = pango_context_get_serial(self->get_pango_context()->gobj());
+  auto context = self->get_pango_context();
+  const guint serial = pango_context_get_serial(context->gobj());
   if (laidOut_ && serial == serial_) return;
+  if (serial != serial_ || contextKey_.empty()) contextKey_ = layoutContextKey(context);
   serial_ = serial;
   laidOut_ = true;
   linkColour_ = linkColour();
+  layouts_ = layOut(*linkColour_);
+}
+
+namespace {
+
+// The laid-out paragraphs of the notes shown lately: enough for the rows a list keeps and
+// the ones it trades them for while scrolling.
+LayoutCache& shapedNotes() {
+  static auto* cache = new LayoutCache(600);
+  return *cache;
+}
+
+}  // namespace
+
+std::string NoteText::layoutKey(const GdkRGBA& c) const {
+  std::string key = contextKey_;
+  key += '|' + LogFonts::shared().face().to_string();
+  if (chinese_ && LogFonts::shared().cjk()) key += '|' + LogFonts::shared().cjk()->to_string();
+  key += '|' + std::to_string(lineHeight_) + (reversed_ ? "r" : "-") + (chinese_ ? "c" : "-");
+  for (float v : {c.red, c.green, c.blue, c.alpha}) key += '|' + std::to_string(v);
+  key += '\n';
+  key += body_;
+  return key;
+}
+
+std::shared_ptr<NoteText::Layouts> NoteText::layOut(const GdkRGBA& c) const {
+  std::string key = layoutKey(c);
+  if (auto found = shapedNotes().find<Layouts>(key)) return found;
+  auto* self = const_cast<NoteText*>(this);
+  auto out = std::make_shared<Layouts>();
   const auto face = LogFonts::shared().face();
   const auto& cjk = LogFonts::shared().cjk();
-  for (auto& paragraph : paragraphs_) {
-    if (!paragraph.layout) paragraph.layout = self->create_pango_layout("");
-    auto& layout = paragraph.layout;
-    layout->set_text(paragraph.text);
+  for (const auto& paragraph : paragraphs_) {
+    Shaped shaped;
+    shaped.layout = self->create_pango_layout(paragraph.text);
+    auto& layout = shaped.layout;
     layout->set_wrap(Pango::WrapMode::WORD_CHAR);
     PangoAttrList* list = pango_attr_list_new();
     pango_attr_list_insert(list, pango_attr_font_desc_new(face.gobj()));
@@ -120,7 +166,6 @@ void NoteText::makeLayouts() const {
     }
     pango_attr_list_insert(list, pango_attr_line_height_new_absolute(lineHeight_ * PANGO_SCALE));
     if (reversed_) pango_attr_list_insert(list, pango_attr_strikethrough_new(TRUE));
-    const auto& c = *linkColour_;
     auto channel = [](float v) { return static_cast<guint16>(std::clamp(v, 0.f, 1.f) * 65535); };
     for (const auto& link : paragraph.links) {
       insert(list, pango_attr_foreground_new(channel(c.red), channel(c.green), channel(c.blue)),
@@ -130,12 +175,13 @@ void NoteText::makeLayouts() const {
     layout->set_width(-1);
     pango_layout_set_attributes(layout->gobj(), list);
     pango_attr_list_unref(list);
-    paragraph.natural = -1;
-    paragraph.heights.clear();
+    out->push_back(std::move(shaped));
   }
+  shapedNotes().add(std::move(key), out);
+  return out;
 }
 
-void NoteText::widths(Paragraph& paragraph) const {
+void NoteText::widths(Shaped& paragraph) const {
   if (paragraph.natural >= 0) return;
   // Laid out at the width a note's text last had (the rows of a list are as wide as each
   // other), so that the height asked next is already known; the widest line there stands
@@ -158,11 +204,19 @@ void NoteText::widths(Paragraph& paragraph) const {
   paragraph.minimum = std::min(paragraph.natural, PANGO_PIXELS_CEIL(widest));
 }
 
-int NoteText::heightAt(Paragraph& paragraph, int width) const {
+bool NoteText::oneLine(const Shaped& paragraph, int width) {
+  return paragraph.natural >= 0 && width >= paragraph.natural && paragraph.layout->get_width() < 0;
+}
+
+void NoteText::fit(Shaped& paragraph, int width) {
+  if (!oneLine(paragraph, width)) paragraph.layout->set_width(std::max(width, 1) * PANGO_SCALE);
+}
+
+int NoteText::heightAt(Shaped& paragraph, int width) const {
   const int pangoWidth = std::max(width, 1) * PANGO_SCALE;
   for (const auto& [at, height] : paragraph.heights)
     if (at == pangoWidth) return height;
-  if (paragraph.natural >= 0 && width >= paragraph.natural && paragraph.layout->get_width() < 0) {
+  if (oneLine(paragraph, width)) {
     // The whole text on one line: as it is at any width that holds it.
     int w = 0, h = 0;
     paragraph.layout->get_pixel_size(w, h);
@@ -186,14 +240,14 @@ void NoteText::measure_vfunc(Gtk::Orientation orientation, int forSize, int& min
   minimum = natural = 0;
   makeLayouts();
   if (orientation == Gtk::Orientation::HORIZONTAL) {
-    for (auto& paragraph : paragraphs_) {
+    for (auto& paragraph : *layouts_) {
       widths(paragraph);
       minimum = std::max(minimum, paragraph.minimum);
       natural = std::max(natural, paragraph.natural);
     }
     return;
   }
-  for (auto& paragraph : paragraphs_) {
+  for (auto& paragraph : *layouts_) {
     int width = forSize;
     if (width < 0) {
       widths(paragraph);
@@ -228,9 +282,9 @@ void NoteText::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
   const GdkRGBA ink = colourOf(widget);
   GtkSnapshot* s = snapshot->gobj();
   int y = 0;
-  for (size_t i = 0; i < paragraphs_.size(); ++i) {
-    auto& paragraph = paragraphs_[i];
+  for (auto& paragraph : *layouts_) {
     const int height = heightAt(paragraph, width_);
+    fit(paragraph, width_);
     gtk_snapshot_save(s);
     const graphene_point_t at = GRAPHENE_POINT_INIT(0.f, static_cast<float>(y));
     gtk_snapshot_translate(s, &at);
@@ -242,9 +296,11 @@ void NoteText::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     const auto [p, tag] = linkAtIndex(*focusLink_);
     if (tag) {
       // The link's box on its first line.
-      const auto& layout = paragraphs_[p].layout;
+      auto& paragraph = (*layouts_)[p];
+      const auto& layout = paragraph.layout;
       int top = 0;
-      for (size_t k = 0; k < p; ++k) top += heightAt(paragraphs_[k], width_) + spacing_;
+      for (size_t k = 0; k < p; ++k) top += heightAt((*layouts_)[k], width_) + spacing_;
+      fit(paragraph, width_);
       PangoRectangle first, last;
       pango_layout_index_to_pos(layout->gobj(), static_cast<int>(tag->begin), &first);
       pango_layout_index_to_pos(layout->gobj(), static_cast<int>(tag->end) - 1, &last);
@@ -258,10 +314,11 @@ void NoteText::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
 std::optional<std::pair<size_t, int>> NoteText::indexAt(double x, double y) const {
   makeLayouts();
   int top = 0;
-  for (size_t i = 0; i < paragraphs_.size(); ++i) {
-    auto& paragraph = paragraphs_[i];
+  for (size_t i = 0; i < layouts_->size(); ++i) {
+    auto& paragraph = (*layouts_)[i];
     const int height = heightAt(paragraph, width_);
     if (y >= top && y < top + height) {
+      fit(paragraph, width_);
       int index = 0, trailing = 0;
       const bool inside =
           pango_layout_xy_to_index(paragraph.layout->gobj(), static_cast<int>(x * PANGO_SCALE),
@@ -287,9 +344,11 @@ std::vector<Gdk::Rectangle> NoteText::linkAreas() const {
   makeLayouts();
   std::vector<Gdk::Rectangle> out;
   int top = 0;
-  for (auto& paragraph : paragraphs_) {
+  for (size_t i = 0; i < layouts_->size(); ++i) {
+    auto& paragraph = (*layouts_)[i];
     const int height = heightAt(paragraph, width_);
-    for (const auto& link : paragraph.links) {
+    fit(paragraph, width_);
+    for (const auto& link : paragraphs_[i].links) {
       PangoRectangle box;
       pango_layout_index_to_pos(paragraph.layout->gobj(), static_cast<int>(link.begin), &box);
       pango_extents_to_pixels(&box, nullptr);

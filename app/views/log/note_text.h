@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -60,6 +61,12 @@ class NoteText : public NoteTextClass, public Gtk::Widget {
   struct Paragraph {
     std::string text;
     std::vector<TagLink> links;
+  };
+  // A paragraph laid out in the face. Laid-out paragraphs are shared by every text that
+  // shows the same body in the same face, settings and colours (see makeLayouts): a list
+  // gives its rows over and again to notes it showed a moment before, and laying a note's
+  // text out is most of what showing it costs.
+  struct Shaped {
     Glib::RefPtr<Pango::Layout> layout;
     int natural = -1;  // unwrapped width in pixels, -1 until needed
     int minimum = 0;   // the widest character's width
@@ -67,6 +74,7 @@ class NoteText : public NoteTextClass, public Gtk::Widget {
     // few widths in turn while it settles, and each new width means breaking lines again.
     std::vector<std::pair<int, int>> heights;
   };
+  using Layouts = std::vector<Shaped>;
   static constexpr size_t kHeightsKept = 6;
 
   friend class NoteTextClass;
@@ -75,8 +83,16 @@ class NoteText : public NoteTextClass, public Gtk::Widget {
   bool focusStep(GtkDirectionType direction);
 
   void makeLayouts() const;
-  void widths(Paragraph& paragraph) const;
-  int heightAt(Paragraph& paragraph, int width) const;
+  // The key of the laid-out paragraphs this text would share.
+  std::string layoutKey(const GdkRGBA& links) const;
+  std::shared_ptr<Layouts> layOut(const GdkRGBA& links) const;
+  void widths(Shaped& paragraph) const;
+  int heightAt(Shaped& paragraph, int width) const;
+  // Breaks a paragraph's lines at a width, as heightAt measured them, before it is drawn or
+  // a point in it is looked up: another text may have used the same layout at another width.
+  static void fit(Shaped& paragraph, int width);
+  // The paragraph is laid out on one line that `width` holds.
+  static bool oneLine(const Shaped& paragraph, int width);
   // The paragraph and the byte of its text under a point, if any.
   std::optional<std::pair<size_t, int>> indexAt(double x, double y) const;
   // The links' colour from the stylesheet.
@@ -91,7 +107,10 @@ class NoteText : public NoteTextClass, public Gtk::Widget {
   int spacing_ = 0;
   mutable bool laidOut_ = false;
   mutable guint serial_ = 0;  // of the Pango context the layouts were made in
-  mutable std::vector<Paragraph> paragraphs_;
+  std::vector<Paragraph> paragraphs_;
+  mutable std::shared_ptr<Layouts> layouts_;
+  // What in the Pango context lays text out, as of `serial_`; part of the layouts' key.
+  mutable std::string contextKey_;
   mutable std::optional<GdkRGBA> linkColour_;  // as the layouts have it
   std::optional<size_t> focusLink_;
   int width_ = 0;
