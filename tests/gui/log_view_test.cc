@@ -195,7 +195,7 @@ TEST_F(LogViewTest, ATagLinkFiltersTheLogAndTwoTagsNeedBoth) {
   EXPECT_EQ(text.focusedLink(), 0u);
   ASSERT_TRUE(text.has_focus());
   keyboard.tap("Return");
-  ASSERT_TRUE(test::runUntil([&] { return view_->state().filter.tags.size() == 2; }, 3000));
+  ASSERT_TRUE(test::runUntil([&] { return view_->state().filter.tags.size() == 2; }));
   EXPECT_EQ(view_->state().filter.tags, (std::vector<std::string>{"trip", "train"}));
   EXPECT_EQ(rows(), "a") << "both tags";
 
@@ -207,7 +207,7 @@ TEST_F(LogViewTest, ATagLinkFiltersTheLogAndTwoTagsNeedBoth) {
   keyboard.pointAt(row->block(), area.get_x() + 2, area.get_y() + area.get_height() / 2.0);
   keyboard.press(true);
   keyboard.press(false);
-  ASSERT_TRUE(test::runUntil([&] { return view_->state().filter.tags.size() == 2; }, 3000));
+  ASSERT_TRUE(test::runUntil([&] { return view_->state().filter.tags.size() == 2; }));
   EXPECT_EQ(rows(), "a");
 }
 
