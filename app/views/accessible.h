@@ -14,6 +14,12 @@ inline void label(Gtk::Widget& widget, const std::string& text) {
                                  text.c_str(), -1);
 }
 
+// Sets a widget's label once the loop is idle, after the frame it is drawing: a list gives its
+// rows to other items many at a time while it scrolls, and each label set at once is a
+// message to assistive technologies within that frame. The latest text wins, and a text the
+// label already has sends nothing.
+void labelSoon(Gtk::Widget& widget, std::string text);
+
 inline void description(Gtk::Widget& widget, const std::string& text) {
   gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
                                  text.c_str(), -1);

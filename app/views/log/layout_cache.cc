@@ -24,6 +24,14 @@ std::string layoutContextKey(const Glib::RefPtr<Pango::Context>& context) {
   return key;
 }
 
+bool ContextKey::follow(const Glib::RefPtr<Pango::Context>& context) {
+  const guint serial = pango_context_get_serial(context->gobj());
+  if (serial == serial_ && !key_.empty()) return false;
+  serial_ = serial;
+  key_ = layoutContextKey(context);
+  return true;
+}
+
 void LayoutCache::add(std::string key, std::shared_ptr<void> value) {
   if (auto it = index_.find(key); it != index_.end()) {
     auto entry = it->second;

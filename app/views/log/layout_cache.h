@@ -19,6 +19,18 @@ namespace tvn {
 // context serve in another with the same key.
 std::string layoutContextKey(const Glib::RefPtr<Pango::Context>& context);
 
+// A widget's context key, made again only when the context changes (its serial moves on).
+class ContextKey {
+ public:
+  // True when the context changed since the last call, or on the first one.
+  bool follow(const Glib::RefPtr<Pango::Context>& context);
+  const std::string& key() const { return key_; }
+
+ private:
+  guint serial_ = 0;
+  std::string key_;
+};
+
 // The values of the texts used lately, by key, the least lately used going first once more
 // than `kept` are held.
 class LayoutCache {

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "model/l10n.h"
+#include "views/accessible.h"
 #include "views/log/layout_cache.h"
 
 namespace tvn {
@@ -31,8 +32,7 @@ void Margin::set(const std::string& time, bool decision, bool reversed, bool don
   if (parts == parts_) return;
   parts_ = std::move(parts);
   laidOut_ = false;
-  gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                 shown().c_str(), -1);
+  accessible::labelSoon(*this, shown());
   queue_resize();
 }
 
@@ -54,13 +54,10 @@ LayoutCache& laidMargins() {
 
 void Margin::lay() const {
   auto* self = const_cast<Margin*>(this);
-  auto context = self->get_pango_context();
-  const guint serial = pango_context_get_serial(context->gobj());
-  if (laidOut_ && serial == serial_) return;
-  if (serial != serial_ || contextKey_.empty()) contextKey_ = layoutContextKey(context);
+  const bool changed = contextKey_.follow(self->get_pango_context());
+  if (laidOut_ && !changed) return;
   laidOut_ = true;
-  serial_ = serial;
-  std::string key = contextKey_;
+  std::string key = contextKey_.key();
   for (const auto& part : parts_) {
     key += '\n';
     key += part.strong ? 's' : '-';

@@ -13,6 +13,8 @@
 #include <gtkmm/widget.h>
 #include <pangomm/layout.h>
 
+#include "views/log/layout_cache.h"
+
 namespace tvn {
 
 // The class set-up of Margin: assistive technologies read it as a label.
@@ -51,8 +53,7 @@ class Margin : public MarginClass, public Gtk::Widget {
   using Layouts = std::vector<Glib::RefPtr<Pango::Layout>>;
   mutable std::shared_ptr<const Layouts> layouts_ = std::make_shared<Layouts>();
   mutable bool laidOut_ = false;
-  mutable guint serial_ = 0;        // of the Pango context the layouts were made in
-  mutable std::string contextKey_;  // as of `serial_`
+  mutable ContextKey contextKey_;  // of the context the layouts were made in
 };
 
 }  // namespace tvn

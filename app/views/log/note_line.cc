@@ -165,7 +165,7 @@ void NoteLine::set(const NoteLineArgs& args, const std::map<std::string, Matter>
   else
     remove_css_class("tvn-pickable");
   if (args.pick == NotePick::dim) setHovering(false);
-  if (!sameBody) accessible::label(*this, NotesLog::matterName(args.note.body));
+  if (!sameBody) accessible::labelSoon(*this, NotesLog::matterName(args.note.body));
   if (!sameSpace) queue_resize();
 }
 
@@ -189,11 +189,9 @@ void NoteLine::fillHint(const std::map<std::string, Matter>& matters) {
   hintKey_ = thread->key;
   if (!args_.note.line.empty()) {
     hintText_->set_text(thread->name);
-    hintText_->add_css_class("tvn-secondary");
   } else {
     const auto n = static_cast<std::int64_t>(thread->notes.size()) - 1;
     hintText_->set_text(t("log.more", {}, n));
-    hintText_->add_css_class("tvn-secondary");
   }
 }
 
@@ -212,9 +210,8 @@ Gtk::Button& NoteLine::hint() {
   icon->set_pixel_size(10);
   icon->add_css_class("tvn-tertiary");
   hintBox->append(*icon);
-  hintText_ = Gtk::make_managed<Gtk::Label>();
-  hintText_->set_ellipsize(Pango::EllipsizeMode::END);
-  hintText_->set_single_line_mode(true);
+  hintText_ = Gtk::make_managed<HintLabel>();
+  hintText_->add_css_class("tvn-secondary");
   hintBox->append(*hintText_);
   hint_->set_child(*hintBox);
   hint_->signal_clicked().connect([this] {

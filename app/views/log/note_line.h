@@ -17,6 +17,7 @@
 #include <gtkmm/widget.h>
 
 #include "log/log_page.h"
+#include "views/log/hint_label.h"
 #include "views/log/margin.h"
 #include "views/log/note_text.h"
 
@@ -124,7 +125,7 @@ class NoteLine : public Gtk::Widget {
   Margin margin_;
   NoteText text_;
   Gtk::Button* hint_ = nullptr;  // managed
-  Gtk::Label* hintText_ = nullptr;
+  HintLabel* hintText_ = nullptr;
   Gtk::Button more_;
   std::optional<std::string> pressedLink_;
   bool overLink_ = false;

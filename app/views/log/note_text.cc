@@ -9,6 +9,7 @@
 
 #include "log/log_font_files.h"
 #include "log/notes_log.h"
+#include "views/accessible.h"
 #include "views/log/layout_cache.h"
 #include "views/log/log_fonts.h"
 
@@ -98,8 +99,7 @@ void NoteText::set(const std::string& body, bool reversed, bool chinese, int lin
     paragraphs_ = *parsed;
     focusLink_.reset();
     set_focusable(linkCount() > 0);
-    gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                   body.c_str(), -1);
+    accessible::labelSoon(*this, body);
   }
   queue_resize();
 }
