@@ -12,7 +12,9 @@
 #include "base/diag.h"
 #include "base/gobject_ptr.h"
 #include "base/timing.h"
+#include "editor/editor_snapshot.h"
 #include "editor/navigation_policy.h"
+#include "editor/print_job.h"
 #include "editor/scheme_reply.h"
 #include "model/page_wire.h"
 #include "model/prefs.h"
@@ -133,10 +135,7 @@ EditorHost::EditorHost(Setup setup, PageLinks links)
   g_signal_connect(view, "decide-policy", G_CALLBACK(&EditorHost::onPolicy), this);
   g_signal_connect(view, "load-failed", G_CALLBACK(&EditorHost::onLoadFailed), this);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(&EditorHost::onTerminated), this);
-  GdkRGBA paper;
-  if (!setup.paper.empty() && gdk_rgba_parse(&paper, setup.paper.c_str())) {
-    webkit_web_view_set_background_color(view, &paper);
-  }
+  if (!setup.paper.empty()) setPaper(setup.paper);
   // A script round trip: its answer comes back after everything sent to the page's process
   // before it, so the proxy knows that process has taken in the answer so far.
   // Weakly: answers in flight may outlive the view.
@@ -449,6 +448,22 @@ void EditorHost::rename() {
 
 void EditorHost::saveVersion() {
   fire("window.tvnMac.saveVersion()", Json::object());
+}
+
+// ---- The view ----
+
+void EditorHost::setPaper(const std::string& css) {
+  GdkRGBA paper;
+  if (gdk_rgba_parse(&paper, css.c_str()))
+    webkit_web_view_set_background_color(web_->view(), &paper);
+}
+
+void EditorHost::snapshot(SnapshotDone done) {
+  EditorSnapshot::take(web_->view(), std::move(done));
+}
+
+void EditorHost::print(Gtk::Window* parent, const std::string& jobTitle) {
+  PrintJob::start(web_->view(), parent, jobTitle);
 }
 
 // ---- Held keys ----

@@ -1,7 +1,8 @@
 // The editor host: builds and owns the one long-lived web view that runs the editor page,
 // boots the page with the model's state, serves it from the "tvn-app" scheme, carries page
 // calls and the two message channels, keeps links out of the editor and brings the page
-// back after its process ends. The model sees it only as an EditorPage.
+// back after its process ends. The model sees it only as an EditorPage, the views as an
+// EditorView.
 #pragma once
 
 #include <cstddef>
@@ -21,10 +22,11 @@
 #include "editor/editor_web_view.h"
 #include "model/boot_script.h"
 #include "model/editor_page.h"
+#include "views/web_engine.h"
 
 namespace tvn {
 
-class EditorHost final : public EditorPage {
+class EditorHost final : public EditorView {
  public:
   struct Setup {
     BootInputs boot;         // the state the page boots with; its server is also the proxy's
@@ -87,6 +89,12 @@ class EditorHost final : public EditorPage {
   void rename() override;
   void saveVersion() override;
   void releaseKeys() override;
+
+  // EditorView
+  Gtk::Widget* view() override { return &widget(); }
+  void setPaper(const std::string& css) override;
+  void snapshot(SnapshotDone done) override;
+  void print(Gtk::Window* parent, const std::string& jobTitle) override;
 
   // The current state, asked for when the page's process has ended and the page boots
   // again. Unset, the page boots with the state it was built with, less the resume state.

@@ -4,14 +4,13 @@
 
 #include <set>
 
-#include "editor/clipboard.h"
-#include "editor/editor_host.h"
-#include "editor/export_dialog.h"
-#include "editor/print_job.h"
 #include "model/app_model.h"
 #include "model/l10n.h"
 #include "platform/updater.h"
+#include "views/clipboard.h"
+#include "views/export_dialog.h"
 #include "views/menu_items.h"
+#include "views/web_engine.h"
 
 namespace tvn {
 namespace {
@@ -195,8 +194,8 @@ void AppMenus::setClipboard(const ClipboardContent& content) {
 }
 
 void AppMenus::print(const std::string& jobTitle) {
-  auto* host = dynamic_cast<EditorHost*>(model_.session.editor.get());
-  if (host) PrintJob::start(host->webView(), mainWindow(), jobTitle);
+  auto* editor = dynamic_cast<EditorView*>(model_.session.editor.get());
+  if (editor) editor->print(mainWindow(), jobTitle);
 }
 
 void AppMenus::popMenu(std::vector<ActionItem> items, const std::string& anchor, bool above) {

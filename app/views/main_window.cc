@@ -4,6 +4,7 @@
 #include <gdkmm/monitor.h>
 #include <gdkmm/surface.h>
 #include <glibmm/main.h>
+#include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/shortcutcontroller.h>
 
 #include "base/timing.h"
@@ -39,6 +40,15 @@ MainWindow::MainWindow(AppModel& model, Glib::RefPtr<Gio::MenuModel> primaryMenu
         return true;
       })));
   add_controller(shortcuts);
+  auto earlyKeys = Gtk::EventControllerKey::create();
+  earlyKeys->signal_key_pressed().connect(
+      [this, keys = earlyKeys.get()](guint, guint, Gdk::ModifierType) {
+        if (editorPane().get_first_child()) return false;  // the web view holds its own
+        return earlyKeys_.press(
+            gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(keys->gobj())));
+      },
+      false);
+  editorPane().add_controller(earlyKeys);
   add_action("display-options", [this] { toolbar_.showDisplayOptions(true); });
 
   toolbar_.onPopover = [this](Gtk::Popover& popover) { keepKeyboardFor(popover); };
@@ -125,10 +135,28 @@ double MainWindow::screenWidth() const {
 void MainWindow::focusEditorView() {
   Gtk::Widget* view = editorPane().get_first_child();  // the web view's holder
   if (view) view = view->get_first_child();
-  if (!view) return;
+  if (!view) {
+    // No web view yet: the pane takes the keyboard and holds the keys for it.
+    editorPane().set_focusable(true);
+    editorPane().grab_focus();
+    return;
+  }
   Gtk::Widget* focus = get_focus();
   if (focus && (focus == view || focus->is_ancestor(*view))) return;
   view->grab_focus();
+}
+
+void MainWindow::showEditorView(Gtk::Widget& webView) {
+  if (editorView_) return;
+  auto& pane = editorPane();
+  const bool hadKeyboard = pane.has_focus();
+  editorView_ = std::make_unique<WebViewHost>(webView);
+  pane.append(*editorView_);
+  pane.set_focusable(false);
+  if (hadKeyboard) focusEditorView();
+  // Into the display's queue, oldest first: they reach the web view, which holds them in
+  // turn until its page has loaded.
+  earlyKeys_.replay();
 }
 
 void MainWindow::refreshTitle() {

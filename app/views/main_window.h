@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include <giomm/menumodel.h>
 #include <gtkmm/applicationwindow.h>
@@ -13,7 +14,9 @@
 
 #include "model/window_port.h"
 #include "views/focus_pointer.h"
+#include "views/key_hold.h"
 #include "views/main_view.h"
+#include "views/web_view_host.h"
 #include "views/window_toolbar.h"
 
 namespace tvn {
@@ -44,6 +47,12 @@ class MainWindow : public Gtk::ApplicationWindow, public WindowPort {
   void setFullScreen(bool on) override { on ? fullscreen() : unfullscreen(); }
   double screenWidth() const override;
   void focusEditorView() override;
+  // Puts the editor's web view into the editor pane, once it exists (it is made after the
+  // window's first frame): it takes the keyboard if the pane had it, and the keys typed
+  // into the pane before it existed.
+  void showEditorView(Gtk::Widget& webView);
+  // The keys typed into the editor pane so far while it has no web view.
+  std::size_t heldKeys() const { return earlyKeys_.heldCount(); }
 
  private:
   void refreshTitle();
@@ -70,6 +79,9 @@ class MainWindow : public Gtk::ApplicationWindow, public WindowPort {
   GdkFrameClock* frameClock_ = nullptr;
   gulong afterPaint_ = 0;
   bool firstFrameShown_ = false;
+  // Keys typed into the editor pane before its web view was made.
+  KeyHold earlyKeys_;
+  std::unique_ptr<WebViewHost> editorView_;
 };
 
 }  // namespace tvn

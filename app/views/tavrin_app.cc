@@ -14,9 +14,6 @@
 #include "base/app_info.h"
 #include "base/diag.h"
 #include "base/timing.h"
-#include "editor/editor_host.h"
-#include "editor/editor_snapshot.h"
-#include "editor/web_view_host.h"
 #include "model/app_model.h"
 #include "model/desktop_search.h"
 #include "model/l10n.h"
@@ -34,13 +31,14 @@
 #include "views/app_icon.h"
 #include "views/app_menus.h"
 #include "views/language_alert.h"
+#include "views/late_editor.h"
 #include "views/log/quick_note.h"
 #include "views/main_window.h"
 #include "views/pencil_mark.h"
 #include "views/settings_window.h"
-#include "views/sign_in_window.h"
 #include "views/store_error_window.h"
 #include "views/tokens.h"
+#include "views/web_engine.h"
 
 namespace tvn {
 namespace {
@@ -65,15 +63,11 @@ std::string paperColour() {
 }
 
 // The appearance can change while the application runs (the theme setting, or the desktop's
-// for the system theme); the web view's background follows it.
-void followPaper(WebKitWebView* view) {
+// for the system theme); the editor's paper follows it.
+void followPaper(EditorView& editor) {
   auto settings = Gtk::Settings::get_default();
   if (!settings) return;
-  auto repaint = [view] {
-    GdkRGBA paper;
-    if (gdk_rgba_parse(&paper, paperColour().c_str()))
-      webkit_web_view_set_background_color(view, &paper);
-  };
+  auto repaint = [&editor] { editor.setPaper(paperColour()); };
   settings->property_gtk_application_prefer_dark_theme().signal_changed().connect(repaint);
   settings->property_gtk_theme_name().signal_changed().connect(repaint);
 }
@@ -136,42 +130,29 @@ void TavrinApp::on_startup() {
   Gtk::Application::on_startup();
   useSystemLog();
 
-  // The editor's page process starts before the model opens the store (it takes WebKit
-  // half a second to reach the page), so that the page and the model get ready side by side;
-  // the page boots once the model has chosen its draft.
-  EditorHost::Setup early;
-  early.boot.server = Account::server();
-  early.paper = paperColour();
-  early.bootLater = true;
-  earlyEditor_ = std::make_unique<EditorHost>(std::move(early), PageLinks{});
-
+  // The model has its editor page from the start; the web view behind it is made once the
+  // main window has drawn its first frame (see startEditor).
   ModelServices services;
   services.makeEditor = [this](const BootInputs& boot, std::function<BootInputs()> current,
                                PageLinks links) {
-    std::unique_ptr<EditorHost> host = std::move(earlyEditor_);
-    if (!host) {
-      host = std::make_unique<EditorHost>(EditorHost::Setup{boot, {}, paperColour()},
-                                          std::move(links));
-    } else {
-      host->link(std::move(links));
-      host->boot(boot);
-    }
-    host->bootState = std::move(current);
-    editor_ = host.get();
-    followPaper(host->webView());
-    return host;
+    auto editor =
+        std::make_unique<LateEditor>(boot, std::move(current), std::move(links), paperColour());
+    editor_ = editor.get();
+    followPaper(*editor);
+    editor->onStarted = [this] { showEditorView(); };
+    return editor;
   };
   services.flushForQuit = [this](std::function<void()> done) {
     if (!editor_) return done();
-    [](EditorHost* host, std::function<void()> finished) -> Task<void> {
-      co_await host->flush();
+    [](EditorPage* page, std::function<void()> finished) -> Task<void> {
+      co_await page->flush();
       finished();
     }(editor_, std::move(done))
                                                                 .detach();
   };
   services.snapshotForQuit = [this](auto done) {
     if (!editor_) return done(std::nullopt, 0, 0);
-    EditorSnapshot::take(editor_->webView(), std::move(done));
+    editor_->snapshot(std::move(done));
   };
   services.watchActivation = [this](std::function<void()> onActive) {
     activationWatchers_.push_back(std::move(onActive));
@@ -182,7 +163,6 @@ void TavrinApp::on_startup() {
   try {
     model_ = &AppModel::launch(std::move(services));
   } catch (const StoreError& e) {
-    earlyEditor_.reset();
     return showStoreError(e.what(), e.file().string());
   }
   model_->navigation.openMainWindow = [this] { openMainWindow(); };
@@ -199,9 +179,11 @@ void TavrinApp::on_startup() {
     Gtk::Window* over = mainWindow_ && mainWindow_->get_visible() ? mainWindow_.get() : nullptr;
     LanguageAlert::ask(over, question, std::move(confirmed));
   };
-  model_->sync.webAuth = [this](std::string address) {
+  model_->sync.webAuth = [this](std::string address) -> Task<std::optional<std::string>> {
     Gtk::Window* over = mainWindow_ && mainWindow_->get_visible() ? mainWindow_.get() : nullptr;
-    return SignInWindow::run(over, std::move(address));
+    auto* engine = WebEngine::shared();
+    if (!engine) throw WebAuthError("the web engine is missing");
+    co_return co_await engine->signIn(over, std::move(address));
   };
   // Starting again in a new language: the quit runs as always, and the new process replaces
   // this one only at its very end (see relaunchIfAsked).
@@ -271,8 +253,12 @@ void TavrinApp::exportSearchProvider() {
 int TavrinApp::on_command_line(const Glib::RefPtr<Gio::ApplicationCommandLine>& line) {
   const int status = runCommandLine(line);
   // A launch that shows no main window (the login, the Quick Note panel alone, a wrong uid)
-  // names the windows' icon now; the main window names it after its first frame.
-  if (!mainWindow_ || !mainWindow_->get_visible()) nameWindowIcon();
+  // names the windows' icon and starts the editor now; the main window does both after its
+  // first frame.
+  if (!mainWindow_ || !mainWindow_->get_visible()) {
+    nameWindowIcon();
+    Glib::signal_idle().connect_once([this] { startEditor(); });
+  }
   return status;
 }
 
@@ -346,12 +332,13 @@ void TavrinApp::wireUpdater() {
 void TavrinApp::openMainWindow() {
   if (!mainWindow_) {
     mainWindow_ = std::make_unique<MainWindow>(*model_, menubar_);
-    // Drawing the icon for the window manager is not needed for the first frame.
-    mainWindow_->afterFirstFrame = [] { nameWindowIcon(); };
-    if (editor_) {
-      editorPane_ = std::make_unique<WebViewHost>(editor_->widget());
-      mainWindow_->editorPane().append(*editorPane_);
-    }
+    // Neither the editor's web engine nor the icon for the window manager is needed for the
+    // first frame.
+    mainWindow_->afterFirstFrame = [this] {
+      nameWindowIcon();
+      startEditor();
+    };
+    showEditorView();
     add_window(*mainWindow_);
     mainWindow_->set_hide_on_close(true);
     mainWindow_->property_is_active().signal_changed().connect([this] {
@@ -366,6 +353,18 @@ void TavrinApp::openMainWindow() {
         false);
   }
   mainWindow_->present();
+}
+
+void TavrinApp::startEditor() {
+  if (!editor_ || editor_->started()) return;
+  auto* engine = WebEngine::shared();
+  if (!engine) return;  // the window goes on without its editor; the log says why
+  editor_->start(*engine);
+}
+
+// The web view goes into the main window's editor pane once both exist.
+void TavrinApp::showEditorView() {
+  if (mainWindow_ && editor_ && editor_->view()) mainWindow_->showEditorView(*editor_->view());
 }
 
 void TavrinApp::openSettings() {

@@ -13,8 +13,7 @@
 namespace tvn {
 
 class AppModel;
-class EditorHost;
-class WebViewHost;
+class LateEditor;
 class MainWindow;
 class SettingsWindow;
 class SearchProvider;
@@ -48,10 +47,12 @@ class TavrinApp : public Gtk::Application {
   // Without its database the application only says why, and quits when told.
   void showStoreError(const std::string& reason, const std::string& file);
 
+  // Loads the web engine and makes the editor's web view, once.
+  void startEditor();
+  void showEditorView();
+
   AppModel* model_ = nullptr;
-  EditorHost* editor_ = nullptr;             // owned by the model
-  std::unique_ptr<EditorHost> earlyEditor_;  // until the model takes it
-  std::unique_ptr<WebViewHost> editorPane_;
+  LateEditor* editor_ = nullptr;          // owned by the model
   Glib::RefPtr<Gio::MenuModel> menubar_;  // the primary menu's content
   std::unique_ptr<MainWindow> mainWindow_;
   std::unique_ptr<SettingsWindow> settingsWindow_;

@@ -14,12 +14,12 @@
 #include "../../tests/gui/shown_model.h"
 #include "bench_support.h"
 #include "editor/editor_host.h"
-#include "editor/web_view_host.h"
 #include "model/app_model.h"
 #include "model/page_wire.h"
 #include "platform/defaults.h"
 #include "store/base64.h"
 #include "store/store.h"
+#include "views/web_view_host.h"
 
 #include <sqlite3.h>
 

@@ -18,7 +18,9 @@
 
 namespace tvn::testing {
 
-class FakePage : public EditorPage {
+// `Base` is EditorPage, or an interface built on it (the views' EditorView).
+template <typename Base = EditorPage>
+class BasicFakePage : public Base {
  public:
   // The name of a page function, with the fixed word of the panel, tool and format calls,
   // e.g. "load", "panel(ask)", "tool(proof)", "format(h2)".
@@ -27,7 +29,7 @@ class FakePage : public EditorPage {
     Json args;  // by the method's parameter names
   };
 
-  explicit FakePage(PageLinks given) : links(std::move(given)) {}
+  explicit BasicFakePage(PageLinks given) : links(std::move(given)) {}
 
   PageLinks links;
   bool ready = false;
@@ -127,5 +129,7 @@ class FakePage : public EditorPage {
     called(std::move(name), std::move(args)).detach();
   }
 };
+
+using FakePage = BasicFakePage<>;
 
 }  // namespace tvn::testing

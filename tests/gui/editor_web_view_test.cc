@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "editor/navigation_policy.h"
-#include "editor/web_view_host.h"
 #include "gui_support.h"
+#include "views/web_view_host.h"
 
 namespace tvn {
 namespace {

@@ -13,6 +13,7 @@
 #include "../common/stand_in_service.h"
 #include "../common/temp_home.h"
 #include "account/account.h"
+#include "editor/sign_in_window.h"
 #include "gui_support.h"
 #include "model/app_model.h"
 #include "model/command_table.h"
@@ -26,7 +27,6 @@
 #include "views/main_window.h"
 #include "views/settings_window.h"
 #include "views/shortcuts_view.h"
-#include "views/sign_in_window.h"
 
 namespace tvn {
 namespace {

@@ -10,9 +10,9 @@
 #include "../common/stand_in_service.h"
 #include "account/account_info.h"
 #include "editor/editor_host.h"
-#include "editor/web_view_host.h"
 #include "model/app_model.h"
 #include "views/main_window.h"
+#include "views/web_view_host.h"
 
 namespace tvn::test {
 

@@ -10,8 +10,8 @@
 #include <gtkmm/window.h>
 
 #include "editor/editor_host.h"
-#include "editor/web_view_host.h"
 #include "model/app_model.h"
+#include "views/web_view_host.h"
 
 namespace tvn::test {
 

@@ -1,6 +1,6 @@
 // The sign-in window on the real web view, against the stand-in service, with the account
 // kept in the session's Secret Service (the test runner starts a private one).
-#include "views/sign_in_window.h"
+#include "editor/sign_in_window.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "editor/export_dialog.h"
+#include "views/export_dialog.h"
 
 #include <giomm/contenttype.h>
 #include <glibmm/main.h>

@@ -1,4 +1,4 @@
-#include "editor/clipboard.h"
+#include "views/clipboard.h"
 
 #include <gdkmm/clipboard.h>
 #include <gdkmm/contentprovider.h>

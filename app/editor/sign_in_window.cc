@@ -1,4 +1,4 @@
-#include "views/sign_in_window.h"
+#include "editor/sign_in_window.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "editor/web_view_host.h"
+#include "views/web_view_host.h"
 
 namespace tvn {
 

@@ -1,4 +1,4 @@
-#include "editor/key_hold.h"
+#include "views/key_hold.h"
 
 namespace tvn {
 

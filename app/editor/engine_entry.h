@@ -1,0 +1,7 @@
+// The web engine module's entry point, for programs that link the engine rather than load it
+// (the tests and benchmarks).
+#pragma once
+
+#include "views/web_engine.h"
+
+extern "C" tvn::WebEngine* tvn_web_engine();

@@ -1,0 +1,55 @@
+#include "views/web_engine.h"
+
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "base/diag.h"
+#include "base/timing.h"
+
+namespace tvn {
+namespace {
+
+// The module lies beside the program; the path is the program's own, never one from the
+// environment or the working folder.
+std::filesystem::path modulePath() {
+  std::error_code error;
+  auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return {};
+  return program.parent_path() / "tavrin-web.so";
+}
+
+WebEngine* load() {
+  auto path = modulePath();
+  if (path.empty()) {
+    diag("web engine: cannot find the program's folder");
+    return nullptr;
+  }
+  // Never closed: WebKit cannot be unloaded once it has run. Every symbol is bound now, so a
+  // missing one fails here rather than in the middle of a call. The module's libraries look
+  // for symbols among themselves first: most of what WebKit's libraries bind is their own,
+  // and the program's scope holds some ninety libraries to search before them.
+  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+  if (!module) {
+    const char* why = dlerror();
+    diag("web engine: " + std::string(why ? why : path.string()));
+    return nullptr;
+  }
+  void* entry = dlsym(module, kWebEngineEntry);
+  if (!entry) {
+    diag("web engine: " + path.string() + " has no entry point");
+    return nullptr;
+  }
+  Timing::mark("web.loaded");
+  return reinterpret_cast<WebEngineEntry>(entry)();
+}
+
+}  // namespace
+
+WebEngine* WebEngine::shared() {
+  static WebEngine* engine = load();
+  return engine;
+}
+
+}  // namespace tvn
