@@ -105,7 +105,7 @@ EditorHost::EditorHost(Setup setup, PageLinks links)
       proxy_(setup.boot.server, setup.proxyBodyLimit),
       files_(setup.editorRoot.empty() ? BundleSchemeHandler::defaultRoot() : setup.editorRoot,
              proxy_),
-      slot_(new SchemeSlot{&files_, setup.bootLater, {}}),
+      slot_(new SchemeSlot{&files_}),
       context_(webkit_web_context_new()),
       session_(webkit_network_session_new_ephemeral()),
       content_(webkit_user_content_manager_new()) {
@@ -128,7 +128,7 @@ EditorHost::EditorHost(Setup setup, PageLinks links)
   webkit_user_content_manager_register_script_message_handler(content_, "tvn", nullptr);
   webkit_user_content_manager_register_script_message_handler_with_reply(content_, "store",
                                                                          nullptr);
-  if (!setup.bootLater) installBootScript(setup.boot);
+  installBootScript(setup.boot);
 
   web_ = std::make_unique<EditorWebView>(context_, session_, content_);
   auto* view = web_->view();
@@ -161,21 +161,8 @@ EditorHost::EditorHost(Setup setup, PageLinks links)
   webkit_web_view_load_uri(view, kStartAddress);
 }
 
-void EditorHost::boot(const BootInputs& in) {
-  built_ = in;
-  installBootScript(in);
-  // The script reaches the page's process before any answer below: both travel on the one
-  // channel to it, in order, so the page's document starts with its boot object.
-  slot_->holding = false;
-  auto held = std::move(slot_->held);
-  for (auto& request : held) files_.start(request.get());
-}
-
 EditorHost::~EditorHost() {
   alive_.reset();
-  for (auto& request : slot_->held) replyNotFound(request.get());
-  slot_->held.clear();
-  slot_->holding = false;
   slot_->handler = nullptr;
   g_signal_handlers_disconnect_by_data(web_->view(), this);
   g_signal_handlers_disconnect_by_data(content_, this);
@@ -208,7 +195,6 @@ bool EditorHost::fromOurPage() const {
 void EditorHost::onScheme(WebKitURISchemeRequest* request, gpointer data) {
   auto* slot = static_cast<SchemeSlot*>(data);
   if (!slot->handler) return replyNotFound(request);
-  if (slot->holding) return slot->held.push_back(retain(request));
   slot->handler->start(request);
 }
 

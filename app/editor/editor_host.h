@@ -33,9 +33,6 @@ class EditorHost final : public EditorView {
     std::string editorRoot;  // the editor folder; empty for the resources' own
     std::string paper;       // colour under the page, as CSS text; empty for the default
     std::uint64_t proxyBodyLimit = APIProxy::kBodyLimit;  // the longest answer to the page
-    // The page's process and the load of its page start at once, and the page's files are
-    // held back until `boot` gives the state it boots with (only `boot.server` is read now).
-    bool bootLater = false;
   };
 
   EditorHost(Setup setup, PageLinks links);
@@ -44,13 +41,6 @@ class EditorHost final : public EditorView {
   EditorHost& operator=(const EditorHost&) = delete;
 
   static std::string bootScript(const BootInputs& in) { return tvn::bootScript(in); }
-
-  // For a host set up to boot later: what the page reaches from now on, then the state it
-  // boots with; the held files of the page are served after it.
-  void link(PageLinks links) { links_ = std::move(links); }
-  void boot(const BootInputs& in);
-  // The page's requests held until the boot.
-  std::size_t heldRequests() const { return slot_->held.size(); }
 
   static constexpr const char* kStartAddress = "tvn-app://editor/index.html";
 
@@ -128,9 +118,7 @@ class EditorHost final : public EditorView {
   APIProxy proxy_;
   BundleSchemeHandler files_;
   struct SchemeSlot {
-    BundleSchemeHandler* handler;
-    bool holding = false;
-    std::vector<GObjectPtr<WebKitURISchemeRequest>> held;
+    BundleSchemeHandler* handler;  // none once the host is gone
   };
   SchemeSlot* slot_;  // owned by the web context, which may outlive the host
   WebKitWebContext* context_;

@@ -45,30 +45,6 @@ TEST(EditorHost, BootObjectIsThereBeforeAnyPageScript) {
   EXPECT_EQ(editor.eval("window.__tvnInline['tvn-i18n']['editor.new']"), Json("新稿"));
 }
 
-// A host made before its boot state is known starts loading at once and holds its page's
-// files; once booted, the page starts with that state.
-TEST(EditorHost, AHostBootedLaterHoldsItsPageUntilTheBootAndStartsWithIt) {
-  auto setup = test::fixtureSetup();
-  BootInputs later = setup.boot;
-  later.locale = "zh";
-  later.signedIn = true;
-  setup.boot = BootInputs{};
-  setup.boot.server = later.server;
-  setup.bootLater = true;
-  ShownEditor editor(setup);
-  ASSERT_TRUE(test::runUntil([&] { return editor.host->heldRequests() > 0; }));
-  EXPECT_EQ(editor.readies, 0);
-  editor.host->boot(later);
-  ASSERT_TRUE(editor.waitReady());
-  EXPECT_EQ(editor.host->heldRequests(), 0u);
-  EXPECT_EQ(editor.eval("window.bootBeforeScripts"), Json(true));
-  auto boot = editor.eval("window.__tvnInline['tvn-boot']");
-  ASSERT_TRUE(boot);
-  EXPECT_EQ((*boot)["lang"], "zh-CN");
-  EXPECT_EQ((*boot)["mac_doc"], later.first);
-  EXPECT_EQ((*boot)["mac_signed_in"], true);
-}
-
 TEST(EditorHost, ReadyIsHandedOnAndMarksThePageReady) {
   ShownEditor editor(test::fixtureSetup());
   EXPECT_FALSE(editor.host->isReady());
