@@ -11,6 +11,7 @@
 
 #include "account/account.h"
 #include "account/release_fetch.h"
+#include "account/web_auth.h"
 #include "base/app_info.h"
 #include "base/diag.h"
 #include "base/timing.h"
@@ -70,6 +71,13 @@ void followPaper(EditorView& editor) {
   auto repaint = [&editor] { editor.setPaper(paperColour()); };
   settings->property_gtk_application_prefer_dark_theme().signal_changed().connect(repaint);
   settings->property_gtk_theme_name().signal_changed().connect(repaint);
+}
+
+// The sign-in window is the web engine's; without it there is no sign-in.
+Task<std::optional<std::string>> signInWindow(Gtk::Window* over, std::string address) {
+  auto* engine = WebEngine::shared();
+  if (!engine) throw WebAuthError("the web engine is missing");
+  co_return co_await engine->signIn(over, std::move(address));
 }
 
 // The end of the quit: by now the page is flushed and the window gone. The unique name is
@@ -179,11 +187,9 @@ void TavrinApp::on_startup() {
     Gtk::Window* over = mainWindow_ && mainWindow_->get_visible() ? mainWindow_.get() : nullptr;
     LanguageAlert::ask(over, question, std::move(confirmed));
   };
-  model_->sync.webAuth = [this](std::string address) -> Task<std::optional<std::string>> {
+  model_->sync.webAuth = [this](std::string address) {
     Gtk::Window* over = mainWindow_ && mainWindow_->get_visible() ? mainWindow_.get() : nullptr;
-    auto* engine = WebEngine::shared();
-    if (!engine) throw WebAuthError("the web engine is missing");
-    co_return co_await engine->signIn(over, std::move(address));
+    return signInWindow(over, std::move(address));
   };
   // Starting again in a new language: the quit runs as always, and the new process replaces
   // this one only at its very end (see relaunchIfAsked).
