@@ -11,4 +11,8 @@ inline constexpr int kVersion = 11;
 // Script N is at index N - 1.
 const std::array<const char*, kVersion>& scripts();
 
+// The schema of version kVersion in one script, for a file that holds nothing yet: the same
+// tables, columns, indexes and triggers as the scripts leave, made at once.
+const char* fresh();
+
 }  // namespace tvn::schema

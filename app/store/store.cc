@@ -195,6 +195,14 @@ void Store::migrate() {
   int version = 0;
   query("PRAGMA user_version", {},
         [&](const Row& row) { version = static_cast<int>(row.integer(0)); });
+  int objects = -1;
+  query("SELECT COUNT(*) FROM sqlite_schema", {},
+        [&](const Row& row) { objects = static_cast<int>(row.integer(0)); });
+  if (version == 0 && objects == 0) {
+    Transaction tx(db_.get());
+    if (tx.active() && db_.exec(schema::fresh()) && tx.commit()) return;
+    diag("sqlite: making the schema of a new file failed; its scripts are run instead");
+  }
   // Each script runs with its version line in one transaction, and the first failure
   // stops the chain: a later script must never raise the version past one that did not
   // finish, or that one would be skipped for good. The next opening tries it again.

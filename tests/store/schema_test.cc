@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -65,6 +66,56 @@ TEST(SchemaTest, NewFileGetsEverySchemaObjectPrivately) {
   EXPECT_EQ(modeOf(file), 0600u);
   EXPECT_EQ(modeOf(file.parent_path()), 0700u);
   EXPECT_EQ(modeOf(file.parent_path().parent_path()), 0700u);
+}
+
+// What a file's schema is made of, as lines to compare: every object, every column of every
+// table with its type, default, constraints and generation, every key of every index, and
+// the text of indexes and triggers with its spacing and "IF NOT EXISTS" taken out.
+std::vector<std::string> schemaLines(const fs::path& file) {
+  Raw raw(file);
+  std::vector<std::string> lines;
+  for (const char* sql :
+       {"SELECT type || ' ' || name || ' on ' || tbl_name FROM sqlite_schema ORDER BY 1",
+        "SELECT m.name || ': ' || p.cid || ' ' || p.name || ' ' || p.type || ' notnull=' || "
+        "p.\"notnull\" || ' default=' || ifnull(p.dflt_value, '-') || ' pk=' || p.pk || "
+        "' hidden=' || p.hidden FROM sqlite_schema m, pragma_table_xinfo(m.name) p "
+        "WHERE m.type = 'table' ORDER BY m.name, p.cid",
+        "SELECT m.name || ': ' || i.seqno || ' ' || ifnull(i.name, '-') || ' desc=' || i.desc "
+        "|| ' key=' || i.key FROM sqlite_schema m, pragma_index_xinfo(m.name) i "
+        "WHERE m.type = 'index' ORDER BY m.name, i.seqno",
+        "SELECT name || ': ' || sql FROM sqlite_schema WHERE type IN ('index', 'trigger') "
+        "AND sql IS NOT NULL ORDER BY name"}) {
+    for (auto line : raw.column(sql)) {
+      std::string flat;
+      for (char c : line) {
+        if (std::isspace(static_cast<unsigned char>(c))) {
+          if (!flat.empty() && flat.back() != ' ') flat += ' ';
+        } else {
+          flat += c;
+        }
+      }
+      for (auto at = flat.find("IF NOT EXISTS "); at != std::string::npos;
+           at = flat.find("IF NOT EXISTS "))
+        flat.erase(at, 14);
+      lines.push_back(flat);
+    }
+  }
+  return lines;
+}
+
+// A new file is made in one step; it must be what the scripts make one by one, or a file
+// made new and a file migrated would differ.
+TEST(SchemaTest, ANewFileHasTheSchemaTheScriptsMake) {
+  TempDir dir;
+  fs::path migrated = dir.path() / "migrated.sqlite";
+  fs::path made = dir.path() / "made.sqlite";
+  makeFileAtVersion(migrated, schema::kVersion);
+  { Store store(migrated); }
+  { Store store(made); }
+  EXPECT_EQ(Raw(made).integer("PRAGMA user_version"), schema::kVersion);
+  auto expected = schemaLines(migrated);
+  EXPECT_GT(expected.size(), 100u);
+  EXPECT_EQ(schemaLines(made), expected);
 }
 
 TEST(SchemaTest, ExistingFolderKeepsItsMode) {
