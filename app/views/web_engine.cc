@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "base/diag.h"
@@ -47,9 +48,20 @@ WebEngine* load() {
 
 }  // namespace
 
+namespace {
+
+// Unset until the first use, which loads the module unless a linked engine was given.
+std::optional<WebEngine*> engine;
+
+}  // namespace
+
 WebEngine* WebEngine::shared() {
-  static WebEngine* engine = load();
-  return engine;
+  if (!engine) engine = load();
+  return *engine;
+}
+
+void WebEngine::use(WebEngine* linked) {
+  engine = linked;
 }
 
 }  // namespace tvn

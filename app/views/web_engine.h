@@ -55,6 +55,9 @@ class WebEngine {
   // The engine, its module loaded on first use from beside the program; null (and said in
   // the log) when the module cannot be loaded. Main thread only.
   static WebEngine* shared();
+  // For a program that links the engine rather than loading it (a developer's tool): the
+  // engine `shared` gives from then on.
+  static void use(WebEngine* engine);
 };
 
 // The module's one entry point, a C function of this name and type.

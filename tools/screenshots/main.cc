@@ -21,6 +21,7 @@
 #include "../../tests/common/temp_home.h"
 #include "base/diag.h"
 #include "base/task.h"
+#include "editor/engine_entry.h"
 #include "fixture_library.h"
 #include "model/app_model.h"
 #include "platform/defaults.h"
@@ -236,6 +237,7 @@ int main(int argc, char* argv[]) {
   Defaults::setString("lastUid", open);
   Defaults::flush();
 
+  WebEngine::use(tvn_web_engine());
   auto app = TavrinApp::create();
   bool started = false;
   app->signal_window_added().connect([&](Gtk::Window* window) {
