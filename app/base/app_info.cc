@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <system_error>
 
 #include <nlohmann/json.hpp>
 
@@ -40,6 +41,13 @@ std::filesystem::path AppInfo::resourceDir() {
   const char* chosen = std::getenv("TVN_RESOURCE_DIR");
   if (chosen && chosen[0] != '\0') return chosen;
   return TVN_RESOURCE_DIR;
+}
+
+std::filesystem::path AppInfo::programFile() {
+  std::error_code failed;
+  auto self = std::filesystem::read_symlink("/proc/self/exe", failed);
+  if (failed) return {};
+  return self;
 }
 
 }  // namespace tvn

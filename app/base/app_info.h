@@ -22,6 +22,10 @@ struct AppInfo {
   // The resource folder (the editor page, the tables, info.json): TVN_RESOURCE_DIR when set
   // and not empty, else the one this build was made with.
   static std::filesystem::path resourceDir();
+
+  // The running program's own file, as the system knows it (never from the environment or
+  // the working folder); empty when it cannot be told.
+  static std::filesystem::path programFile();
 };
 
 }  // namespace tvn

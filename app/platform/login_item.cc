@@ -5,6 +5,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "base/app_info.h"
 #include "base/atomic_file.h"
 #include "base/diag.h"
 
@@ -104,10 +105,8 @@ std::string entryText(const std::vector<std::string>& argv) {
 }
 
 std::string program() {
-  std::error_code failed;
-  auto self = std::filesystem::read_symlink("/proc/self/exe", failed);
-  if (failed || self.empty()) return "tavrin";
-  return self.string();
+  auto self = AppInfo::programFile();
+  return self.empty() ? "tavrin" : self.string();
 }
 
 std::optional<std::string> set(bool on) {

@@ -4,26 +4,22 @@
 
 #include <filesystem>
 #include <optional>
-#include <system_error>
 
+#include "base/app_info.h"
 #include "base/diag.h"
 #include "base/timing.h"
 
 namespace tvn {
 namespace {
 
-// The module lies beside the program; the path is the program's own, never one from the
-// environment or the working folder.
-std::filesystem::path modulePath() {
-  std::error_code error;
-  auto program = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return {};
-  return program.parent_path() / "tavrin-web.so";
-}
+// Unset until the first use, which loads the module unless a linked engine was given.
+std::optional<WebEngine*> engine;
 
+// The module lies beside the program.
 WebEngine* load() {
-  auto path = modulePath();
-  if (path.empty()) {
+  const auto program = AppInfo::programFile();
+  const auto path = program.parent_path() / "tavrin-web.so";
+  if (program.empty()) {
     diag("web engine: cannot find the program's folder");
     return nullptr;
   }
@@ -45,13 +41,6 @@ WebEngine* load() {
   Timing::mark("web.loaded");
   return reinterpret_cast<WebEngineEntry>(entry)();
 }
-
-}  // namespace
-
-namespace {
-
-// Unset until the first use, which loads the module unless a linked engine was given.
-std::optional<WebEngine*> engine;
 
 }  // namespace
 
