@@ -33,6 +33,7 @@
 #include "views/app_menus.h"
 #include "views/language_alert.h"
 #include "views/late_editor.h"
+#include "views/log/log_fonts.h"
 #include "views/log/quick_note.h"
 #include "views/main_window.h"
 #include "views/pencil_mark.h"
@@ -343,6 +344,9 @@ void TavrinApp::openMainWindow() {
     mainWindow_->afterFirstFrame = [this] {
       nameWindowIcon();
       startEditor();
+      // The log's faces take a while to unpack and load; started now, they are there by the
+      // time the log is opened, rather than arriving while it is read.
+      Glib::signal_idle().connect_once([] { LogFonts::shared().load(); }, Glib::PRIORITY_LOW);
     };
     showEditorView();
     add_window(*mainWindow_);

@@ -1,18 +1,28 @@
 // The log page with 2,000 notes in a real window: opening it to its first painted frame,
 // one letter of a search query (its filter and the frame that shows it), and the longest
-// frame while scrolling from the top to the bottom. Run under a display (scripts/run-bench).
+// frame while scrolling from the top to the bottom (with the median, the 99th percentile and
+// the count of frames over 16 ms beside it). Run under a display (scripts/run-bench).
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
+#include <gtkmm/label.h>
+#include <gtkmm/listview.h>
+#include <gtkmm/noselection.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/signallistitemfactory.h>
+#include <gtkmm/stringlist.h>
+#include <gtkmm/stringobject.h>
 #include <gtkmm/window.h>
 
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <vector>
 
 #include "../../tests/common/fake_page.h"
 #include "../../tests/common/temp_home.h"
 #include "model/app_model.h"
 #include "store/outbox.h"
+#include "views/log/log_fonts.h"
 #include "views/log/log_view.h"
 
 namespace tvn {
@@ -82,6 +92,10 @@ struct Log {
       model->store->writeNote(uid, change, i + 1, 1'700'000'000'000 + i * 600'000LL);
     }
     model->log.reload();
+    // The application loads the log's faces once its window has drawn its first frame, so
+    // they are in place by the time the log is opened.
+    LogFonts::shared().load();
+    spin([] { return LogFonts::shared().finished(); }, 60000);
   }
 
   testing::TempHome home;
@@ -130,23 +144,71 @@ void BM_LogSearchLetter(benchmark::State& state) {
 }
 BENCHMARK(BM_LogSearchLetter)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(28);
 
+// Scrolls a list from top to bottom a quarter page at a time; the iteration's time is the
+// longest frame, with the median, the 99th percentile and the count of frames over 16 ms
+// beside it: one slow frame may be the machine's, many are the list's.
+void scrollFrames(benchmark::State& state, Gtk::Window& window,
+                  const Glib::RefPtr<Gtk::Adjustment>& adjustment) {
+  adjustment->set_value(0);
+  nextFrame(window);
+  std::vector<double> frames;
+  while (adjustment->get_value() < adjustment->get_upper() - adjustment->get_page_size() - 1) {
+    frames.push_back(frameWork(window, [&] {
+      adjustment->set_value(adjustment->get_value() + adjustment->get_page_size() / 4);
+    }));
+  }
+  std::sort(frames.begin(), frames.end());
+  state.SetIterationTime(frames.back());
+  state.counters["median_ms"] = frames[frames.size() / 2] * 1000;
+  state.counters["p99_ms"] = frames[frames.size() * 99 / 100] * 1000;
+  state.counters["over_16ms"] =
+      double(std::count_if(frames.begin(), frames.end(), [](double f) { return f > 0.016; }));
+}
+
 void BM_LogScrollLongestFrame(benchmark::State& state) {
   Shown shown;
-  for (auto _ : state) {
-    auto adjustment = shown.page->list().get_vadjustment();
-    adjustment->set_value(0);
-    nextFrame(shown.window);
-    double longest = 0;
-    while (adjustment->get_value() < adjustment->get_upper() - adjustment->get_page_size() - 1) {
-      longest = std::max(
-          longest, frameWork(shown.window, [&] {
-            adjustment->set_value(adjustment->get_value() + adjustment->get_page_size() / 4);
-          }));
-    }
-    state.SetIterationTime(longest);
-  }
+  for (auto _ : state) scrollFrames(state, shown.window, shown.page->list().get_vadjustment());
 }
 BENCHMARK(BM_LogScrollLongestFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The floor the toolkit sets on this display: GTK's plainest list, 2,000 wrapped labels of
+// three lines in a window of the same size, scrolled the same way.
+void BM_PlainListScrollLongestFrame(benchmark::State& state) {
+  const char* words[] = {"harbour", "tide", "chapter", "island", "salt", "letter", "budget"};
+  auto texts = Gtk::StringList::create({});
+  for (int i = 0; i < 2000; ++i)
+    texts->append("Note " + std::to_string(i) + " about the " + words[i % 7] + " and the #" +
+                  words[(i / 7) % 7] +
+                  " with a longer second clause to wrap, and more words so that the text runs "
+                  "over three lines of the column at this width of the window");
+  auto factory = Gtk::SignalListItemFactory::create();
+  factory->signal_setup().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
+    auto* label = Gtk::make_managed<Gtk::Label>();
+    label->set_wrap(true);
+    label->set_xalign(0);
+    label->set_margin(24);
+    label->set_max_width_chars(40);
+    item->set_child(*label);
+  });
+  factory->signal_bind().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
+    static_cast<Gtk::Label*>(item->get_child())
+        ->set_text(std::dynamic_pointer_cast<Gtk::StringObject>(item->get_item())->get_string());
+  });
+  Gtk::Window window;
+  window.set_default_size(1000, 800);
+  auto* list = Gtk::make_managed<Gtk::ListView>(Gtk::NoSelection::create(texts), factory);
+  auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+  scroller->set_child(*list);
+  window.set_child(*scroller);
+  window.present();
+  nextFrame(window);
+  for (auto _ : state) scrollFrames(state, window, list->get_vadjustment());
+  window.destroy();
+}
+BENCHMARK(BM_PlainListScrollLongestFrame)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 }  // namespace
 }  // namespace tvn

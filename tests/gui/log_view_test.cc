@@ -11,6 +11,7 @@
 #include "model/l10n.h"
 #include "views/log/chip.h"
 #include "views/log/log_column.h"
+#include "views/log/log_fonts.h"
 #include "views/log/log_view.h"
 #include "views/log/matter_view.h"
 #include "views/log/note_field.h"
@@ -36,6 +37,9 @@ class LogViewTest : public NotesFixture {
     window_->set_default_size(900, 1200);
     window_->present();
     ASSERT_TRUE(test::runUntil([&] { return window_->get_mapped(); }));
+    // The faces are in place before anything is pointed at: their arrival lays the notes
+    // out again and moves the links. The application loads them soon after it starts.
+    ASSERT_TRUE(test::runUntil([] { return LogFonts::shared().finished(); }, 60000));
     settle();
   }
   // Runs what the page put off to the next turn of the loop.
