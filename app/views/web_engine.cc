@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <thread>
 
 #include "base/app_info.h"
 #include "base/diag.h"
@@ -51,6 +52,17 @@ WebEngine* WebEngine::shared() {
 
 void WebEngine::use(WebEngine* linked) {
   engine = linked;
+}
+
+void WebEngine::preload() {
+#ifdef TVN_ENGINE_PRELOAD
+  // A speech voice WebKit links binds some 30,000 of its own symbols as it is loaded. Bound
+  // among its own libraries first, that takes a few tens of milliseconds, which the thread
+  // spends while the main thread starts GTK. Its libraries run no code of their own as they
+  // load, so the loader's lock is all the two threads share; should the load fail, the
+  // module's own load meets the same failure and says so.
+  std::thread([] { dlopen(TVN_ENGINE_PRELOAD, RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND); }).detach();
+#endif
 }
 
 }  // namespace tvn

@@ -58,6 +58,10 @@ class WebEngine {
   // For a program that links the engine rather than loading it (a developer's tool): the
   // engine `shared` gives from then on.
   static void use(WebEngine* engine);
+  // Starts loading, on a thread of its own, the one library of the engine's that is slow to
+  // load and runs no code as it loads, so that the main thread finds it loaded later. Call
+  // it first thing in main(), before any other thread exists.
+  static void preload();
 };
 
 // The module's one entry point, a C function of this name and type.
