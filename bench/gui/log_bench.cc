@@ -1,7 +1,8 @@
 // The log page with 2,000 notes in a real window: opening it to its first painted frame,
 // one letter of a search query (its filter and the frame that shows it), and the longest
 // frame while scrolling from the top to the bottom (with the median, the 99th percentile and
-// the count of frames over 16 ms beside it). Run under a display (scripts/run-bench).
+// the count of frames over 16 ms beside it, and the longest frame in the main thread's own
+// processor time). Run under a display (scripts/run-bench).
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
 #include <gtkmm/label.h>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -38,34 +40,59 @@ bool spin(const std::function<bool()>& done, int milliseconds = 20000) {
   return done();
 }
 
+// The main thread's own processor time, which leaves out the time the machine gave to others.
+double threadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// What a change and the frame that shows it took: on the clock, and in the main thread's own
+// processor time.
+struct FrameCost {
+  double seconds = 0;
+  double threadSeconds = 0;
+};
+
 // Runs a change, then the loop until the window has painted the frame that shows it; gives
 // the time the change and that frame's own work took (layout and paint, from the frame's
 // update phase on), leaving out the wait for the frame clock's tick.
-double frameWork(Gtk::Window& window, const std::function<void()>& change = {}) {
+FrameCost frameCost(Gtk::Window& window, const std::function<void()>& change = {}) {
+  struct Stamp {
+    Clock::time_point at;
+    double thread = 0;
+    static Stamp now() { return {Clock::now(), threadSeconds()}; }
+  };
   struct Frame {
-    Clock::time_point begun;
-    Clock::time_point painted;
+    Stamp begun;
+    Stamp painted;
     bool done = false;
   } frame;
   GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
   const gulong begin = g_signal_connect_swapped(clock, "update", G_CALLBACK(+[](Frame* f) {
-                                                  if (!f->done) f->begun = Clock::now();
+                                                  if (!f->done) f->begun = Stamp::now();
                                                 }),
                                                 &frame);
   const gulong end = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](Frame* f) {
-                                                f->painted = Clock::now();
+                                                f->painted = Stamp::now();
                                                 f->done = true;
                                               }),
                                               &frame);
-  const auto start = Clock::now();
+  const auto start = Stamp::now();
   if (change) change();
-  const auto changed = Clock::now();
+  const auto changed = Stamp::now();
   window.queue_draw();
   spin([&] { return frame.done; });
   g_signal_handler_disconnect(clock, begin);
   g_signal_handler_disconnect(clock, end);
-  const auto work = (changed - start) + (frame.painted - std::max(frame.begun, changed));
-  return std::chrono::duration<double>(work).count();
+  const auto from = frame.begun.at > changed.at ? frame.begun : changed;
+  const auto work = (changed.at - start.at) + (frame.painted.at - from.at);
+  return {std::chrono::duration<double>(work).count(),
+          (changed.thread - start.thread) + (frame.painted.thread - from.thread)};
+}
+
+double frameWork(Gtk::Window& window, const std::function<void()>& change = {}) {
+  return frameCost(window, change).seconds;
 }
 
 void nextFrame(Gtk::Window& window) {
@@ -146,16 +173,22 @@ BENCHMARK(BM_LogSearchLetter)->UseManualTime()->Unit(benchmark::kMillisecond)->I
 
 // Scrolls a list from top to bottom a quarter page at a time; the iteration's time is the
 // longest frame, with the median, the 99th percentile and the count of frames over 16 ms
-// beside it: one slow frame may be the machine's, many are the list's.
+// beside it: one slow frame may be the machine's, many are the list's. The longest frame in
+// the main thread's own processor time tells the two apart: a frame far longer on the clock
+// than in its thread's time waited: for the display server, or for a processor the machine
+// gave to others.
 void scrollFrames(benchmark::State& state, Gtk::Window& window,
                   const Glib::RefPtr<Gtk::Adjustment>& adjustment) {
   adjustment->set_value(0);
   nextFrame(window);
   std::vector<double> frames;
+  double longestInThread = 0;
   while (adjustment->get_value() < adjustment->get_upper() - adjustment->get_page_size() - 1) {
-    frames.push_back(frameWork(window, [&] {
+    const auto cost = frameCost(window, [&] {
       adjustment->set_value(adjustment->get_value() + adjustment->get_page_size() / 4);
-    }));
+    });
+    frames.push_back(cost.seconds);
+    longestInThread = std::max(longestInThread, cost.threadSeconds);
   }
   std::sort(frames.begin(), frames.end());
   state.SetIterationTime(frames.back());
@@ -163,6 +196,7 @@ void scrollFrames(benchmark::State& state, Gtk::Window& window,
   state.counters["p99_ms"] = frames[frames.size() * 99 / 100] * 1000;
   state.counters["over_16ms"] =
       double(std::count_if(frames.begin(), frames.end(), [](double f) { return f > 0.016; }));
+  state.counters["thread_longest_ms"] = longestInThread * 1000;
 }
 
 void BM_LogScrollLongestFrame(benchmark::State& state) {
