@@ -19,11 +19,11 @@ std::optional<WebEngine*> engine;
 // The module lies beside the program.
 WebEngine* load() {
   const auto program = AppInfo::programFile();
-  const auto path = program.parent_path() / "tavrin-web.so";
   if (program.empty()) {
     diag("web engine: cannot find the program's folder");
     return nullptr;
   }
+  const auto path = program.parent_path() / "tavrin-web.so";
   // Never closed: WebKit cannot be unloaded once it has run. Every symbol is bound now, so a
   // missing one fails here rather than in the middle of a call. The module's libraries look
   // for symbols among themselves first: most of what WebKit's libraries bind is their own,

@@ -40,7 +40,8 @@ bool spin(const std::function<bool()>& done, int milliseconds = 20000) {
   return done();
 }
 
-// The main thread's own processor time, which leaves out the time the machine gave to others.
+// The main thread's own processor time: it leaves out the time the system gave to other
+// threads, though not what a virtual machine's host takes unseen.
 double threadSeconds() {
   timespec now{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
@@ -171,37 +172,42 @@ void BM_LogSearchLetter(benchmark::State& state) {
 }
 BENCHMARK(BM_LogSearchLetter)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(28);
 
-// Scrolls a list from top to bottom a quarter page at a time; the iteration's time is the
-// longest frame, with the median, the 99th percentile and the count of frames over 16 ms
-// beside it: one slow frame may be the machine's, many are the list's. The longest frame in
-// the main thread's own processor time tells the two apart: a frame far longer on the clock
-// than in its thread's time waited: for the display server, or for a processor the machine
-// gave to others.
+// Scrolls a list from top to bottom a quarter page at a time, once per iteration; an
+// iteration's time is its longest frame. Beside it, over all the passes: the median, the 99th
+// percentile, the frames over 16 ms in a pass, and the longest frame in the main thread's own
+// processor time. One slow frame may be the machine's, many are the list's; a frame far
+// longer on the clock than in its thread's time waited, for the display server or for a
+// processor the machine gave to others.
 void scrollFrames(benchmark::State& state, Gtk::Window& window,
                   const Glib::RefPtr<Gtk::Adjustment>& adjustment) {
-  adjustment->set_value(0);
-  nextFrame(window);
   std::vector<double> frames;
   double longestInThread = 0;
-  while (adjustment->get_value() < adjustment->get_upper() - adjustment->get_page_size() - 1) {
-    const auto cost = frameCost(window, [&] {
-      adjustment->set_value(adjustment->get_value() + adjustment->get_page_size() / 4);
-    });
-    frames.push_back(cost.seconds);
-    longestInThread = std::max(longestInThread, cost.threadSeconds);
+  for (auto _ : state) {
+    adjustment->set_value(0);
+    nextFrame(window);
+    double longest = 0;
+    while (adjustment->get_value() < adjustment->get_upper() - adjustment->get_page_size() - 1) {
+      const auto cost = frameCost(window, [&] {
+        adjustment->set_value(adjustment->get_value() + adjustment->get_page_size() / 4);
+      });
+      frames.push_back(cost.seconds);
+      longest = std::max(longest, cost.seconds);
+      longestInThread = std::max(longestInThread, cost.threadSeconds);
+    }
+    state.SetIterationTime(longest);
   }
   std::sort(frames.begin(), frames.end());
-  state.SetIterationTime(frames.back());
   state.counters["median_ms"] = frames[frames.size() / 2] * 1000;
   state.counters["p99_ms"] = frames[frames.size() * 99 / 100] * 1000;
-  state.counters["over_16ms"] =
-      double(std::count_if(frames.begin(), frames.end(), [](double f) { return f > 0.016; }));
+  state.counters["over_16ms"] = benchmark::Counter(
+      double(std::count_if(frames.begin(), frames.end(), [](double f) { return f > 0.016; })),
+      benchmark::Counter::kAvgIterations);
   state.counters["thread_longest_ms"] = longestInThread * 1000;
 }
 
 void BM_LogScrollLongestFrame(benchmark::State& state) {
   Shown shown;
-  for (auto _ : state) scrollFrames(state, shown.window, shown.page->list().get_vadjustment());
+  scrollFrames(state, shown.window, shown.page->list().get_vadjustment());
 }
 BENCHMARK(BM_LogScrollLongestFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -236,7 +242,7 @@ void BM_PlainListScrollLongestFrame(benchmark::State& state) {
   window.set_child(*scroller);
   window.present();
   nextFrame(window);
-  for (auto _ : state) scrollFrames(state, window, list->get_vadjustment());
+  scrollFrames(state, window, list->get_vadjustment());
   window.destroy();
 }
 BENCHMARK(BM_PlainListScrollLongestFrame)
