@@ -1,6 +1,6 @@
 // Tavrin's entry: runs the application until its main loop ends.
-#include "views/tavrin_app.h"
-#include "views/web_engine.h"
+#include "views/window/tavrin_app.h"
+#include "views/window/web_engine.h"
 
 int main(int argc, char* argv[]) {
   tvn::WebEngine::preload();

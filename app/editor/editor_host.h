@@ -22,7 +22,7 @@
 #include "editor/editor_web_view.h"
 #include "model/boot_script.h"
 #include "model/editor_page.h"
-#include "views/web_engine.h"
+#include "views/window/web_engine.h"
 
 namespace tvn {
 

@@ -9,7 +9,7 @@
 #include <gtkmm/widget.h>
 #include <webkit/webkit.h>
 
-#include "views/key_hold.h"
+#include "views/window/key_hold.h"
 
 namespace tvn {
 

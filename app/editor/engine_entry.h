@@ -2,6 +2,6 @@
 // (the tests and benchmarks).
 #pragma once
 
-#include "views/web_engine.h"
+#include "views/window/web_engine.h"
 
 extern "C" tvn::WebEngine* tvn_web_engine();

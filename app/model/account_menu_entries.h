@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "account/account_sync.h"
+#include "sync/account_sync.h"
 #include "model/commands_port.h"
 
 namespace tvn {

@@ -5,7 +5,7 @@
 //   session      the editor page and its messages and storage         (model/page_session.h)
 //   commands     commands by id, editor commands, export, copy, print (model/commands.h)
 //   preferences  display preferences, keep running, language          (model/preferences.h)
-//   sync         account, sync runs, usage, quota                      (account/account_sync.h)
+//   sync         account, sync runs, usage, quota                      (sync/account_sync.h)
 //   log          the notes log                                         (log/notes_log.h)
 //   statistics   the writing statistics from the service               (model/statistics.h)
 // The owner keeps what every area shares: the store, notices, the write clock, questions to
@@ -24,7 +24,7 @@
 #include <sigc++/connection.h>
 #include <nlohmann/json.hpp>
 
-#include "account/account_sync.h"
+#include "sync/account_sync.h"
 #include "log/notes_log.h"
 #include "model/commands.h"
 #include "model/language_change.h"

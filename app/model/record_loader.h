@@ -1,7 +1,7 @@
 // What the statistics page and the week strip show, and their loads, without a display.
 // Each load carries a generation number and only the latest load's outcome is kept, so a
 // reply for a period the user has left behind, or for a strip reloaded meanwhile, stores
-// nothing. The widgets (views/record_view.h, views/record_strip.h) redraw on `changed`.
+// nothing. The widgets (views/statistics/record_view.h, views/statistics/record_strip.h) redraw on `changed`.
 #pragma once
 
 #include <cstdint>

@@ -7,7 +7,7 @@
 
 #include "../common/stand_in_service.h"
 #include "account/account.h"
-#include "wait.h"
+#include "../common/wait.h"
 
 namespace tvn {
 namespace {

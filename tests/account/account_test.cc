@@ -12,7 +12,7 @@
 #include "../common/temp_home_fixture.h"
 #include "platform/defaults.h"
 #include "platform/keyring_fake.h"
-#include "wait.h"
+#include "../common/wait.h"
 
 namespace tvn {
 namespace {

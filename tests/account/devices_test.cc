@@ -9,7 +9,7 @@
 #include "account/account.h"
 #include "platform/keyring_fake.h"
 #include "store/store.h"
-#include "wait.h"
+#include "../common/wait.h"
 
 namespace tvn {
 namespace {

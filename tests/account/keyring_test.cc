@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "wait.h"
+#include "../common/wait.h"
 
 namespace tvn {
 namespace {

@@ -7,7 +7,7 @@
 #include <chrono>
 
 #include "../common/stand_in_service.h"
-#include "wait.h"
+#include "../common/wait.h"
 
 namespace tvn {
 namespace {

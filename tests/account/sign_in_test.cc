@@ -11,8 +11,8 @@
 #include "account/account.h"
 #include "platform/defaults.h"
 #include "platform/keyring_fake.h"
-#include "sign_in_browser.h"
-#include "wait.h"
+#include "../common/sign_in_browser.h"
+#include "../common/wait.h"
 
 namespace tvn {
 namespace {

@@ -10,7 +10,7 @@
 #include "../common/temp_home.h"
 #include "account/release_fetch.h"
 #include "base/diag.h"
-#include "wait.h"
+#include "../common/wait.h"
 
 namespace tvn {
 namespace {

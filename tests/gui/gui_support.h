@@ -11,7 +11,7 @@
 
 #include "base/task.h"
 #include "editor/editor_host.h"
-#include "views/web_view_host.h"
+#include "views/window/web_view_host.h"
 
 namespace tvn::test {
 

@@ -14,7 +14,7 @@
 #include "gui_support.h"
 #include "model/app_model.h"
 #include "shown_main_window.h"
-#include "views/main_window.h"
+#include "views/window/main_window.h"
 
 namespace tvn::test {
 

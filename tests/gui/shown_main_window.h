@@ -11,8 +11,8 @@
 #include "account/account_info.h"
 #include "editor/editor_host.h"
 #include "model/app_model.h"
-#include "views/main_window.h"
-#include "views/web_view_host.h"
+#include "views/window/main_window.h"
+#include "views/window/web_view_host.h"
 
 namespace tvn::test {
 

@@ -11,7 +11,7 @@
 
 #include "editor/editor_host.h"
 #include "model/app_model.h"
-#include "views/web_view_host.h"
+#include "views/window/web_view_host.h"
 
 namespace tvn::test {
 

@@ -3,7 +3,7 @@
 // failures, unknown drafts, no connection and no account.
 #include <gtest/gtest.h>
 
-#include "../account/wait.h"
+#include "../common/wait.h"
 #include "../common/stand_in_service.h"
 #include "account/account.h"
 #include "base/diag.h"

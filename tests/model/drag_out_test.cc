@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "../account/wait.h"
+#include "../common/wait.h"
 #include "../common/temp_home_fixture.h"
 
 namespace tvn {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../account/wait.h"
+#include "../common/wait.h"
 #include "../common/fake_page.h"
 #include "../common/stand_in_service.h"
 #include "../common/temp_home.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../account/wait.h"
+#include "../common/wait.h"
 #include "../common/fake_page.h"
 #include "../common/temp_home.h"
 #include "account/account.h"

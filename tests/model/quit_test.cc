@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "../account/wait.h"
+#include "../common/wait.h"
 #include "../common/fake_page.h"
 #include "../common/temp_home.h"
 #include "model/app_model.h"

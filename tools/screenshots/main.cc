@@ -26,8 +26,8 @@
 #include "model/app_model.h"
 #include "platform/defaults.h"
 #include "scenes.h"
-#include "views/main_window.h"
-#include "views/tavrin_app.h"
+#include "views/window/main_window.h"
+#include "views/window/tavrin_app.h"
 
 namespace tvn::shots {
 namespace {

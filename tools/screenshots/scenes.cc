@@ -10,11 +10,11 @@
 #include "model/l10n.h"
 #include "signed_in.h"
 #include "store/outbox.h"
-#include "views/account_menu.h"
-#include "views/main_window.h"
-#include "views/palette_view.h"
-#include "views/record_view.h"
-#include "views/settings_window.h"
+#include "views/sidebar/account_menu.h"
+#include "views/window/main_window.h"
+#include "views/palette/palette_view.h"
+#include "views/statistics/record_view.h"
+#include "views/settings/settings_window.h"
 
 namespace tvn::shots {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "views/accessible.h"
+#include "views/shared/accessible.h"
 #include "views/log/layout_cache.h"
 
 namespace tvn {

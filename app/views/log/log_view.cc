@@ -14,12 +14,12 @@
 #include "base/common_ends.h"
 #include "model/app_model.h"
 #include "model/l10n.h"
-#include "views/accessible.h"
+#include "views/shared/accessible.h"
 #include "views/log/chip.h"
 #include "views/log/log_fonts.h"
 #include "views/log/matter_view.h"
 #include "views/log/note_field.h"
-#include "views/stylesheet.h"
+#include "views/shared/stylesheet.h"
 
 namespace tvn {
 namespace {

@@ -32,7 +32,7 @@
 #include "views/log/margin.h"
 #include "views/log/note_line.h"
 #include "views/log/send_button.h"
-#include "views/row_budget.h"
+#include "views/shared/row_budget.h"
 
 namespace tvn {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "model/l10n.h"
-#include "views/accessible.h"
+#include "views/shared/accessible.h"
 #include "views/log/layout_cache.h"
 
 namespace tvn {

@@ -7,7 +7,7 @@
 #include "log/log_page.h"
 #include "model/app_model.h"
 #include "model/l10n.h"
-#include "views/accessible.h"
+#include "views/shared/accessible.h"
 #include "views/log/log_fonts.h"
 #include "views/log/note_line.h"
 

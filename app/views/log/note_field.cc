@@ -11,8 +11,8 @@
 
 #include "log/tag_completion.h"
 #include "views/log/log_fonts.h"
-#include "views/pencil_mark.h"
-#include "views/tokens.h"
+#include "views/shared/pencil_mark.h"
+#include "views/shared/tokens.h"
 
 namespace tvn {
 namespace {

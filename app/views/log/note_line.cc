@@ -13,10 +13,10 @@
 #include "log/log_font_files.h"
 #include "model/app_model.h"
 #include "model/l10n.h"
-#include "views/accessible.h"
+#include "views/shared/accessible.h"
 #include "views/log/log_fonts.h"
 #include "views/log/log_row.h"
-#include "views/menu_items.h"
+#include "views/shared/menu_items.h"
 
 namespace tvn {
 namespace {

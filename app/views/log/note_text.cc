@@ -9,7 +9,7 @@
 
 #include "log/log_font_files.h"
 #include "log/notes_log.h"
-#include "views/accessible.h"
+#include "views/shared/accessible.h"
 #include "views/log/layout_cache.h"
 #include "views/log/log_fonts.h"
 

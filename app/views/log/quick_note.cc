@@ -10,8 +10,8 @@
 #include "model/l10n.h"
 #include "platform/gtk/hot_key.h"
 #include "views/log/log_fonts.h"
-#include "views/pencil_mark.h"
-#include "views/tokens.h"
+#include "views/shared/pencil_mark.h"
+#include "views/shared/tokens.h"
 
 // Xlib's macros clash with gtkmm's names, so it comes last.
 #include <X11/Xatom.h>

@@ -3,7 +3,7 @@
 #include <gtkmm/image.h>
 
 #include "model/l10n.h"
-#include "views/accessible.h"
+#include "views/shared/accessible.h"
 
 namespace tvn {
 

@@ -1,0 +1,166 @@
+// Signing in and out, as the model does it: the sign-in action, taking over a new account
+// (the signed-out drafts move into its database), the confirmed sign-out that refuses while
+// work is unsynced, and the reset back to the signed-out database. Signing in never loses
+// local work, and neither does signing out: an account's database stays on disk.
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <utility>
+
+#include <glibmm/main.h>
+
+#include "account/account.h"
+#include "sync/account_sync.h"
+#include "account/safari_bridge.h"
+#include "base/diag.h"
+#include "model/app_model.h"
+#include "model/desktop_search.h"
+#include "model/l10n.h"
+#include "platform/defaults.h"
+
+namespace tvn {
+namespace {
+
+// Sets a flag of the model for as long as the task holding it runs, and clears it when the
+// task ends by whatever road, unless the model is gone by then.
+struct FlagUntilDone {
+  FlagUntilDone(bool& flag, std::shared_ptr<bool> alive) : flag_(flag), alive_(std::move(alive)) {
+    flag_ = true;
+  }
+  ~FlagUntilDone() {
+    if (*alive_) flag_ = false;
+  }
+  FlagUntilDone(const FlagUntilDone&) = delete;
+  FlagUntilDone& operator=(const FlagUntilDone&) = delete;
+
+ private:
+  bool& flag_;
+  std::shared_ptr<bool> alive_;
+};
+
+}  // namespace
+
+Task<void> AccountSync::signIn() {
+  if (account() || signingIn()) co_return;
+  auto alive = app_.alive();
+  signingIn = true;
+  std::optional<std::string> failure;
+  try {
+    auto browsing = Account::signIn(webAuth);
+    AccountInfo info = co_await browsing;
+    if (!*alive) co_return;
+    co_await adopt(std::move(info));
+  } catch (const Account::APIError& e) {
+    if (e.code != "cancelled") failure = e.code;
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  if (!*alive) co_return;
+  if (failure) {
+    diag("account: sign-in failed: " + *failure);
+    app_.say(t("mac.signin.failed"));
+  }
+  signingIn = false;
+}
+
+Task<void> AccountSync::adopt(AccountInfo info) {
+  auto alive = app_.alive();
+  // The token is already in the cache (save() or the keyring restore put it there), so the
+  // sign-in file and everything below read the new account's token.
+  SafariBridge::share(info);
+  // The page writes out what it holds while the signed-out database is still the store.
+  co_await flushPage();
+  if (!*alive) co_return;
+  if (app_.session.editor) co_await app_.session.editor->setAccount(false);
+  if (!*alive) co_return;
+
+  auto accountStore = AppModel::openStore(info);
+  auto moved = app_.store->moveDrafts(*accountStore);
+  app_.store = std::move(accountStore);
+  account = info;
+  DesktopSearch::shared().use(*app_.store, info.key());
+  syncStatus = SyncStatus::synced;
+  // A queue left over from an earlier account is never sent to this one.
+  Defaults::remove("prefs.pending");
+  usageAt.reset();
+  app_.library.reloadList();
+  // Said before anything can be lost: the drafts stay where they were, untouched.
+  if (!moved) app_.say(t("mac.signin.drafts_stayed"));
+
+  if (app_.session.editor) co_await app_.session.editor->setAccount(true);
+  if (!*alive) co_return;
+  app_.navigation.loadCurrent();
+  startSyncing();
+}
+
+void AccountSync::confirmSignOut() {
+  if (!account() || !app_.ask) return;
+  Question question{t("mac.account.signout_confirm", {{"email", account()->email}}),
+                    t("mac.account.signout_body"), t("mac.account.signout"),
+                    t("app.action.cancel")};
+  app_.ask(question, app_.whileAlive([this] { signOut().detach(); }));
+}
+
+Task<void> AccountSync::signOut() {
+  if (!account() || signingOut_) co_return;
+  auto alive = app_.alive();
+  const AccountInfo leaving = *account();
+  FlagUntilDone busy(signingOut_, alive);
+
+  co_await flushPage();
+  if (!*alive) co_return;
+  // Once the service has refused the token nothing more can reach it, and refusing would
+  // leave the user no way out. Nothing is lost: the account's database keeps the unsynced
+  // drafts, and they sync at the next sign-in with this account.
+  if (syncStatus() != SyncStatus::signedOut) {
+    co_await syncNow();
+    if (!*alive || account() != leaving) co_return;
+    const auto pending = app_.store->pendingCount();
+    if (pending > 0 || !app_.store->needingSync().empty()) {
+      const auto count = std::max<std::int64_t>(app_.store->pendingCount(), 1);
+      app_.say(t("mac.signout.pending", {}, count));
+      co_return;
+    }
+  }
+
+  try {
+    auto revoke = Account::request("DELETE", "/devices/" + std::to_string(leaving.device),
+                                   std::nullopt, Account::token());
+    co_await revoke;
+  } catch (const std::exception& e) {
+    // Offline, or already revoked: signing out goes on all the same.
+    diag(std::string("account: the device was not signed out at the service: ") + e.what());
+  }
+  if (!*alive) co_return;
+  co_await finishSignOut();
+}
+
+Task<void> AccountSync::finishSignOut() {
+  auto alive = app_.alive();
+  co_await Account::clear();
+  if (!*alive) co_return;
+  SafariBridge::clear();
+  if (syncTimer) {
+    syncTimer->disconnect();
+    syncTimer.reset();
+  }
+  account = std::nullopt;
+  quota = std::nullopt;
+  planName = std::nullopt;
+  planId = std::nullopt;
+  accountZone = std::nullopt;
+  usageAt.reset();
+  app_.session.here = std::vector<std::string>{};
+  syncStatus = SyncStatus::local;
+
+  if (app_.session.editor) co_await app_.session.editor->setAccount(false);
+  if (!*alive || account()) co_return;  // signed in again meanwhile: that store stays
+  app_.store = AppModel::openStore(std::nullopt);
+  DesktopSearch::shared().use(*app_.store, std::nullopt);
+  app_.library.reloadList();
+  auto live = app_.library.liveDocs();
+  app_.navigation.currentUid = live.empty() ? Store::newUid() : live.front().uid;
+  app_.navigation.loadCurrent();
+}
+
+}  // namespace tvn

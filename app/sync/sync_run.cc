@@ -1,0 +1,253 @@
+// One sync run: the queued deletions for good, the preferences, the service's changes page by
+// page, the three outboxes with one PATCH per row, the page's document sync, and the list,
+// counts and usage at the end. What a run achieves lives in the store (the cursor, the
+// outboxes, the document columns), so a run that ends early loses nothing: the next one goes
+// on from what is stored.
+#include <glib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "account/account.h"
+#include "sync/account_sync.h"
+#include "account/remote_json.h"
+#include "base/json_read.h"
+#include "model/app_model.h"
+#include "model/l10n.h"
+
+namespace tvn {
+namespace {
+
+// A failure of the run that is not the service's answer (a merge the store could not write,
+// the page not answering); it ends the run on the failure path like a failed request.
+struct RunStopped : std::exception {
+  explicit RunStopped(std::string why) : reason(std::move(why)) {}
+  const char* what() const noexcept override { return reason.c_str(); }
+  std::string reason;
+};
+
+const Json kEmptyList = Json::array();
+
+// A list of the reply; anything but an array counts as an empty one.
+const Json& listOf(const Json& reply, const char* key) {
+  const Json* found = json::member(reply, key);
+  return found && found->is_array() ? *found : kEmptyList;
+}
+
+Json textOrEmpty(const OutboxRow& row) {
+  return row.text.value_or("");
+}
+
+Json folderValue(const OutboxRow& row) {
+  if (row.field == "name") return textOrEmpty(row);
+  if (row.field == "deleted" || row.field == "manual") return row.value != 0;
+  return row.value;
+}
+
+Json noteValue(const OutboxRow& row) {
+  if (row.field == "body" || row.field == "line") return textOrEmpty(row);
+  return row.value != 0;
+}
+
+Json metaValue(const OutboxRow& row) {
+  if (row.field == "pin_rank" || row.field == "folder_rank") return row.value;
+  if (row.field == "folder") return row.text ? Json(*row.text) : Json(nullptr);
+  return row.value != 0;
+}
+
+Json patchBody(const OutboxRow& row, Json value) {
+  Json body = Json::object();
+  body[row.field] = std::move(value);
+  body["clock"] = row.clock;
+  return body;
+}
+
+// The stored cursor, "0" when there is none. Only decimal digits ever go into the request.
+std::string storedCursor(Store& store) {
+  auto text = store.kv("cursor").value_or("0");
+  const bool decimal = !text.empty() && text.size() <= 20 &&
+                       std::all_of(text.begin() + (text[0] == '-' ? 1 : 0), text.end(),
+                                   [](char c) { return c >= '0' && c <= '9'; });
+  if (decimal && text != "-") return text;
+  diag("sync: the stored cursor is unreadable; pulling from the beginning");
+  return "0";
+}
+
+}  // namespace
+
+bool AccountSync::runStillValid(const std::shared_ptr<bool>& alive, const void* store) const {
+  return *alive && app_.store.get() == store && account();
+}
+
+Task<void> AccountSync::syncNow() {
+  if (!account() || syncing || syncStatus() == SyncStatus::signedOut) co_return;
+  syncing = true;
+  syncingNow = true;
+  auto alive = app_.alive();
+  std::optional<APIError> failure;
+  try {
+    if (!co_await runSteps()) diag("sync: run ended early");
+  } catch (const APIError& e) {
+    failure = e;
+  } catch (const std::exception& e) {
+    diag(std::string("sync: run ended: ") + e.what());
+  }
+  if (!*alive) co_return;
+  if (failure) {
+    diag("sync: run ended: " + failure->code);
+    if (failure->status == 401) signedOutByServer();
+  }
+  syncing = false;
+  syncingNow = false;
+}
+
+Task<bool> AccountSync::runSteps() {
+  auto alive = app_.alive();
+  const void* store = app_.store.get();
+  // Deletions for good that the service has not confirmed yet go first, so a draft deleted
+  // here cannot come back with this run's changes. Their failures keep them queued.
+  co_await app_.library.retryForeverDeletes();
+  if (!runStillValid(alive, store)) co_return false;
+
+  co_await syncPrefs();
+  if (!runStillValid(alive, store)) co_return false;
+
+  app_.store->catchUpNewFields();
+  if (!co_await pull()) co_return false;
+  if (!co_await pushFolders()) co_return false;
+  if (!co_await pushNotes()) co_return false;
+  if (!co_await pushMeta()) co_return false;
+
+  app_.library.reloadList();
+  auto uids = app_.store->needingSync();
+  if (!uids.empty() && app_.session.editor) {
+    const auto count = uids.size();
+    // The page gets its own copy; `uids` is marked once the page has been through them.
+    auto handed = uids;
+    bool inTime =
+        co_await finishesWithin(app_.session.editor->syncDocs(std::move(handed)), syncDocsLimit);
+    if (!runStillValid(alive, store)) co_return false;
+    if (!inTime)
+      throw RunStopped("the page did not finish syncing " + std::to_string(count) +
+                       " drafts in time");
+    // A draft that still has no document state once the page went through it had no newer
+    // body on the service as of this run's pull; a body sent there later comes with a change
+    // of the draft in a later pull, which hands it to the page again.
+    app_.store->markStateChecked(uids);
+  }
+  app_.library.reloadList();
+  recountPending();
+  lastSync = static_cast<double>(g_get_real_time()) / G_USEC_PER_SEC;
+  co_await refreshUsage(false);
+  co_return *alive;
+}
+
+Task<bool> AccountSync::pull() {
+  auto alive = app_.alive();
+  const void* store = app_.store.get();
+  for (int page = 0;; ++page) {
+    if (page >= maxPages) {
+      diag("sync: stopped pulling after " + std::to_string(maxPages) + " pages");
+      co_return true;
+    }
+    const std::string cursor = storedCursor(*app_.store);
+    Json reply = co_await Account::request("GET", "/sync/changes?cursor=" + cursor, std::nullopt,
+                                           Account::token());
+    if (!runStillValid(alive, store)) co_return false;
+    Store& db = *app_.store;
+    bool merged = true;
+    for (const auto& entry : listOf(reply, "docs")) {
+      auto result = db.applyRemote(remoteDocFromJson(entry));
+      merged = merged && result.ok;
+      if (result.restored) {
+        auto title = json::text(entry, "title").value_or("");
+        app_.say(
+            t("sync.restored.elsewhere", {{"title", title.empty() ? t("editor.new") : title}}));
+      }
+    }
+    for (const auto& entry : listOf(reply, "gone")) {
+      if (!entry.is_string()) continue;
+      const auto uid = entry.get<std::string>();
+      // The open draft is the page's to handle: it knows whether edits are unsent.
+      if (uid == app_.navigation.currentUid()) continue;
+      auto result = db.applyGone(uid, recoveredTitle);
+      merged = merged && result.ok;
+      if (result.newUid) app_.say(t("sync.recovered"));
+    }
+    for (const auto& entry : listOf(reply, "folders"))
+      merged = db.applyRemoteFolder(remoteFolderFromJson(entry)) && merged;
+    for (const auto& entry : listOf(reply, "notes"))
+      merged = db.applyRemoteNote(remoteNoteFromJson(entry)) && merged;
+    // A page is only passed once all of it is stored; otherwise the next run fetches it again.
+    if (!merged) throw RunStopped("a change of the service could not be stored");
+
+    std::optional<int64_t> next;
+    if (const Json* value = json::member(reply, "cursor"); value && value->is_number())
+      next = json::integer(*value);
+    // A cursor that did not move is not written again: a run that brought nothing leaves the
+    // store unchanged, so the list reloads after it read nothing.
+    if (next && db.kv("cursor") != std::to_string(*next)) db.setKv("cursor", std::to_string(*next));
+    const bool more = json::flag(reply, "more").value_or(false);
+    if (!more) co_return true;
+    if (!next || std::to_string(*next) == cursor) {
+      diag("sync: the service asked for more without moving its cursor; pulling stops here");
+      co_return true;
+    }
+  }
+}
+
+Task<bool> AccountSync::pushFolders() {
+  auto alive = app_.alive();
+  const void* store = app_.store.get();
+  for (const auto& row : app_.store->folderOutbox()) {
+    co_await Account::request("PATCH", "/folders/" + Account::segment(row.uid),
+                              patchBody(row, folderValue(row)), Account::token());
+    if (!runStillValid(alive, store)) co_return false;
+    app_.store->folderSent(row.uid, row.field, row.clock);
+  }
+  co_return true;
+}
+
+Task<bool> AccountSync::pushNotes() {
+  auto alive = app_.alive();
+  const void* store = app_.store.get();
+  for (const auto& note : app_.store->noteOutbox()) {
+    const OutboxRow& row = note.row;
+    Json body = patchBody(row, noteValue(row));
+    body["at"] = note.at;
+    body["tz"] = note.tz;
+    std::optional<int64_t> refused;
+    try {
+      co_await Account::request("PATCH", "/log/" + Account::segment(row.uid), std::move(body),
+                                Account::token());
+    } catch (const APIError& e) {
+      if (e.status != 422 && e.status != 404 && e.status != 503) throw;
+      refused = e.status;
+    }
+    if (!runStillValid(alive, store)) co_return false;
+    if (refused && *refused != 422) {
+      // The service cannot take notes now; they wait for a later run.
+      diag("sync: notes not sent, the service answered " + std::to_string(*refused));
+      break;
+    }
+    // Sent, or refused for good (422): either way this change leaves the queue.
+    app_.store->noteSent(row.uid, row.field, row.clock);
+  }
+  co_return true;
+}
+
+Task<bool> AccountSync::pushMeta() {
+  auto alive = app_.alive();
+  const void* store = app_.store.get();
+  for (const auto& row : app_.store->metaOutbox()) {
+    co_await Account::request("PATCH", "/docs/" + Account::segment(row.uid) + "/meta",
+                              patchBody(row, metaValue(row)), Account::token());
+    if (!runStillValid(alive, store)) co_return false;
+    app_.store->metaSent(row.uid, row.field, row.clock);
+  }
+  co_return true;
+}
+
+}  // namespace tvn

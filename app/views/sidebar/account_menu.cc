@@ -1,0 +1,150 @@
+#include "views/sidebar/account_menu.h"
+
+#include <gdkmm/cursor.h>
+#include <giomm/themedicon.h>
+#include <glibmm/main.h>
+#include <gtkmm/eventcontrollermotion.h>
+#include <gtkmm/gestureclick.h>
+
+#include "model/account_menu_entries.h"
+#include "model/app_model.h"
+#include "model/l10n.h"
+#include "views/shared/anchor.h"
+#include "views/shared/menu_items.h"
+#include "views/shared/pencil_mark.h"
+
+namespace tvn {
+namespace {
+
+constexpr const char* kGroup = "account";
+
+// The plan's name after the plan entry's title: GTK menus have no badges.
+void addBadge(Gio::MenuItem& item, const std::string& title, const std::string& badge) {
+  item.set_label(title + "  \u00b7  " + badge);
+}
+
+// Appends the entries to `menu`, dividers starting new sections; entry n runs "account.n",
+// entry m of its submenu "account.n-m".
+struct Builder {
+  Glib::RefPtr<Gio::Menu> menu = Gio::Menu::create();
+  Glib::RefPtr<Gio::SimpleActionGroup> actions = Gio::SimpleActionGroup::create();
+  std::optional<QuotaLimit> usage;
+
+  Glib::RefPtr<Gio::Menu> submenu(const std::vector<ActionItem>& items, size_t n) {
+    auto made = Gio::Menu::create();
+    auto section = Gio::Menu::create();
+    for (size_t m = 0; m < items.size(); ++m) {
+      if (items[m].separator) {
+        if (section->get_n_items() > 0) made->append_section(section);
+        section = Gio::Menu::create();
+        continue;
+      }
+      section->append_item(PopupMenu::entry(items[m], std::to_string(n) + "-" + std::to_string(m),
+                                            *actions, kGroup));
+    }
+    if (section->get_n_items() > 0) made->append_section(section);
+    return made;
+  }
+
+  void build(const std::vector<AccountMenuEntry>& entries) {
+    auto section = Gio::Menu::create();
+    for (size_t n = 0; n < entries.size(); ++n) {
+      const auto& entry = entries[n];
+      if (entry.item.separator) {
+        if (section->get_n_items() > 0) menu->append_section(section);
+        section = Gio::Menu::create();
+        continue;
+      }
+      if (entry.usage) {
+        usage = entry.usage;
+        auto card = Gio::MenuItem::create("", "");
+        card->set_attribute_value(
+            "custom", Glib::Variant<Glib::ustring>::create(AccountMenuView::kUsageSlot));
+        section->append_item(card);
+        continue;
+      }
+      if (!entry.submenu.empty()) {
+        auto item = Gio::MenuItem::create(entry.item.title, submenu(entry.submenu, n));
+        if (entry.item.icon) item->set_icon(Gio::ThemedIcon::create(*entry.item.icon));
+        section->append_item(item);
+        continue;
+      }
+      auto item = PopupMenu::entry(entry.item, std::to_string(n), *actions, kGroup);
+      if (entry.badge) addBadge(*item, entry.item.title, *entry.badge);
+      section->append_item(item);
+    }
+    if (section->get_n_items() > 0) menu->append_section(section);
+  }
+};
+
+}  // namespace
+
+UsageCard::UsageCard(int64_t used, int64_t limit, std::function<void()> open)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 7) {
+  add_css_class("tvn-usage-card");
+  set_size_request(280 - 12, -1);  // 280 wide with the outer margins
+  const auto figures = AccountMenu::usageFigures(used, limit);
+
+  auto* top = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+  auto* name = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 3);
+  auto* trial = Gtk::make_managed<Gtk::Label>(t("app.usage.trial"));
+  trial->add_css_class("tvn-usage-trial");
+  auto* mark = Gtk::make_managed<PencilMark>();
+  mark->set_size_request(5, 11);
+  mark->set_valign(Gtk::Align::CENTER);
+  name->append(*trial);
+  name->append(*mark);
+  top->append(*name);
+  used_.set_text(figures.usedText);
+  used_.add_css_class("tvn-secondary");
+  used_.add_css_class("tvn-tnum");
+  used_.set_hexpand(true);
+  used_.set_xalign(1);
+  top->append(used_);
+  append(*top);
+
+  bar_.add_css_class("tvn-usage-bar");
+  bar_.set_fraction(figures.total > 0 ? figures.value / figures.total : 0);
+  append(bar_);
+
+  auto* upgrade = Gtk::make_managed<Gtk::Label>(t("app.usage.upgrade") + " \u2197");
+  upgrade->add_css_class("tvn-usage-upgrade");
+  upgrade->set_xalign(0);
+  append(*upgrade);
+
+  auto hover = Gtk::EventControllerMotion::create();
+  hover->signal_enter().connect([this](double, double) { add_css_class("tvn-hover"); });
+  hover->signal_leave().connect([this] { remove_css_class("tvn-hover"); });
+  add_controller(hover);
+  auto click = Gtk::GestureClick::create();
+  click->signal_released().connect([open = std::move(open)](int presses, double, double) {
+    if (presses == 1 && open) open();
+  });
+  add_controller(click);
+  set_cursor(Gdk::Cursor::create("pointer"));
+}
+
+Gtk::PopoverMenu* AccountMenuView::show(AppModel& model) {
+  model.sync.refreshUsage(true).detach();
+  Builder built;
+  built.build(AccountMenu::entries(model));
+  auto* popover = new Gtk::PopoverMenu(built.menu);
+  popover->add_css_class("tvn-account-menu");
+  popover->insert_action_group(kGroup, built.actions);
+  if (built.usage) {
+    std::weak_ptr<bool> alive = model.alive();
+    auto* card = Gtk::make_managed<UsageCard>(
+        built.usage->used, built.usage->limit, [popover, alive, &model] {
+          // The menu closes first; the page opens once it is gone.
+          popover->popdown();
+          Glib::signal_idle().connect_once([alive, &model] {
+            if (alive.lock()) model.navigation.openSite(AccountMenu::kChangePlanPage);
+          });
+        });
+    popover->add_child(*card, kUsageSlot);
+  }
+  auto* window = dynamic_cast<Gtk::Widget*>(model.navigation.window);
+  return PopupMenu::present(popover, Anchor::view("account"), true, window);
+}
+
+}  // namespace tvn
