@@ -1,3 +1,5 @@
+// app/account: the account, its keyring item and the service client, below the model.
+//
 // The signed-in account and the one way the application talks to the service.
 //
 // Account is a set of static members: the service address, the account's stored copies (the

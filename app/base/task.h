@@ -1,3 +1,5 @@
+// app/base: the ground floor every layer uses (tasks, diagnostics, atomic files, timing).
+//
 // How Tavrin waits. Anything that waits on the page, the service or a delay is a coroutine
 // returning Task<T> and written with co_await; nothing blocks the main loop.
 //

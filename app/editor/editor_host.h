@@ -1,3 +1,5 @@
+// app/editor: everything that uses WebKit: the editor host and the sign-in window.
+//
 // The editor host: builds and owns the one long-lived web view that runs the editor page,
 // boots the page with the model's state, serves it from the "tvn-app" scheme, carries page
 // calls and the two message channels, keeps links out of the editor and brings the page

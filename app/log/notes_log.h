@@ -1,3 +1,5 @@
+// app/log: the notes log's model area, tags, threads and the log's fonts; no display needed.
+//
 // The notes log as the model holds it: the newest notes, the matter the log page is narrowed
 // to, and every change of a note. Each change is written field by field with its own clock,
 // queued for the service, and followed by a reload of the notes and a request for a sync

@@ -1,3 +1,5 @@
+// app/model: the model object and its library, navigation, page, command and preference areas.
+//
 // AppModel: the one model object. It owns the open store and the areas of the model, each
 // with its own header, observed state and operations:
 //   library      drafts and folders, and everything done to them      (model/library.h)

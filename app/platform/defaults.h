@@ -1,3 +1,5 @@
+// app/platform: small layers standing in for the desktop's services, each behind an interface.
+//
 // The user defaults: small named values that outlive the process (window state, choices,
 // queues waiting for the service), kept as one JSON object in
 // $XDG_CONFIG_HOME/tavrin/defaults.json, and the data folder where databases and pictures go.

@@ -1,3 +1,5 @@
+// app/store: the local SQLite store and the desktop-search queue; needs no display.
+//
 // The local store: one SQLite database file per account (or for signed-out use) with every
 // query the application runs on it. Main thread only; no operation throws after opening.
 // Failures are logged through diag() and reported as false, none or an empty list.

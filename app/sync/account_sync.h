@@ -1,3 +1,5 @@
+// app/sync: the model's sync area (sign-in and out, the sync run, usage, quota, preference sync).
+//
 // Account and sync as the model sees them: who is signed in, the sync status the window
 // shows, when runs happen and the run itself, usage and the pencil's quota, the plan, the
 // account's time zone and the push of preference changes. The account's storage and the

@@ -1,3 +1,5 @@
+// views/drafts: the drafts page with its rows and bulk bar.
+//
 // The drafts page of the main window: a header with the number of drafts and the search
 // field, the slot of the week strip, the filter tabs with the folder and order menus, an
 // optional note, then the list of drafts or an empty state, and while drafts are chosen the

@@ -1,3 +1,5 @@
+// views/log: the log page, its rows and chips, the note field and the Quick Note panel.
+//
 // The log page: the head with the title or the search field, the chips of the filters, the
 // pick bar, the composer, the empty texts and the notes, newest first; the choose bar floats
 // at the bottom while notes are chosen. While the model has a thread open the page shows

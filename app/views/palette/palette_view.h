@@ -1,3 +1,5 @@
+// views/palette: the command palette.
+//
 // The command palette: a search field over one keyboard-driven list of the drafts found and
 // the commands whose titles match, laid over the whole main window on a faint backdrop.
 // What it lists and runs comes from the model (model/palette.h); the view keeps only the

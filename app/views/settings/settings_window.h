@@ -1,3 +1,5 @@
+// views/settings: the settings window and its panes, the feedback form, the shortcut sheet.
+//
 // The settings window: four panes on tabs (General, Account, Sync, About) switched from the
 // title bar. It opens once and is brought forward when asked again; closing only hides it.
 // The window takes each pane's own height, so it changes height with the tab.

@@ -1,3 +1,5 @@
+// views/shared: widgets and helpers several screens use (stylesheet, tokens, menus, anchors).
+//
 // The application's one stylesheet, made from the colour tokens for the appearance in force
 // and replaced whenever the appearance changes. Views name its classes ("tvn-paper",
 // "tvn-floating", ...) and never set colours of their own.

@@ -1,3 +1,5 @@
+// views/sidebar: the sidebar, its rows and their drags, the account footer and menu.
+//
 // The sidebar column: the search button on top, the list of navigation rows, pinned drafts,
 // folders and recent drafts, and the account footer at the foot. The list is a list view
 // over the rows the model computes (model/sidebar_rows.h); a change of the model rebuilds

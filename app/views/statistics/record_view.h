@@ -1,3 +1,5 @@
+// views/statistics: the statistics page, its chart and the week strip.
+//
 // The statistics page for the record route: period tabs, previous and next, the period's
 // range, the totals band, the chart, the pencil row, the top drafts and the foot with the
 // statistics zone. What it shows and its loads live in RecordPageState (model/record_loader.h);

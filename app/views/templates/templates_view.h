@@ -1,3 +1,5 @@
+// views/templates: the templates page and its cards.
+//
 // The templates page for the templates route: a lead text that follows the sign-in, one
 // titled grid of template cards per group of the catalogue, and a footnote, in a column at
 // the left of the paper. Coming on screen it refreshes the usage in the background.

@@ -1,3 +1,5 @@
+// views/window: the window's frame (application, main window, title bar, detail column, menus).
+//
 // The main window: the title bar with the title item and the document toolbar, and the main
 // view (sidebar, detail column, overlays). It tells the model about itself through
 // WindowPort, attaching itself when it is shown, feeds its pointer events to the model
