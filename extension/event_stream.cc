@@ -1,5 +1,6 @@
 #include "event_stream.h"
 
+#include "bounded_json.h"
 #include "json_fields.h"
 #include "reply.h"
 #include "suggestion.h"
@@ -18,7 +19,7 @@ std::optional<nlohmann::json> EventStream::line(std::string_view line) {
     return std::nullopt;
   }
   if (!line.starts_with(kData)) return std::nullopt;
-  const auto data = nlohmann::json::parse(line.substr(kData.size()), nullptr, false);
+  const auto data = parseBounded(line.substr(kData.size()));
   if (!data.is_object()) return std::nullopt;
   if (event_ == "start") {
     eventId_ = wholeNumber(data, "event_id").value_or(0);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "bounded_json.h"
+#include "deadline.h"
 #include "event_stream.h"
 #include "json_fields.h"
 #include "line_reader.h"
@@ -13,8 +15,14 @@
 namespace tvn {
 namespace {
 
-constexpr unsigned kEditTimeout = 120;
-constexpr unsigned kOutcomeTimeout = 20;
+// Each call's whole time, from sending to the end of its answer. A call past it answers as
+// one that could not reach the service.
+constexpr std::chrono::seconds kEditDeadline{120};
+constexpr std::chrono::seconds kOutcomeDeadline{20};
+
+std::chrono::milliseconds callDeadline(std::chrono::milliseconds usual) {
+  return deadlineFromEnvironment("TVN_HOST_CALL_DEADLINE_MS", usual);
+}
 // The most of an error body that is read: one byte past 64 KB, so a longer one no longer
 // parses and its status decides the code.
 constexpr size_t kMaxErrorBody = 65537;
@@ -39,7 +47,7 @@ nlohmann::json errorReply(ServiceCall& call) {
     break;
   }
   std::optional<std::string> code, message;
-  const auto parsed = nlohmann::json::parse(body, nullptr, false);
+  const auto parsed = parseBounded(body);
   if (parsed.is_object()) {
     if (auto error = parsed.find("error"); error != parsed.end() && error->is_object()) {
       code = text(*error, "code");
@@ -99,7 +107,7 @@ nlohmann::json SafariWebExtensionHandler::edit(const nlohmann::json& message,
                             {"before", text(message, "before").value_or("")},
                             {"after", text(message, "after").value_or("")},
                             {"why", *action == "improve" ? 1 : 0}};
-  ServiceCall call(signIn, "api/v1/ai/edit", body, kEditTimeout);
+  ServiceCall call(signIn, "api/v1/ai/edit", body, callDeadline(kEditDeadline));
   call.header("Accept", "text/event-stream");
   if (auto locale = text(message, "locale"); locale && languageTag(*locale)) {
     call.header("Accept-Language", *locale);
@@ -116,7 +124,7 @@ nlohmann::json SafariWebExtensionHandler::outcome(const nlohmann::json& message,
   const auto verdict = text(message, "outcome");
   if (verdict != "accepted" && verdict != "rejected" && verdict != "retried") return refused;
   ServiceCall call(signIn, "api/v1/ai/events/" + std::to_string(*event), {{"outcome", *verdict}},
-                   kOutcomeTimeout);
+                   callDeadline(kOutcomeDeadline));
   if (!call.send()) return refused;
   // The answer's body is not looked at, but it is received: a service that stalls in it
   // has not answered. Past a megabyte the rest is left unread.

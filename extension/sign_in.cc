@@ -7,7 +7,9 @@
 #include <cctype>
 #include <nlohmann/json.hpp>
 
+#include "bounded_json.h"
 #include "private_file.h"
+#include "shared/loopback_host.h"
 
 namespace tvn {
 namespace {
@@ -77,15 +79,8 @@ std::optional<Address> parseAddress(std::string_view text) {
   return out;
 }
 
-bool isLoopback(const std::string& host) {
-  in_addr v4{};
-  if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
-  in6_addr v6{};
-  return inet_pton(AF_INET6, host.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
-}
-
 bool usable(const Address& address) {
-  return address.scheme == "https" || (address.scheme == "http" && isLoopback(address.host));
+  return address.scheme == "https" || (address.scheme == "http" && isLoopbackHost(address.host));
 }
 
 }  // namespace
@@ -99,7 +94,7 @@ std::optional<SignIn> SignIn::load(const HostInfo& info) {
 }
 
 std::optional<SignIn> SignIn::parse(std::string_view text) {
-  const auto object = nlohmann::json::parse(text, nullptr, false);
+  const auto object = parseBounded(text);
   if (!object.is_object() || object.empty()) return std::nullopt;
   auto server = object.find("server");
   auto token = object.find("token");

@@ -101,6 +101,14 @@ Reply ServiceState::aiEdit(Call& call) {
   }
   std::optional<AiFault> fault = std::exchange(aiFault_, std::nullopt);
   if (fault) reply.pieceDelayMs = fault->delayMs;
+  if (fault && fault->keepAlive) {
+    // A service that stays busy without ever answering: each comment keeps the connection
+    // alive, and none of them is an event.
+    reply.stream.resize(2);
+    reply.stream.push_back(": still working\n\n");
+    reply.repeatLast = true;
+    return reply;
+  }
   if (fault && fault->error.is_object()) {
     reply.stream.resize(2);  // the start and one piece, then the failure
     reply.stream.push_back(frame("error", fault->error));

@@ -44,12 +44,13 @@ struct Stream {
   std::vector<std::string> pieces;
   size_t next = 0;
   int delayMs = 0;
+  bool repeatLast = false;
   guint timer = 0;
   gulong finishedHandler = 0;
 
   static void start(SoupServerMessage* msg, std::vector<std::string> pieces, int firstDelayMs,
-                    int delayMs) {
-    auto* stream = new Stream{msg, std::move(pieces), 0, delayMs};
+                    int delayMs, bool repeatLast) {
+    auto* stream = new Stream{msg, std::move(pieces), 0, delayMs, repeatLast};
     g_object_ref(msg);
     stream->finishedHandler =
         g_signal_connect_swapped(msg, "finished", G_CALLBACK(finished), stream);
@@ -62,6 +63,7 @@ struct Stream {
     SoupMessageBody* body = soup_server_message_get_response_body(stream->msg);
     const std::string& piece = stream->pieces[stream->next++];
     soup_message_body_append(body, SOUP_MEMORY_COPY, piece.data(), piece.size());
+    if (stream->repeatLast && stream->next == stream->pieces.size()) --stream->next;
     const bool last = stream->next == stream->pieces.size();
     if (last) soup_message_body_complete(body);
     // The writer pauses the message by itself whenever it runs out of appended data.
@@ -362,7 +364,8 @@ void HttpServer::send(SoupServerMessage* msg, Reply reply) {
   soup_message_headers_set_encoding(headers, SOUP_ENCODING_CHUNKED);
   if (reply.stream.empty()) reply.stream.push_back(text);
   Stream::start(msg, std::move(reply.stream), reply.delayMs,
-                reply.pieceDelayMs >= 0 ? reply.pieceDelayMs : state_.chunkDelayMs());
+                reply.pieceDelayMs >= 0 ? reply.pieceDelayMs : state_.chunkDelayMs(),
+                reply.repeatLast);
 }
 
 }  // namespace tvn

@@ -19,6 +19,7 @@ struct Reply {
   std::vector<std::string> stream;  // pieces sent one after another, with a pause between
   int delayMs = 0;                  // how long to hold the answer back
   int pieceDelayMs = -1;            // the pause between pieces; -1: the configured one
+  bool repeatLast = false;          // the last piece is sent again and again, never ending
   std::vector<std::pair<std::string, std::string>> headers;  // extra response headers
 };
 

@@ -79,9 +79,10 @@ struct Account {
 
 // How the next AI edit misbehaves, for tests of the stream reader.
 struct AiFault {
-  nlohmann::json error;  // an object: the stream sends it as an "error" event
-  bool cut = false;      // the stream ends without "done"
-  int delayMs = -1;      // the pause between pieces, for a slow stream; -1: the usual one
+  nlohmann::json error;    // an object: the stream sends it as an "error" event
+  bool cut = false;        // the stream ends without "done"
+  int delayMs = -1;        // the pause between pieces, for a slow stream; -1: the usual one
+  bool keepAlive = false;  // after one piece, only comment lines, at that pause, for ever
 };
 
 bool validUid(std::string_view uid);

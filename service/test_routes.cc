@@ -115,6 +115,7 @@ Reply ServiceState::testAi(Call& call) {
   AiFault fault;
   if (call.body.contains("error")) fault.error = call.body["error"];
   fault.cut = boolMember(call.body, "cut").value_or(false);
+  fault.keepAlive = boolMember(call.body, "keep_alive").value_or(false);
   if (auto delay = intMember(call.body, "delay_ms"); delay && *delay >= 0) {
     fault.delayMs = static_cast<int>(std::min<int64_t>(*delay, 60000));
   }

@@ -2,6 +2,7 @@
 // public: no token goes with it. Its content is judged by the updater, not here.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -13,7 +14,11 @@ namespace tvn {
 // path, else "/updates/release.json".
 std::string releaseFeedPath();
 
-// GET of the feed: its body on a 200 answer, none on any failure (logged).
+// A feed is a few hundred bytes; one past this is not read further, let alone believed.
+constexpr size_t kMaxReleaseFeed = 64 * 1024;
+
+// GET of the feed, sent and read on a worker thread within 30 seconds: its body on a 200
+// answer of at most kMaxReleaseFeed bytes, none on any failure (logged).
 Task<std::optional<std::string>> fetchReleaseFeed(std::string server, std::string path);
 
 }  // namespace tvn

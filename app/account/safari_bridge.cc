@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -24,8 +25,32 @@ namespace {
 
 constexpr const char* kReleaseId = "com.tavrin.mac";
 
-bool isPrivateDir(const std::string& dir) {
-  return g_mkdir_with_parents(dir.c_str(), 0700) == 0 && ::chmod(dir.c_str(), 0700) == 0;
+// Opens the group folder, making it when it is missing, and closes it to everyone else.
+// A folder that is a symbolic link, or that another user owns, is refused: following it
+// would close someone else's folder and leave the token where they chose. -1 when refused.
+int openPrivateDir(const std::string& dir) {
+  const std::string parent = dir.substr(0, dir.rfind('/'));
+  if (g_mkdir_with_parents(parent.c_str(), 0700) != 0) {
+    diag("safari: cannot make the folder " + parent);
+    return -1;
+  }
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+    diag("safari: cannot make the group folder " + dir);
+    return -1;
+  }
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat info {};
+  if (fd < 0 || ::fstat(fd, &info) != 0 || info.st_uid != ::geteuid()) {
+    diag("safari: the group folder " + dir +
+         " is a link or not the user's own folder; the sign-in file is left alone");
+    if (fd >= 0) ::close(fd);
+    return -1;
+  }
+  if (::fchmod(fd, 0700) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 }  // namespace
@@ -61,13 +86,16 @@ std::optional<std::string> contents(const std::optional<AccountInfo>& account,
 namespace {
 
 void writeOrRemoveAt(const std::string& path, const std::optional<std::string>& text) {
-  if (!text) {
-    ::unlink(path.c_str());
-    return;
+  const int dir = openPrivateDir(path.substr(0, path.rfind('/')));
+  if (dir < 0) return;
+  // The checked folder itself, whatever its path comes to name meanwhile.
+  const std::string name = path.substr(path.rfind('/') + 1);
+  if (text) {
+    writeFileAtomically("/proc/self/fd/" + std::to_string(dir) + "/" + name, *text);
+  } else {
+    ::unlinkat(dir, name.c_str(), 0);
   }
-  auto dir = path.substr(0, path.rfind('/'));
-  if (!isPrivateDir(dir)) return;
-  writeFileAtomically(path, *text);
+  ::close(dir);
 }
 
 // One queued write or removal. The address and the path are settled when it is queued, on

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/diag.h"
+#include "shared/loopback_host.h"
 
 namespace tvn {
 namespace {
@@ -18,14 +19,6 @@ struct UriUnref {
   void operator()(GUri* uri) const { g_uri_unref(uri); }
 };
 using UriPtr = std::unique_ptr<GUri, UriUnref>;
-
-bool isLoopback(const char* host) {
-  if (!host) return false;
-  std::string_view name(host);
-  if (g_ascii_strcasecmp(host, "localhost") == 0 || name == "::1" || name == "[::1]") return true;
-  GObjectPtr<GInetAddress> address(g_inet_address_new_from_string(host));
-  return address && g_inet_address_get_is_loopback(address.get());
-}
 
 // What one send gives back: the whole body, or the error.
 struct Sent {
@@ -72,7 +65,8 @@ bool ServiceClient::mayCarryToken(const std::string& server) {
   if (!uri) return false;
   const char* scheme = g_uri_get_scheme(uri.get());
   if (g_ascii_strcasecmp(scheme, "https") == 0) return true;
-  return g_ascii_strcasecmp(scheme, "http") == 0 && isLoopback(g_uri_get_host(uri.get()));
+  const char* host = g_uri_get_host(uri.get());
+  return g_ascii_strcasecmp(scheme, "http") == 0 && host && isLoopbackHost(host);
 }
 
 std::optional<std::string> ServiceClient::target(const std::string& server,

@@ -3,10 +3,16 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/diag.h"
 
 #include "../common/temp_home_fixture.h"
 
@@ -74,6 +80,56 @@ TEST_F(SafariBridgeFile, IsWrittenForTheOwnerOnlyInAPrivateFolderAndRemoved) {
   EXPECT_FALSE(fs::exists(file));
   SafariBridge::writeOrRemove(std::nullopt);  // already gone: quietly nothing
   EXPECT_FALSE(fs::exists(file));
+}
+
+TEST_F(SafariBridgeFile, AGroupFolderThatIsALinkOrAnotherUsersIsLeftAlone) {
+  const fs::path group = fs::path(*SafariBridge::file()).parent_path();
+  const fs::path elsewhere = root() / "elsewhere";
+  struct Case {
+    const char* what;
+    std::function<void()> plant;  // puts the folder in the group folder's place
+    fs::path folder;              // the folder that must stay as it was
+  };
+  std::vector<Case> cases = {
+      {"a link to another folder", [&] { fs::create_directory_symlink(elsewhere, group); },
+       elsewhere},
+  };
+  // Only the superuser can give a folder away to test the owner.
+  if (::geteuid() == 0) {
+    cases.push_back({"another user's folder",
+                     [&] {
+                       fs::create_directory(group);
+                       ASSERT_EQ(::chown(group.c_str(), 4242, 4242), 0);
+                     },
+                     group});
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::create_directories(group.parent_path());
+    fs::create_directories(elsewhere);
+    c.plant();
+    fs::permissions(c.folder, fs::perms(0755));
+    {
+      std::ofstream old(c.folder / "safari.json");
+      old << "kept";
+    }
+    std::vector<std::string> lines;
+    auto previous = setDiagSink([&](std::string_view line) { lines.emplace_back(line); });
+    SafariBridge::writeOrRemove(std::string(R"({"token":"secret"})"));
+    SafariBridge::writeOrRemove(std::nullopt);
+    setDiagSink(previous);
+
+    EXPECT_EQ(modeOf(c.folder), 0755u);
+    std::ifstream in(c.folder / "safari.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "kept");
+    EXPECT_EQ(std::distance(fs::directory_iterator(c.folder), fs::directory_iterator()), 1);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("not the user's own folder"), std::string::npos) << lines[0];
+    fs::remove_all(elsewhere);
+    fs::remove_all(group);  // a link goes, never what it names
+  }
 }
 
 TEST(SafariBridgeBrowser, KnowsTheExtensionsPageOfTheCommonBrowsersOnly) {

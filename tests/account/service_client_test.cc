@@ -7,20 +7,15 @@
 #include <chrono>
 
 #include "../common/stand_in_service.h"
+#include "../common/token_addresses.h"
 #include "../common/wait.h"
 
 namespace tvn {
 namespace {
 
 TEST(ServiceClient, TheTokenOnlyTravelsOverHttpsOrToTheLoopback) {
-  for (const char* yes :
-       {"https://service.example", "https://service.example:8443/base/", "http://127.0.0.1:8080",
-        "http://127.8.9.1", "http://localhost:3000", "http://[::1]:8080"}) {
-    EXPECT_TRUE(ServiceClient::mayCarryToken(yes)) << yes;
-  }
-  for (const char* no : {"http://service.example", "http://10.0.0.2", "ftp://127.0.0.1",
-                         "file:///tmp", "not an address", ""}) {
-    EXPECT_FALSE(ServiceClient::mayCarryToken(no)) << no;
+  for (const auto& [server, mayCarry] : testing::tokenAddresses()) {
+    EXPECT_EQ(ServiceClient::mayCarryToken(server), mayCarry) << server;
   }
 }
 

@@ -8,9 +8,9 @@
 #include "../common/signing_key.h"
 #include "../common/stand_in_service.h"
 #include "../common/temp_home.h"
+#include "../common/wait.h"
 #include "account/release_fetch.h"
 #include "base/diag.h"
-#include "../common/wait.h"
 
 namespace tvn {
 namespace {
@@ -100,6 +100,43 @@ TEST_F(UpdaterTest, AForgedOlderOrMissingFeedOffersNothingAndLogsOneLine) {
     ASSERT_EQ(lines_.size(), 1u);
     EXPECT_NE(lines_[0].find(to_string(*c.verdict)), std::string::npos) << lines_[0];
   }
+}
+
+TEST_F(UpdaterTest, AFeedPastTheSizeLimitIsNotRead) {
+  // A signed feed for a newer release, padded with a member the check ignores.
+  auto padded = [&](size_t size) {
+    nlohmann::json feed = key_.feed("0.2", "https://tavrin.example/get");
+    feed["padding"] = "";
+    feed["padding"] = std::string(size - feed.dump().size(), ' ');
+    return feed.dump();
+  };
+  Updater updater(key(), "0.1", std::nullopt);
+  for (const bool declared : {true, false}) {
+    SCOPED_TRACE(declared ? "with its length" : "in chunks");
+    // The stand-in sends a held-back answer in chunks, without a length.
+    service_.control("POST", "fail",
+                     {{"path", "/updates/release.json"},
+                      {"status", 200},
+                      {"type", "application/json"},
+                      {"text", padded(kMaxReleaseFeed + 1)},
+                      {"stall_ms", declared ? 0 : 1}});
+    lines_.clear();
+    Outcome out = check(updater);
+    EXPECT_FALSE(out.offered);
+    EXPECT_TRUE(out.quiet);
+    EXPECT_EQ(out.verdict, std::nullopt);
+    ASSERT_FALSE(lines_.empty());
+    EXPECT_NE(lines_[0].find("larger than 64 KB"), std::string::npos) << lines_[0];
+  }
+  // A feed of exactly the limit is read and believed.
+  service_.control("POST", "fail",
+                   {{"path", "/updates/release.json"},
+                    {"status", 200},
+                    {"type", "application/json"},
+                    {"text", padded(kMaxReleaseFeed)}});
+  Outcome out = check(updater);
+  ASSERT_TRUE(out.offered);
+  EXPECT_EQ(out.offered->version, "0.2");
 }
 
 TEST_F(UpdaterTest, WithoutAKeyNothingIsOfferedOrFetched) {

@@ -248,6 +248,24 @@ TEST_F(EditTest, ASlowStreamIsReadToItsEnd) {
   EXPECT_EQ(slow, quick);
 }
 
+TEST_F(EditTest, AStreamThatNeverEndsStopsAtTheDeadline) {
+  // The service keeps the connection alive with a comment every 100 ms and never answers.
+  shortenDeadlines(1500);
+  service().control("POST", "ai", {{"keep_alive", true}, {"delay_ms", 100}});
+  EXPECT_EQ(edit(), failure("offline"));
+  // A service that does answer within the deadline is not cut short by it.
+  EXPECT_EQ(edit()["ok"], true);
+}
+
+TEST_F(EditTest, TheServiceOnThisMachineByName) {
+  share({{"server", "http://localhost:" + std::to_string(service().port())},
+         {"token", token()},
+         {"name", "Ann"}});
+  EXPECT_EQ(send({{"type", "state"}}), (json{{"signedIn", true}, {"name", "Ann"}}));
+  EXPECT_EQ(edit()["ok"], true);
+  EXPECT_EQ(lastEditRequest()["headers"]["authorization"], "Bearer " + token());
+}
+
 TEST_F(EditTest, AServiceOutOfReachIsOffline) {
   answerNextEdit({{"drop", true}});
   EXPECT_EQ(edit(), failure("offline"));

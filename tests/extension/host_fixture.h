@@ -80,11 +80,23 @@ class HostTest : public ::testing::Test {
   }
 
   HostRun sendBytes(const std::string& input, const std::vector<std::string>& args,
-                    const std::string& program = TVN_BIN_TAVRIN_EXTENSION_HOST) const {
-    return runHost(input, args, {{"XDG_DATA_HOME", (root_ / "data").string()}},
-                   std::chrono::seconds(150), program);
+                    const std::string& program = TVN_BIN_TAVRIN_EXTENSION_HOST,
+                    bool holdInputOpen = false) const {
+    HostEnv env = hostEnv_;
+    env.emplace_back("XDG_DATA_HOME", (root_ / "data").string());
+    return runHost(input, args, env, std::chrono::seconds(150), program, holdInputOpen);
   }
   HostRun sendRaw(const std::string& input) const { return sendBytes(input, firefoxCaller()); }
+  // As a browser that writes `input` and then leaves the pipe open.
+  HostRun sendHoldingInput(const std::string& input) const {
+    return sendBytes(input, firefoxCaller(), TVN_BIN_TAVRIN_EXTENSION_HOST, true);
+  }
+
+  // The host's deadlines, shortened so that a test sees them pass at once.
+  void shortenDeadlines(int milliseconds) {
+    hostEnv_ = {{"TVN_HOST_READ_DEADLINE_MS", std::to_string(milliseconds)},
+                {"TVN_HOST_CALL_DEADLINE_MS", std::to_string(milliseconds)}};
+  }
 
   // Sends one message as the allowed Firefox extension and returns the reply, after
   // checking that the host answered with exactly one frame and exited cleanly.
@@ -123,6 +135,7 @@ class HostTest : public ::testing::Test {
  private:
   InfoIds ids_;
   std::filesystem::path root_;
+  HostEnv hostEnv_;
   std::optional<StandInService> service_;
   std::string token_;
 };

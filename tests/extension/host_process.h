@@ -1,7 +1,8 @@
 // Runs tavrin-extension-host once, the way a browser does: the caller named in the
 // arguments, the message written to its standard input behind a 4-byte native-order
 // length, and its standard output read to the end. The run ends when the program exits;
-// one that is still running when the time is over is killed.
+// one that is still running when the time is over is killed. Standard input is closed once
+// the input is written, or, for a browser that keeps the pipe open, only when the run ends.
 #pragma once
 
 #include <poll.h>
@@ -62,7 +63,8 @@ using HostEnv = std::vector<std::pair<std::string, std::string>>;
 
 inline HostRun runHost(const std::string& input, const std::vector<std::string>& args,
                        const HostEnv& env, std::chrono::seconds limit = std::chrono::seconds(150),
-                       const std::string& program = TVN_BIN_TAVRIN_EXTENSION_HOST) {
+                       const std::string& program = TVN_BIN_TAVRIN_EXTENSION_HOST,
+                       bool holdInputOpen = false) {
   // The host may stop reading early (an unknown caller is refused unread).
   signal(SIGPIPE, SIG_IGN);
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
@@ -85,7 +87,7 @@ inline HostRun runHost(const std::string& input, const std::vector<std::string>&
     throw std::runtime_error("cannot start the extension host: " + message);
   }
 
-  std::thread writer([in, &input] {
+  std::thread writer([in, &input, holdInputOpen] {
     size_t put = 0;
     while (put < input.size()) {
       ssize_t n = write(in, input.data() + put, input.size() - put);
@@ -97,7 +99,7 @@ inline HostRun runHost(const std::string& input, const std::vector<std::string>&
         break;
       }
     }
-    close(in);
+    if (!holdInputOpen) close(in);
   });
 
   HostRun run;
@@ -133,6 +135,7 @@ inline HostRun runHost(const std::string& input, const std::vector<std::string>&
   waitpid(pid, &status, 0);
   g_spawn_close_pid(pid);
   writer.join();
+  if (holdInputOpen) close(in);
   run.status = killed ? -1 : status;
   return run;
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bounded_json.h"
 #include "host_fixture.h"
 #include "native_messaging.h"
 
@@ -22,6 +23,15 @@ std::string lengthOnly(uint32_t length) {
   std::string out(sizeof length, '\0');
   std::memcpy(out.data(), &length, sizeof length);
   return out;
+}
+
+// `depth` objects, each `opening` with the next as the value of its last key.
+std::string nested(const std::string& opening, int depth) {
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += opening;
+  text += "1";
+  text.append(static_cast<size_t>(depth), '}');
+  return text;
 }
 
 std::string upper(std::string text) {
@@ -54,7 +64,11 @@ TEST_F(MessagesTest, EveryMessageGetsItsReplyWithNoSignIn) {
        framed("{\"type\":\"st\xff"
               "ate\"}"),
        kInvalid},
-      {"deeply nested", framed(std::string(100000, '[') + std::string(100000, ']')), kInvalid},
+      {"deeply nested", framed(std::string(200000, '[') + std::string(200000, ']')), kInvalid},
+      {"deeply nested inside a message", framed(nested(R"({"type":"state","x":)", 200000)),
+       kInvalid},
+      {"nested past the limit", framed(nested(R"({"type":"state","x":)", kMaxJsonDepth + 1)),
+       kInvalid},
       {"nothing at all", "", kInvalid},
       {"a cut-off length", std::string("\x10\x00", 2), kInvalid},
       {"a cut-off body", lengthOnly(100) + R"({"type":"state"})", kInvalid},
@@ -74,6 +88,24 @@ TEST_F(MessagesTest, EveryMessageGetsItsReplyWithNoSignIn) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(replyOf(sendRaw(c.input)), c.reply);
+  }
+}
+
+TEST_F(MessagesTest, AMessageNestedAFewLevelsIsRead) {
+  share({{"server", "https://tavrin.example"}, {"token", "t"}, {"name", "Ann"}});
+  EXPECT_EQ(replyOf(sendRaw(framed(nested(R"({"type":"state","x":)", kMaxJsonDepth)))),
+            (json{{"signedIn", true}, {"name", "Ann"}}));
+}
+
+TEST_F(MessagesTest, AMessageThatStopsArrivingIsInvalid) {
+  // The browser keeps the pipe open; what it promised never comes.
+  shortenDeadlines(300);
+  for (const auto& [what, input] : std::vector<std::pair<const char*, std::string>>{
+           {"a body shorter than its length", lengthOnly(100) + R"({"type":"state"})"},
+           {"half a length", std::string("\x10\x00", 2)},
+           {"nothing", ""}}) {
+    SCOPED_TRACE(what);
+    EXPECT_EQ(replyOf(sendHoldingInput(input)), kInvalid);
   }
 }
 
@@ -116,7 +148,7 @@ TEST_F(MessagesTest, StateReadsEveryKindOfSharedFile) {
       {"server not a URL", file({{"server", "not a url"}, {"token", "t"}}), kSignedOut},
       {"plain http elsewhere", file({{"server", "http://tavrin.example"}, {"token", "t"}}),
        kSignedOut},
-      {"plain http by name", file({{"server", "http://localhost:9"}, {"token", "t"}}), kSignedOut},
+      {"plain http by name", file({{"server", "http://localhost:9"}, {"token", "t"}}), nameless},
       {"other scheme", file({{"server", "ftp://127.0.0.1/"}, {"token", "t"}}), kSignedOut},
       {"password in the address", file({{"server", "https://u:p@tavrin.example"}, {"token", "t"}}),
        kSignedOut},

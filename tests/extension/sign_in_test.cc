@@ -6,31 +6,26 @@
 
 #include <gtest/gtest.h>
 
+#include "../common/token_addresses.h"
+
 namespace tvn {
 namespace {
 
 TEST(SignInTest, TheTokenTravelsOnlyEncryptedOrToThisMachine) {
+  for (const auto& [server, usable] : testing::tokenAddresses()) {
+    EXPECT_EQ(SignIn::usableServer(server), usable) << server;
+  }
+  // The host also refuses what the application never writes: credentials in the address.
   const std::vector<std::pair<std::string, bool>> cases = {
-      {"https://tavrin.example", true},
       {"HTTPS://tavrin.example:8443/base/", true},
-      {"http://127.0.0.1:8080", true},
-      {"http://127.1.2.3", true},
-      {"http://[::1]:8080/", true},
-      {"http://tavrin.example", false},
-      {"http://localhost:8080", false},
-      {"http://10.0.0.1", false},
-      {"http://[::ffff:8.8.8.8]/", false},
       {"https://user:secret@tavrin.example", false},
       {"https://user@tavrin.example", false},
-      {"ftp://127.0.0.1", false},
-      {"file:///etc/passwd", false},
+      {"http://user@localhost", false},
       {"https://", false},
       {"tavrin.example", false},
-      {"", false},
   };
   for (const auto& [server, usable] : cases) {
-    SCOPED_TRACE(server);
-    EXPECT_EQ(SignIn::usableServer(server), usable);
+    EXPECT_EQ(SignIn::usableServer(server), usable) << server;
   }
 }
 

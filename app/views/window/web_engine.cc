@@ -16,6 +16,15 @@ namespace {
 // Unset until the first use, which loads the module unless a linked engine was given.
 std::optional<WebEngine*> engine;
 
+// The address sanitizer's runtime must see every allocation, and a library bound among its
+// own first would call the C library's allocator past it, so a sanitized build binds as
+// usual.
+#ifdef TVN_SANITIZE
+constexpr int kOwnSymbolsFirst = 0;
+#else
+constexpr int kOwnSymbolsFirst = RTLD_DEEPBIND;
+#endif
+
 // The module lies beside the program.
 WebEngine* load() {
   const auto program = AppInfo::programFile();
@@ -28,7 +37,7 @@ WebEngine* load() {
   // missing one fails here rather than in the middle of a call. The module's libraries look
   // for symbols among themselves first: most of what WebKit's libraries bind is their own,
   // and the program's scope holds some ninety libraries to search before them.
-  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | kOwnSymbolsFirst);
   if (!module) {
     const char* why = dlerror();
     diag("web engine: " + std::string(why ? why : path.string()));
@@ -61,7 +70,9 @@ void WebEngine::preload() {
   // spends while the main thread starts GTK. Its libraries run no code of their own as they
   // load, so the loader's lock is all the two threads share; should the load fail, the
   // module's own load meets the same failure and says so.
-  std::thread([] { dlopen(TVN_ENGINE_PRELOAD, RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND); }).detach();
+  std::thread([] {
+    dlopen(TVN_ENGINE_PRELOAD, RTLD_NOW | RTLD_LOCAL | kOwnSymbolsFirst);
+  }).detach();
 #endif
 }
 
