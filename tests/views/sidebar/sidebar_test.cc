@@ -285,7 +285,11 @@ TEST_F(SidebarTest, ARightClickOpensTheMenuOfTheRowUnderThePointer) {
     EXPECT_EQ(popped->get_parent(), row) << "the menu belongs to the row clicked";
     EXPECT_EQ(nav.route(), Route::log) << "a right click does not choose the row";
     popped->popdown();
-    ASSERT_TRUE(test::runUntil([&] { return !popped->get_visible(); }));
+    // The whole menu may lie over the next row: it is gone from the screen before the next
+    // click.
+    ASSERT_TRUE(test::runUntil([&] { return !popped->get_visible() && !popped->get_mapped(); }));
+    test::runUntil([] { return !g_main_context_pending(nullptr); }, 2000);
+    nextFrame();
   }
   listening.disconnect();
 }
