@@ -234,6 +234,15 @@ const std::vector<Scene>& scenes() {
          model.library.chosen = three;
          return showRoute(model, Route::drafts);
        }},
+      {"drafts-chosen-pinned",
+       [](AppModel& model, Gtk::Window&) {
+         // The pinned drafts chosen: the bulk bar offers to unpin them.
+         std::set<std::string> pinned;
+         for (const auto& d : model.library.pinned()) pinned.insert(d.uid);
+         model.library.draftsFilter = DraftsFilter::pinned;
+         model.library.chosen = pinned;
+         return !pinned.empty() && showRoute(model, Route::drafts);
+       }},
       {"drafts-empty",
        [](AppModel& model, Gtk::Window&) {
          model.library.draftsFilter = DraftsFilter::trash;
