@@ -52,7 +52,7 @@ std::vector<ActionItem> docMenuItems(AppModel& model, const DocRow& doc, bool si
     return items;
   }
   items.push_back(ActionItem::entry(t(doc.pinned ? "mac.menu.unpin" : "mac.menu.pin"),
-                                    "view-pin-symbolic",
+                                    doc.pinned ? "tvn-unpin-symbolic" : "view-pin-symbolic",
                                     run([](Library& l, const std::string& u) { l.togglePin(u); })));
   const auto pinned = library.pinned();
   if (sidebar && group.kind == SideGroup::Kind::pinned && pinned.size() > 1) {

@@ -351,6 +351,33 @@ TEST(ShippedCommandTable, LoadsInEveryLanguageAndCoversTheDispatch) {
   }
 }
 
+// The shortcut sheet shows every key the menus bind, and no key of the table takes one that
+// typing in the editor page needs: the window's keys come before the page's.
+TEST(ShippedCommandTable, TheSheetListsEveryBoundKeyAndNoneTakesATextEditingKey) {
+  auto table = CommandTable::load(TVN_RESOURCE_DIR, "en");
+  const auto& sheet = table.surfaces().keys;
+  const std::set<std::string> editing = {
+      "<Control>a", "<Control>b", "<Control>c", "<Control>i", "<Control>u", "<Control>v",
+      "<Control>x", "<Control>y", "<Control>z", "<Control><Shift>z", "<Control><Shift>v",
+      "<Control>s", "<Control>grave", "<Control>Return"};
+  size_t keyed = 0;
+  for (const auto& cmd : table.file().commands) {
+    auto accel = cmd.accelerator();
+    if (!accel) continue;
+    ++keyed;
+    EXPECT_FALSE(editing.contains(*accel)) << cmd.id << " takes " << *accel;
+    EXPECT_NE(std::find(sheet.begin(), sheet.end(), cmd.id), sheet.end())
+        << cmd.id << " (" << cmd.keysDisplay() << ") is missing from the sheet";
+  }
+  EXPECT_GT(keyed, 4u);
+  // Nor does the sheet show a key that nothing binds.
+  for (const auto& id : sheet) {
+    if (id != "-") {
+      EXPECT_TRUE(table.byId(id) && table.byId(id)->accelerator()) << id;
+    }
+  }
+}
+
 TEST(ShippedCommandTable, EveryTitleKeyIsTranslatedInEveryLanguage) {
   auto table = CommandTable::load(TVN_RESOURCE_DIR, "en");
   for (const char* locale : {"en", "zh", "ja", "es"}) {

@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <set>
 #include <string>
 
@@ -10,7 +11,10 @@
 #include "model/l10n.h"
 #include "signed_in.h"
 #include "store/outbox.h"
+#include "views/log/log_view.h"
+#include "views/log/note_field.h"
 #include "views/sidebar/account_menu.h"
+#include "views/sidebar/side_row_view.h"
 #include "views/window/main_window.h"
 #include "views/palette/palette_view.h"
 #include "views/statistics/record_view.h"
@@ -172,6 +176,40 @@ bool accountMenu(AppModel& model) {
   return AccountMenuView::show(model) != nullptr;
 }
 
+// The first widget of a type under a widget, depth first.
+template <typename T>
+T* findIn(Gtk::Widget& widget, const std::function<bool(T&)>& wanted = {}) {
+  if (auto* found = dynamic_cast<T*>(&widget); found && (!wanted || wanted(*found))) return found;
+  for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling())
+    if (T* found = findIn<T>(*child, wanted)) return found;
+  return nullptr;
+}
+
+// The context menu of the sidebar's first recent draft, opened where a right click on its
+// title would open it.
+bool sidebarMenu(Gtk::Window& window) {
+  auto* row = findIn<SideRowView>(window, [](SideRowView& r) {
+    return r.row().kind == SidebarRow::Kind::doc && r.get_mapped();
+  });
+  if (!row) {
+    diag("screenshots: the sidebar shows no draft; scene skipped");
+    return false;
+  }
+  return row->showMenuAt(40, row->get_height() / 2.0);
+}
+
+// The log filtered by a tag, with a note being written in the composer.
+bool logChip(AppModel& model, Gtk::Window& window) {
+  seedLogNotes(model);
+  showRoute(model, Route::log);
+  auto* log = findIn<LogView>(window);
+  if (!log) return false;
+  log->state().addTag("harbour");
+  log->refresh();
+  if (NoteField* field = log->composerField()) field->setText("Ask about the night shift rota");
+  return true;
+}
+
 }  // namespace
 
 const std::vector<Scene>& scenes() {
@@ -195,6 +233,15 @@ const std::vector<Scene>& scenes() {
          }
          model.library.chosen = three;
          return showRoute(model, Route::drafts);
+       }},
+      {"drafts-chosen-pinned",
+       [](AppModel& model, Gtk::Window&) {
+         // The pinned drafts chosen: the bulk bar offers to unpin them.
+         std::set<std::string> pinned;
+         for (const auto& d : model.library.pinned()) pinned.insert(d.uid);
+         model.library.draftsFilter = DraftsFilter::pinned;
+         model.library.chosen = pinned;
+         return !pinned.empty() && showRoute(model, Route::drafts);
        }},
       {"drafts-empty",
        [](AppModel& model, Gtk::Window&) {
@@ -248,6 +295,13 @@ const std::vector<Scene>& scenes() {
        }},
       {"palette-query",
        [](AppModel& model, Gtk::Window& window) { return paletteWith(model, window, "review"); }},
+      {"palette-editor",
+       [](AppModel& model, Gtk::Window& window) {
+         showRoute(model, Route::doc);
+         return paletteWith(model, window, "");
+       }},
+      {"sidebar-menu", [](AppModel&, Gtk::Window& window) { return sidebarMenu(window); }},
+      {"log-chip", [](AppModel& model, Gtk::Window& window) { return logChip(model, window); }},
       {"account-menu", [](AppModel& model, Gtk::Window&) { return accountMenu(model); }},
       settingsPane("general"),
       settingsPane("account"),

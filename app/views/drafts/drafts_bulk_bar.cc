@@ -25,7 +25,7 @@ Look lookOf(BulkAction action) {
     case BulkAction::pin:
       return {"view-pin-symbolic", "library.action.pin", false};
     case BulkAction::unpin:
-      return {"view-pin-symbolic", "library.action.unpin", false};
+      return {"tvn-unpin-symbolic", "library.action.unpin", false};
     case BulkAction::archive:
       return {"package-x-generic-symbolic", "library.action.archive", false};
     case BulkAction::unarchive:

@@ -1,16 +1,20 @@
 #include "views/drafts/drafts_row.h"
 
+#include <cmath>
+
 #include <gdkmm/device.h>
 #include <gdkmm/display.h>
 #include <gdkmm/seat.h>
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/gestureclick.h>
+#include <gtkmm/settings.h>
 #include <gtkmm/tooltip.h>
 
 #include "model/app_model.h"
 #include "model/drafts_list.h"
 #include "model/l10n.h"
 #include "views/shared/accessible.h"
+#include "views/sidebar/row_drag.h"
 
 namespace tvn {
 namespace {
@@ -118,16 +122,29 @@ DraftsRow::DraftsRow(AppModel& model, const Page& page)
   auto primary = Gtk::GestureClick::create();
   primary->set_button(GDK_BUTTON_PRIMARY);
   primary->signal_pressed().connect([this, gesture = primary.get()](int, double x, double y) {
+    pressedAt_ = {x, y};
     auto* at = card_.pick(x, y);
     const bool onAction = at && (at == &actions_ || at->is_ancestor(actions_));
     // Claimed at once otherwise, so the list's own row handling does not take it away.
     gesture->set_state(onAction ? Gtk::EventSequenceState::DENIED
                                 : Gtk::EventSequenceState::CLAIMED);
   });
-  primary->signal_released().connect([this, gesture = primary.get()](int, double, double) {
+  primary->signal_released().connect([this, gesture = primary.get()](int, double x, double y) {
+    // A press that travelled as far as a drag starts is a drag, never a click: letting go
+    // of a dragged row does not open its draft.
+    int threshold = 8;
+    if (auto settings = Gtk::Settings::get_default())
+      threshold = settings->property_gtk_dnd_drag_threshold().get_value();
+    if (std::hypot(x - pressedAt_.first, y - pressedAt_.second) >= threshold) return;
     page_.click(doc_.uid, gesture->get_current_event_state());
   });
   card_.add_controller(primary);
+  // A drag from the card carries the draft, as a sidebar row's does. The drag shares the
+  // card's presses, which the click above claims at once.
+  auto drag = RowDrag::attach(card_, model_, [this]() -> std::optional<RowDragKind> {
+    return page_.dragItem ? page_.dragItem(doc_.uid) : std::nullopt;
+  });
+  primary->group(drag);
   auto secondary = Gtk::GestureClick::create();
   secondary->set_button(GDK_BUTTON_SECONDARY);
   secondary->signal_pressed().connect(

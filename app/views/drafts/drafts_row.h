@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <gdkmm/enums.h>
@@ -14,6 +15,7 @@
 #include <gtkmm/label.h>
 
 #include "store/rows.h"
+#include "views/sidebar/row_drag.h"
 
 namespace tvn {
 
@@ -30,6 +32,8 @@ class DraftsRow : public Gtk::Box {
     std::function<void(const std::string& uid, Gtk::Widget& at, double x, double y)> menu;
     // Delete forever from the row: choose this draft alone and ask.
     std::function<void(const std::string& uid)> deleteForever;
+    // What a drag from the row carries: the draft, and the chosen drafts with it.
+    std::function<std::optional<RowDragKind>(const std::string& uid)> dragItem;
   };
   // How the page stands towards this row.
   struct State {
@@ -80,6 +84,7 @@ class DraftsRow : public Gtk::Box {
   std::unique_ptr<Shelved> shelved_;
   Gtk::Button pin_;
   Gtk::Button more_;
+  std::pair<double, double> pressedAt_;
 };
 
 }  // namespace tvn

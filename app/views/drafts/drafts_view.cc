@@ -8,10 +8,10 @@
 #include <giomm/simpleaction.h>
 #include <glibmm/main.h>
 #include <gtkmm/eventcontrollerfocus.h>
-#include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/image.h>
 #include <gtkmm/noselection.h>
 #include <gtkmm/root.h>
+#include <gtkmm/shortcutcontroller.h>
 #include <gtkmm/signallistitemfactory.h>
 #include <gtkmm/window.h>
 
@@ -124,6 +124,15 @@ DraftsView::DraftsView(AppModel& model)
             model_.library.chosen = std::set<std::string>{uid};
             confirmDelete();
           },
+      .dragItem = [this](const std::string& uid) -> std::optional<RowDragKind> {
+        const auto position = positionOf(uid);
+        if (!position) return std::nullopt;
+        RowDragKind item;
+        item.doc = *rows_[*position];
+        // The chosen drafts go with a chosen row, in the list's order.
+        if (model_.library.chosen().contains(uid)) item.others = DraftsList::uids(chosenRows());
+        return item;
+      },
   };
 
   actions_ = Gio::SimpleActionGroup::create();
@@ -174,11 +183,28 @@ DraftsView::DraftsView(AppModel& model)
       [this] { bulkRevealer_.set_can_target(bulkRevealer_.get_reveal_child()); });
   add_overlay(bulkRevealer_);
 
-  auto keys = Gtk::EventControllerKey::create();
-  keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-  keys->signal_key_pressed().connect(
-      [this](guint key, guint, Gdk::ModifierType state) { return onKey(key, state); }, false);
-  add_controller(keys);
+  // The page's keys reach it from anywhere in the window while it is shown: a click on the
+  // sidebar's Drafts row, or a menu, leaves the keyboard where it was, and the sidebar's
+  // list would take Control-A for itself. They are the window's first, before the widget
+  // with the focus; a text field elsewhere keeps its own.
+  auto anywhere = Gtk::ShortcutController::create();
+  anywhere->set_scope(Gtk::ShortcutScope::MANAGED);
+  anywhere->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  const std::pair<guint, Gdk::ModifierType> pageKeys[] = {
+      {GDK_KEY_f, Gdk::ModifierType::CONTROL_MASK},
+      {GDK_KEY_a, Gdk::ModifierType::CONTROL_MASK},
+      {GDK_KEY_BackSpace, Gdk::ModifierType::CONTROL_MASK},
+      {GDK_KEY_Delete, Gdk::ModifierType{}},
+      {GDK_KEY_KP_Delete, Gdk::ModifierType{}},
+      {GDK_KEY_Escape, Gdk::ModifierType{}}};
+  for (const auto& [key, held] : pageKeys)
+    anywhere->add_shortcut(Gtk::Shortcut::create(
+        Gtk::KeyvalTrigger::create(key, held),
+        Gtk::CallbackAction::create(
+            [this, key, held](Gtk::Widget&, const Glib::VariantBase&) {
+              return !typingElsewhere() && onKey(key, held);
+            })));
+  add_controller(anywhere);
 
   // The page takes the keyboard when it comes, unless it is somewhere outside the detail
   // column (the sidebar keeps it).
@@ -649,6 +675,16 @@ void DraftsView::setSort(LibrarySort sort) {
   if (sort == page_.sort) return;
   page_.sort = sort;
   relist();
+}
+
+bool DraftsView::typingElsewhere() {
+  // The palette and the shortcut sheet over the page take the keys they need themselves.
+  if (model_.navigation.showPalette() || model_.navigation.showShortcuts()) return true;
+  auto* root = get_root();
+  auto* focus = root ? root->get_focus() : nullptr;
+  if (!focus || focus == this || focus->is_ancestor(*this)) return false;
+  GtkWidget* widget = focus->gobj();
+  return GTK_IS_EDITABLE(widget) || GTK_IS_TEXT_VIEW(widget);
 }
 
 bool DraftsView::onKey(guint key, Gdk::ModifierType state) {

@@ -94,6 +94,9 @@ class DraftsView : public Gtk::Overlay {
   void buildList();
   void buildEmpty();
   void connectModel();
+  // The keyboard is in a text field outside the page, or the palette or the shortcut sheet
+  // covers it: they keep the page's keys.
+  bool typingElsewhere();
   bool onKey(guint key, Gdk::ModifierType state);
 
   // Lists the drafts again and shows everything that depends on them.

@@ -219,6 +219,10 @@ void LogView::build() {
   });
   replyLine_.append(replyClear_);
   composerBox_.append(replyLine_);
+  sendHint_.set_text(t("log.send_hint"));
+  sendHint_.set_xalign(0);
+  sendHint_.add_css_class("tvn-send-hint");
+  composerBox_.append(sendHint_);
   composerRow_.setContent(composerBox_);
   composerRow_.setTrailing(send_);
   composerRow_.set_margin_bottom(kComposerBelow);
@@ -544,6 +548,7 @@ void LogView::updateComposer() {
   composerMargin_.set(model_.log.shortTime(NotesLog::nowMilliseconds()), state_.decision, false,
                       false);
   send_.set_visible(!NotesLog::trimmedText(state_.text).empty());
+  sendHint_.set_visible(send_.get_visible());
   updateWriting();
 }
 

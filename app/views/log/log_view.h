@@ -75,6 +75,7 @@ class LogView : public Gtk::Overlay {
   Margin& composerMargin() { return composerMargin_; }
   Gtk::Label& replyName() { return replyName_; }
   bool sendShown() const { return send_.get_visible(); }
+  Gtk::Label& sendHint() { return sendHint_; }
   Gtk::Label& emptyText() { return empty_; }
   Gtk::Widget& emptyRow() { return emptyRow_; }
   Gtk::Widget& chooseBar() { return chooseBar_; }
@@ -181,6 +182,7 @@ class LogView : public Gtk::Overlay {
   Gtk::Label replyName_;
   Gtk::Button replyClear_;
   SendButton send_;
+  Gtk::Label sendHint_;  // the key that adds the note, while the send button shows
   LogRow emptyRow_;
   Gtk::Label empty_;
 

@@ -40,7 +40,7 @@ paned.tvn-split > separator { background: $rule; min-width: 1px; }
 .tvn-secondary { color: $ink2; }
 .tvn-tertiary { color: $ink3; }
 .tvn-pencil-button { padding-left: 5px; padding-right: 5px; }
-.tvn-floating { background-color: $paper2/0.94; box-shadow: 0 8px 28px $shadow, 0 0 0 1px $ruleStrong; }
+.tvn-floating { background-color: $paper2; box-shadow: 0 8px 28px $shadow, 0 0 0 1px $ruleStrong; }
 )css");
 
 // The notice, the archived bar, the display options and page titles.
@@ -225,14 +225,17 @@ constexpr std::string_view kUsageCss = lines(R"css(
 )css");
 
 // The notes log: its head, chips, bars, composer and note rows.
+// Filled buttons set the whole background: the theme draws its buttons with a background
+// image, which would lie over a colour set alone.
 constexpr std::string_view kLogCss = lines(R"css(
 .tvn-log listview.tvn-log-list { background: none; }
 .tvn-log listview.tvn-log-list > row { padding: 0; background: none; }
 .tvn-log-title { font-size: 26px; font-weight: 600; letter-spacing: -0.2px; }
 entry.tvn-log-search { font-size: 18px; background: none; box-shadow: none; padding: 0; min-height: 0; }
 button.tvn-log-tool { color: $ink2; padding: 0; min-width: 28px; }
-button.tvn-chip { font-size: 13px; padding: 3px 11px; min-height: 0; border-radius: 999px; background-color: $paper3; color: $ink2; }
-button.tvn-chip.tvn-chip-on { background-color: $ink; color: $paper; }
+button.tvn-chip { font-size: 13px; padding: 3px 11px; min-height: 0; border-radius: 999px; background: $paper3; border: none; box-shadow: none; color: $ink2; }
+button.tvn-chip:hover { background: $paper4; }
+button.tvn-chip.tvn-chip-on { background: $ink; color: $paper; }
 .tvn-chip-count { font-feature-settings: "tnum"; }
 .tvn-log-count { font-size: 13px; color: $ink3; }
 button.tvn-log-gather { font-size: 13px; color: $ink2; padding: 0 4px; min-height: 0; }
@@ -240,9 +243,11 @@ button.tvn-log-gather { font-size: 13px; color: $ink2; padding: 0 4px; min-heigh
 .tvn-pick-bar button { color: $paper; font-weight: 500; padding: 0; min-height: 0; }
 .tvn-reply-line { font-size: 13px; }
 button.tvn-reply-clear { color: $ink3; padding: 0; min-height: 18px; min-width: 18px; }
-button.tvn-send { background-color: $ink; color: $paper; border-radius: 999px; padding: 0; min-width: 30px; min-height: 30px; }
+button.tvn-send { background: $ink; color: $paper; border: none; box-shadow: 0 1px 3px $shadow; border-radius: 999px; padding: 0; min-width: 30px; min-height: 30px; }
+button.tvn-send:hover { background: $ink2; }
+.tvn-send-hint { font-size: 12px; color: $ink3; }
 .tvn-choose-bar { padding: 6px 8px 6px 18px; border-radius: 999px; }
-.tvn-choose-bar button.suggested-action { background-color: $ink; color: $paper; }
+.tvn-choose-bar button.suggested-action { background: $ink; color: $paper; }
 .tvn-log-margin { font-size: 12.5px; color: $ink3; }
 @define-color tvn_log_decision $ink;
 .tvn-log-day { font-size: 12.5px; font-weight: 500; color: $ink2; }
@@ -346,7 +351,8 @@ std::string Stylesheet::css(bool dark) {
            "px; font-size: " + pxEnd(m.font) + scope +
            ".tvn-side-meta { font-size: " + pxEnd(m.font - 2) + scope +
            ".tvn-side-icon { min-width: " + pxEnd(m.icon) + scope +
-           ".tvn-side-drop.tvn-indent { padding-left: " + pxEnd(m.icon + 8);
+           ".tvn-side-list .tvn-side-row.tvn-side-drop.tvn-indent { padding-left: " +
+           pxEnd(8 + m.icon + 8);
   });
   s += kSettingsCss;
   s += kDraftsCss;

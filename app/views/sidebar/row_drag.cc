@@ -187,8 +187,9 @@ void clearMarkers(AppModel& model) {
 
 }  // namespace
 
-void attach(Gtk::Widget& widget, AppModel& model,
-            std::function<std::optional<RowDragKind>(double x, double y)> item) {
+Glib::RefPtr<Gtk::DragSource> attach(
+    Gtk::Widget& widget, AppModel& model,
+    std::function<std::optional<RowDragKind>(double x, double y)> item) {
   auto source = Gtk::DragSource::create();
   source->set_actions(Gdk::DragAction::COPY | Gdk::DragAction::MOVE);
   auto state = std::make_shared<DragState>();
@@ -246,11 +247,12 @@ void attach(Gtk::Widget& widget, AppModel& model,
         }
       });
   widget.add_controller(source);
+  return source;
 }
 
-void attach(Gtk::Widget& widget, AppModel& model,
-            std::function<std::optional<RowDragKind>()> item) {
-  attach(widget, model, [item = std::move(item)](double, double) { return item(); });
+Glib::RefPtr<Gtk::DragSource> attach(Gtk::Widget& widget, AppModel& model,
+                                     std::function<std::optional<RowDragKind>()> item) {
+  return attach(widget, model, [item = std::move(item)](double, double) { return item(); });
 }
 
 }  // namespace RowDrag
@@ -348,7 +350,11 @@ void attach(Gtk::Widget& widget, Handlers given) {
     if (auto h = weak.lock()) h->onLeave();
   });
   target->signal_drop().connect(
-      [weak](const Glib::RefPtr<Gdk::Drop>& drop, double x, double y) {
+      [weak, raw = target.get()](const Glib::RefPtr<Gdk::Drop>& drop, double x, double y) {
+        // A drop ends the drag over the widget, which GTK does not tell the widget's look:
+        // its drop outline would stay until the next drag passed.
+        if (auto* hovered = raw->get_widget())
+          hovered->unset_state_flags(Gtk::StateFlags::DROP_ACTIVE);
         auto h = weak.lock();
         if (!h) return false;
         auto type = offered(drop->gobj(), h->accepts(x, y));

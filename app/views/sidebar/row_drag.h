@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include <gtkmm/dragsource.h>
 #include <gtkmm/widget.h>
 
 #include "model/state_types.h"
@@ -47,10 +48,13 @@ std::string label(const std::string& title, size_t more);
 // widget (a list finds the row there); nothing starts a drag. No drag starts with a modifier
 // key held (those presses choose and open menus) or while the palette or the shortcut sheet
 // covers the window.
-void attach(Gtk::Widget& widget, AppModel& model,
-            std::function<std::optional<RowDragKind>(double x, double y)> item);
+// Gives the drag source, for a row whose own click gesture shares its presses with it.
+Glib::RefPtr<Gtk::DragSource> attach(
+    Gtk::Widget& widget, AppModel& model,
+    std::function<std::optional<RowDragKind>(double x, double y)> item);
 // The same for a widget that is one row, whichever point of it is pressed.
-void attach(Gtk::Widget& widget, AppModel& model, std::function<std::optional<RowDragKind>()> item);
+Glib::RefPtr<Gtk::DragSource> attach(Gtk::Widget& widget, AppModel& model,
+                                     std::function<std::optional<RowDragKind>()> item);
 
 }  // namespace RowDrag
 

@@ -116,6 +116,11 @@ class SideRowView::Layout : public Gtk::LayoutManager {
   }
 
   void allocate_vfunc(const Gtk::Widget&, int width, int height, int) override {
+    // A menu opened on the row is a surface of its own: it takes no part of the row and
+    // places itself against it.
+    for (Gtk::Widget* child = row_.get_first_child(); child; child = child->get_next_sibling())
+      if (GTK_IS_POPOVER(child->gobj()) && child->get_visible())
+        gtk_popover_present(GTK_POPOVER(child->gobj()));
     Parts parts = collect(true);
     if (parts.count == 0) return;
     int extra = width - row_.spacing_ * (static_cast<int>(parts.count) - 1);
@@ -187,7 +192,7 @@ class SideRowView::Layout : public Gtk::LayoutManager {
         afterTitle = true;
         continue;
       }
-      if (!afterTitle || trailing(child)) continue;
+      if (!afterTitle || trailing(child) || GTK_IS_NATIVE(child->gobj())) continue;
       if (child->get_visible()) parts.titleFills = false;
     }
     bool space = false;
@@ -197,6 +202,7 @@ class SideRowView::Layout : public Gtk::LayoutManager {
       parts.at[parts.count++] = Part{nullptr, 0, 0, true};
     };
     for (Gtk::Widget* child = row_.get_first_child(); child; child = child->get_next_sibling()) {
+      if (GTK_IS_NATIVE(child->gobj())) continue;
       if (!space && trailing(child)) addSpace();
       if (!child->get_visible() || parts.count >= kMaxParts) continue;
       Part part{child};
@@ -458,7 +464,7 @@ void SideRowView::showButtons() {
   if (pin_) pin_->set_visible(pin);
   if (pin) {
     const std::string pinText = t(row_.pinned ? "mac.menu.unpin" : "mac.menu.pin");
-    pin_->set_icon_name(row_.pinned ? "view-unpin-symbolic" : "view-pin-symbolic");
+    pin_->set_icon_name(row_.pinned ? "tvn-unpin-symbolic" : "view-pin-symbolic");
     pin_->set_tooltip_text(pinText);
     accessible::label(*pin_, pinText);
   }

@@ -131,8 +131,8 @@ TEST_F(DraftsViewTest, APlainClickOnATrashedDraftDoesNothing) {
 TEST_F(DraftsViewTest, KeysChooseAllTrashEscapeAndSearch) {
   test::FakeKeyboard keyboard;
   if (!keyboard.usable()) GTEST_SKIP() << "no X test extension";
-  keyboard.focus(window);
-  view->list().grab_focus();
+  // The keyboard stays where the window put it: the page's keys need no row clicked first.
+  ASSERT_TRUE(keyboard.focus(window));
   keyboard.tap("a", true);
   ASSERT_TRUE(test::runUntil([&] { return chosen() == "fedcba"; }));
   keyboard.tap("Escape");
@@ -161,8 +161,8 @@ TEST_F(DraftsViewTest, KeysChooseAllTrashEscapeAndSearch) {
   EXPECT_TRUE(view->searchField().has_focus());
   keyboard.tap("Escape");
   ASSERT_TRUE(test::runUntil([&] { return !view->searchField().has_focus(); }));
-  // Arrows move along the rows and Return opens the focused one.
-  view->list().grab_focus();
+  // Escape left the field for the list, where arrows move along the rows and Return opens
+  // the focused one.
   keyboard.tap("Down");
   keyboard.tap("Return");
   ASSERT_TRUE(test::runUntil([&] { return shelf.model->navigation.currentUid() == uid('e'); }));

@@ -12,6 +12,8 @@
 
 #include "../../gui/fake_keyboard.h"
 #include "sidebar_fixture.h"
+#include "views/drafts/drafts_row.h"
+#include "views/drafts/drafts_view.h"
 #include "views/sidebar/row_drag.h"
 
 namespace tvn {
@@ -166,11 +168,15 @@ class SidebarDragTest : public test::SidebarFixture {
     return ::testing::AssertionSuccess();
   }
 
-  // Waits until the drag is over and the model's drag markers are cleared.
+  // Waits until the drag is over: the model's drag markers are cleared and the sidebar no
+  // longer shows the outline of a drag over it.
   bool dragOver() {
     auto& library = lib_.model->library;
-    return test::runUntil(
-        [&] { return !library.dragging() && !library.dropInto() && !library.dropLanding(); });
+    return test::runUntil([&] {
+      return !library.dragging() && !library.dropInto() && !library.dropLanding() &&
+             (view_->list().get_state_flags() & Gtk::StateFlags::DROP_ACTIVE) !=
+                 Gtk::StateFlags::DROP_ACTIVE;
+    });
   }
 
   test::FakeKeyboard keyboard_;
@@ -323,41 +329,68 @@ TEST_F(SidebarDragTest, ADraggedDraftGivesAMarkdownFileOfItsText) {
   EXPECT_EQ(lib_.state(), "a: b: c:x") << "a drop outside leaves the library alone";
 }
 
-// The drafts page hands a row drag the chosen drafts when the pressed row is among them;
-// all of them go where it is dropped, the pressed one first.
-TEST_F(SidebarDragTest, ADragOfChosenDraftsCarriesThemAll) {
+// Rows of the drafts page drag as the sidebar's do: onto a folder, among the pinned drafts,
+// and, when chosen, all the chosen drafts at once, out to the file manager or onto a folder,
+// the pressed row first. Letting go of a dragged row never opens its draft.
+TEST_F(SidebarDragTest, DraftsPageRowsDragLikeTheSidebarsAndNeverOpenOnRelease) {
   auto& library = lib_.model->library;
   lib_.add('d', 400);
   library.reloadList();
-  auto* chosen = Gtk::make_managed<Gtk::Label>("chosen");
-  chosen->set_size_request(80, 40);
-  dynamic_cast<Gtk::Box*>(window_->get_child())->append(*chosen);
-  RowDrag::attach(*chosen, *lib_.model, [&]() -> std::optional<RowDragKind> {
-    RowDragKind item;
-    item.doc = *library.docRow(uid('b'));
-    item.group = SideGroup{};
-    item.others = {uid('a'), uid('b'), uid('d')};
-    return item;
-  });
-  ASSERT_TRUE(test::runUntil([&] { return chosen->get_mapped() && chosen->get_width() > 0; }));
+  library.setPinned(uid('b'), true);
+  // The drafts page beside the sidebar, where the desk was.
+  auto* box = dynamic_cast<Gtk::Box*>(window_->get_child());
+  auto* page = Gtk::make_managed<DraftsView>(*lib_.model);
+  page->set_size_request(1000, -1);
+  box->insert_child_after(*page, *view_);
+  ASSERT_TRUE(test::runUntil([&] { return page->rowOf(uid('a')) && page->get_width() >= 1000; }));
+  const std::string opened = lib_.model->navigation.currentUid();
+  auto card = [&](char c) -> Gtk::Widget& {
+    EXPECT_TRUE(test::runUntil([&] {
+      auto* row = page->rowOf(uid(c));
+      return row && row->card().get_mapped() && row->card().get_height() > 0;
+    }));
+    return page->rowOf(uid(c))->card();
+  };
 
-  ASSERT_TRUE(drag(*chosen, *desk_, 0.5, [&] { return overDesk_; }));
+  // One row onto a folder, then one below the last pinned draft.
+  ASSERT_TRUE(drag(card('a'), "folder:" + uid('x'), 0.5,
+                   [&] { return library.dropInto() == uid('x'); }));
+  EXPECT_TRUE(test::runUntil([&] { return lib_.state() == "a:x b:p c:x d:"; })) << lib_.state();
+  EXPECT_TRUE(dragOver());
+  ASSERT_TRUE(drag(card('d'), "doc:pinned:" + uid('b'), 0.8, [&] {
+    const auto& landing = library.dropLanding();
+    return landing && landing->uid == uid('b') && landing->below;
+  }));
+  EXPECT_TRUE(test::runUntil([&] { return testing::Library::letters(library.pinned()) == "bd"; }))
+      << testing::Library::letters(library.pinned());
+  EXPECT_TRUE(dragOver());
+
+  // Chosen with Control-clicks, as a user chooses; the pressed row leads the rest.
+  for (char c : {'c', 'a'}) {
+    keyboard_.click(card(c), "Control_L");
+    ASSERT_TRUE(test::runUntil([&] { return library.chosen().contains(uid(c)); })) << c;
+  }
+  ASSERT_TRUE(drag(card('a'), *desk_, 0.5, [&] { return overDesk_; }));
   ASSERT_TRUE(test::runUntil([&] { return !deskFiles_.empty(); }));
   std::vector<std::string> names, texts;
   for (const auto& file : deskFiles_) {
     names.push_back(std::filesystem::path(file).filename());
     texts.push_back(contents(file));
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"Draft b.md", "Draft a.md", "Draft d.md"}));
-  EXPECT_EQ(texts, (std::vector<std::string>{markdown("Draft b"), markdown("Draft a"),
-                                             markdown("Draft d")}));
+  EXPECT_EQ(names, (std::vector<std::string>{"Draft a.md", "Draft c.md"}));
+  EXPECT_EQ(texts, (std::vector<std::string>{markdown("Draft a"), markdown("Draft c")}));
   EXPECT_TRUE(dragOver());
 
-  SideRowView* folder = waitShown("folder:" + uid('x'));
-  ASSERT_TRUE(folder);
-  ASSERT_TRUE(drag(*chosen, *folder, 0.5, [&] { return library.dropInto() == uid('x'); }));
-  EXPECT_TRUE(test::runUntil([&] { return lib_.state() == "a:x b:x c:x d:x"; })) << lib_.state();
+  lib_.folder('y', "Home", 2);
+  library.reloadList();
+  ASSERT_TRUE(drag(card('c'), "folder:" + uid('y'), 0.5,
+                   [&] { return library.dropInto() == uid('y'); }));
+  EXPECT_TRUE(test::runUntil([&] { return lib_.state() == "a:y b:p c:y d:p"; })) << lib_.state();
   EXPECT_TRUE(dragOver());
+
+  // None of the drags opened a draft.
+  test::runUntil([] { return !g_main_context_pending(nullptr); }, 500);
+  EXPECT_EQ(lib_.model->navigation.currentUid(), opened);
 }
 
 }  // namespace

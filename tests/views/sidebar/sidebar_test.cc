@@ -9,6 +9,7 @@
 #include "../../gui/fake_keyboard.h"
 #include "sidebar_fixture.h"
 #include "views/shared/menu_items.h"
+#include "views/shared/stylesheet.h"
 
 namespace tvn {
 namespace {
@@ -265,19 +266,56 @@ TEST_F(SidebarTest, ARightClickOpensTheMenuOfTheRowUnderThePointer) {
     popped = nullptr;
     SideRowView* row = waitShown(c.row);
     ASSERT_TRUE(row);
+    const int rowHeight = row->get_height(), sidebarWidth = view_->get_width();
     keyboard.moveTo(*row, 0.3, 0.5);
     keyboard.press(true, 3);
     keyboard.press(false, 3);
     ASSERT_TRUE(test::runUntil([&] { return popped && popped->get_visible(); })) << "a menu shows";
     auto* menu = dynamic_cast<Gtk::PopoverMenu*>(popped);
     ASSERT_TRUE(menu);
+    // The menu opens whole, on a surface of its own: all its entries show without scrolling,
+    // and the row and the sidebar keep their sizes.
+    nextFrame();
+    int least = 0, natural = 0, b1 = -1, b2 = -1;
+    popped->measure(Gtk::Orientation::VERTICAL, -1, least, natural, b1, b2);
+    EXPECT_GE(popped->get_height(), natural) << "the menu is cut to a strip";
+    EXPECT_EQ(row->get_height(), rowHeight);
+    EXPECT_EQ(view_->get_width(), sidebarWidth);
     EXPECT_EQ(firstLabel(*menu), c.first);
     EXPECT_EQ(popped->get_parent(), row) << "the menu belongs to the row clicked";
     EXPECT_EQ(nav.route(), Route::log) << "a right click does not choose the row";
     popped->popdown();
-    ASSERT_TRUE(test::runUntil([&] { return !popped->get_visible(); }));
+    // The whole menu may lie over the next row: it is gone from the screen before the next
+    // click.
+    ASSERT_TRUE(test::runUntil([&] { return !popped->get_visible() && !popped->get_mapped(); }));
+    test::runUntil([] { return !g_main_context_pending(nullptr); }, 2000);
+    nextFrame();
   }
   listening.disconnect();
+}
+
+// An open folder without drafts shows its "No drafts yet" row under the folder's name, where
+// the folder's drafts would stand.
+TEST_F(SidebarTest, AnEmptyFoldersRowStandsUnderTheFoldersName) {
+  Stylesheet::install();
+  lib_.folder('y', "Home", 2);
+  lib_.model->library.reloadList();
+  SideRowView* folder = waitShown("folder:" + uid('y'));
+  SideRowView* empty = waitShown("drop:folder:" + uid('y'));
+  SideRowView* filed = waitShown("doc:folder:" + uid('x') + ":" + uid('c'));
+  ASSERT_TRUE(folder && empty && filed);
+  auto textAt = [&](SideRowView& row) {
+    for (auto* child = row.get_first_child(); child; child = child->get_next_sibling())
+      if (child->has_css_class("tvn-side-title")) {
+        double x = 0, y = 0;
+        child->translate_coordinates(view_->list(), 0, 0, x, y);
+        return x;
+      }
+    return -1.0;
+  };
+  EXPECT_EQ(empty->row().title, t("app.folder.empty"));
+  EXPECT_NEAR(textAt(*empty), textAt(*folder), 1);
+  EXPECT_NEAR(textAt(*filed), textAt(*folder), 1);
 }
 
 // A draft row shows its pin button while the pointer is over it, and only then.

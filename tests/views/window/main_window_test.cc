@@ -428,5 +428,43 @@ TEST_F(MainWindowTest, AfterACommandFromThePrimaryMenuTypedKeysReachThePage) {
       << (window_->get_focus() ? gtk_widget_get_css_name(window_->get_focus()->gobj()) : "nothing");
 }
 
+// The page gives bold and italic by their usual keys, typed into the window with the
+// keyboard in the page: no key of the window's commands stands in their way.
+TEST_F(MainWindowTest, ControlBAndControlIInThePageGiveBoldAndItalic) {
+  test::FakeKeyboard keyboard;
+  if (!keyboard.usable()) GTEST_SKIP() << "needs X11 with the XTest library";
+  ASSERT_TRUE(keyboard.focus(*window_));
+  gtk_widget_grab_focus(GTK_WIDGET(shown_->host->webView()));
+  keyboard.type("title");
+  keyboard.tap("Return");
+  keyboard.tap("b", true);
+  keyboard.type("bold");
+  keyboard.tap("b", true);
+  keyboard.tap("i", true);
+  keyboard.type("slant");
+  keyboard.tap("i", true);
+  const std::string uid = model_->navigation.currentUid();
+  std::string state;
+  EXPECT_TRUE(test::runUntil([&] {
+    test::wait(shown_->host->flush());
+    auto record = model_->store->record(uid);
+    // The page's state is its content JSON, carried in Base64.
+    state.clear();
+    if (record && record->yState) {
+      gsize size = 0;
+      guchar* bytes = g_base64_decode(record->yState->c_str(), &size);
+      state.assign(reinterpret_cast<const char*>(bytes), size);
+      g_free(bytes);
+    }
+    return state.find("slant") != std::string::npos;
+  })) << state;
+  EXPECT_TRUE(state.find("<strong>bold</strong>") != std::string::npos ||
+              state.find("<b>bold</b>") != std::string::npos)
+      << state;
+  EXPECT_TRUE(state.find("<em>slant</em>") != std::string::npos ||
+              state.find("<i>slant</i>") != std::string::npos)
+      << state;
+}
+
 }  // namespace
 }  // namespace tvn
