@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "../../bench_library.h"
 #include "model/app_model.h"
@@ -117,6 +118,8 @@ void BM_DraftsTypeALetter(benchmark::State& state) {
   const auto search = DraftsList::storeSearch(*s.model->store);
   size_t at = 0;
   double searching = 0, longestTurn = 0, slowest = 0;
+  std::vector<double> turns;
+  double firstTurn = 0;
   for (auto _ : state) {
     at = at % query.size() + 1;
     const std::string typed = query.substr(0, at);
@@ -137,10 +140,12 @@ void BM_DraftsTypeALetter(benchmark::State& state) {
       return painted || !g_main_context_pending(nullptr);
     }));
     g_signal_handler_disconnect(clock->gobj(), id);
+    if (turns.empty()) firstTurn = turn;
     const double took = double(g_get_monotonic_time() - from) / 1000;
     state.SetIterationTime(took / 1000);
     slowest = std::max(slowest, took);
     longestTurn = std::max(longestTurn, turn);
+    turns.push_back(turn);
     // The store's own time for the same query, apart.
     const gint64 alone = g_get_monotonic_time();
     if (!q.empty()) benchmark::DoNotOptimize(search(q, false));
@@ -148,6 +153,9 @@ void BM_DraftsTypeALetter(benchmark::State& state) {
   }
   state.counters["store_search_ms"] = benchmark::Counter(searching / double(state.iterations()));
   state.counters["longest_turn_ms"] = longestTurn;
+  std::sort(turns.begin(), turns.end());
+  state.counters["median_longest_turn_ms"] = turns.empty() ? 0 : turns[turns.size() / 2];
+  state.counters["first_letter_turn_ms"] = firstTurn;
   state.counters["slowest_letter_ms"] = slowest;
   s.window.unset_child();
 }
