@@ -131,6 +131,11 @@ bool Lister::current(const Library& library) const {
   return key_ && key_->docs == library.docs().data() && key_->count == library.docs().size();
 }
 
+void Lister::forgetMatches() {
+  searched_.reset();
+  found_.clear();
+}
+
 void Lister::forget() {
   key_.reset();
   at_.clear();

@@ -60,6 +60,9 @@ class Lister {
  public:
   const Refs& rows(const Library& library, const DraftsPage& page, const Search& search);
   void forget();
+  // Drops only the matches of the last query: the next call searches again, for a query
+  // whose answer may have changed.
+  void forgetMatches();
   // Whether the last list was made from the library's present list of drafts, so that its
   // pointers hold.
   bool current(const Library& library) const;

@@ -96,7 +96,11 @@ void close(AppModel& model) {
 }
 
 void run(AppModel& model, std::string_view query, std::size_t position) {
-  const auto found = hits(model, query);
+  run(model, hits(model, query), query, position);
+}
+
+void run(AppModel& model, const std::vector<SearchHit>& found, std::string_view query,
+         std::size_t position) {
   const auto listed = commands(model, query);
   close(model);
   if (position < found.size()) {

@@ -72,6 +72,9 @@ void close(AppModel& model);
 // Closes the palette, then opens the draft or runs the command at `position` of the
 // combined list for `query`, both computed now. A position past the end only closes.
 void run(AppModel& model, std::string_view query, std::size_t position);
+// The same with the drafts `found` for the query already in hand.
+void run(AppModel& model, const std::vector<SearchHit>& found, std::string_view query,
+         std::size_t position);
 
 }  // namespace Palette
 }  // namespace tvn

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "store/doc_row_of.h"
+#include "store/searches.h"
 #include "store/sql.h"
 #include "store/store.h"
 #include "store/text.h"
@@ -163,41 +165,66 @@ std::string Store::snippet(std::string_view query, std::string_view plain) {
   return out;
 }
 
-std::vector<SearchHit> Store::search(std::string_view terms, std::int64_t limit) {
-  std::vector<SearchHit> hits;
-  std::string_view q = text::trimWhiteSpace(terms);
-  matching(q, limit, sql::kSearchLike, sql::kSearchFts, [&](const Row& row) {
-    hits.push_back({readRow(row), row.text(13)});  // the plain text, until the snippet is cut
-  });
-  for (auto& hit : hits) hit.snippet = snippet(q, hit.snippet);
-  return hits;
-}
+namespace searches {
+namespace {
 
-std::vector<std::string> Store::searchUids(std::string_view terms, std::int64_t limit) {
-  std::vector<std::string> uids;
-  matching(text::trimWhiteSpace(terms), limit, sql::kSearchLikeUids, sql::kSearchFtsUids,
-           [&](const Row& row) { uids.push_back(row.text(0)); });
-  return uids;
-}
-
-std::vector<std::string> Store::searchTrash(std::string_view terms, std::int64_t limit) {
-  std::vector<std::string> uids;
-  matching(text::trimWhiteSpace(terms), limit, sql::kTrashSearchLike, sql::kTrashSearchFts,
-           [&](const Row& row) { uids.push_back(row.text(0)); });
-  return uids;
-}
-
-void Store::matching(std::string_view q, std::int64_t limit, const char* likeSql,
-                     const char* ftsSql, RowReader collect) {
+// The substring match of a one- or two-character query, the full-text phrase otherwise.
+void matching(Connection& db, std::string_view q, std::int64_t limit, const char* likeSql,
+              const char* ftsSql, RowReader collect) {
   if (q.empty()) return;
   if (text::count(q, 3) < 3) {
     const std::string escaped =
         replaceAll(replaceAll(replaceAll(q, "\\", "\\\\"), "%", "\\%"), "_", "\\_");
     const std::string pattern = between('%', escaped);
-    query(likeSql, {pattern, pattern, limit}, collect);
+    db.query(likeSql, {pattern, pattern, limit}, collect);
   } else {
-    query(ftsSql, {between('"', replaceAll(q, "\"", "\"\"")), limit}, collect);
+    db.query(ftsSql, {between('"', replaceAll(q, "\"", "\"\"")), limit}, collect);
   }
+}
+
+}  // namespace
+
+std::vector<SearchHit> hits(Connection& db, std::string_view terms, std::int64_t limit) {
+  std::vector<SearchHit> found;
+  std::string_view q = text::trimWhiteSpace(terms);
+  matching(db, q, limit, sql::kSearchLike, sql::kSearchFts, [&](const Row& row) {
+    found.push_back({docRowOf(row), row.text(13)});  // the plain text, until the snippet is cut
+  });
+  for (auto& hit : found) hit.snippet = Store::snippet(q, hit.snippet);
+  return found;
+}
+
+std::vector<std::string> uids(Connection& db, std::string_view terms, std::int64_t limit) {
+  std::vector<std::string> found;
+  matching(db, text::trimWhiteSpace(terms), limit, sql::kSearchLikeUids, sql::kSearchFtsUids,
+           [&](const Row& row) { found.push_back(row.text(0)); });
+  return found;
+}
+
+std::vector<std::string> trashUids(Connection& db, std::string_view terms, std::int64_t limit) {
+  std::vector<std::string> found;
+  matching(db, text::trimWhiteSpace(terms), limit, sql::kTrashSearchLike, sql::kTrashSearchFts,
+           [&](const Row& row) { found.push_back(row.text(0)); });
+  return found;
+}
+
+}  // namespace searches
+
+std::vector<SearchHit> Store::search(std::string_view terms, std::int64_t limit) {
+  return searches::hits(db_, terms, limit);
+}
+
+std::vector<std::string> Store::searchUids(std::string_view terms, std::int64_t limit) {
+  return searches::uids(db_, terms, limit);
+}
+
+std::vector<std::string> Store::searchTrash(std::string_view terms, std::int64_t limit) {
+  return searches::trashUids(db_, terms, limit);
+}
+
+void Store::matching(std::string_view q, std::int64_t limit, const char* likeSql,
+                     const char* ftsSql, RowReader collect) {
+  searches::matching(db_, q, limit, likeSql, ftsSql, collect);
 }
 
 }  // namespace tvn

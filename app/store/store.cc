@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "base/diag.h"
+#include "store/doc_row_of.h"
 #include "store/schema.h"
 #include "store/sql.h"
 #include "store/text.h"
@@ -302,22 +303,7 @@ bool Store::acceptUid(std::string_view uid) {
 }
 
 DocRow Store::readRow(const Row& row) {
-  DocRow d;
-  d.uid = row.text(0);
-  d.title = row.text(1);
-  d.excerpt = row.text(2);
-  d.words = row.integer(3);
-  d.lang = row.optText(4);
-  d.pinned = row.flag(5);
-  d.createdAt = row.real(6);
-  d.updatedAt = row.real(7);
-  d.deletedAt = row.optReal(8);
-  d.pinKey = row.integer(9);
-  d.archived = row.flag(10);
-  d.folder = row.optText(11);
-  if (d.folder && d.folder->empty()) d.folder.reset();
-  d.folderKey = row.integer(12);
-  return d;
+  return docRowOf(row);
 }
 
 }  // namespace tvn

@@ -16,6 +16,7 @@
 #include <gtkmm/window.h>
 
 #include "model/app_model.h"
+#include "model/draft_search.h"
 #include "model/l10n.h"
 #include "views/shared/accessible.h"
 #include "views/shared/doc_menu.h"
@@ -91,6 +92,14 @@ DraftsView::DraftsView(AppModel& model)
       bulkBar_(model, {.chosenRows = [this] { return chosenRows(); },
                        .cancel = [this] { clearChoice(); },
                        .confirmDelete = [this] { confirmDelete(); }}),
+      answers_(
+          [this](const Question& question) {
+            return DraftSearch::shared().searchUids(*model_.store, question.first,
+                                                    question.second, DraftsList::kSearchLimit);
+          },
+          [this](const Question& question, std::vector<std::string> uids) {
+            showFound(question, std::move(uids));
+          }),
       budget_(list_, {kRowGuess, kMargin, kRowsPerFrame, kRowsMade}) {
   add_css_class("tvn-paper");
   add_css_class("tvn-drafts");
@@ -410,6 +419,7 @@ void DraftsView::buildEmpty() {
 void DraftsView::connectModel() {
   Library& library = model_.library;
   connections_.push_back(library.docs.changed().connect([this] {
+    foundStale_ = true;  // a draft written, trashed or restored may match or no longer
     showTabs();
     relist();
   }));
@@ -438,9 +448,25 @@ void DraftsView::reload() {
 
 void DraftsView::relist(bool queryOnly) {
   Library& library = model_.library;
+  // A query is searched off the main loop; until its answer comes the list shows the last
+  // one's matches (or, before any, no query's list), each among the drafts there are now.
+  const std::string q(DraftsList::trimQuery(page_.query));
+  const bool amongTrashed = library.draftsFilter() == DraftsFilter::trash;
+  const bool answered = found_ && found_->trash == amongTrashed;
+  if (q.empty()) {
+    answers_.drop();
+  } else if (!answered || found_->query != q || foundStale_) {
+    foundStale_ = false;
+    answers_.want({q, amongTrashed});
+  }
+  const std::string listedQuery = q.empty() || !answered ? std::string() : found_->query;
   // Only a change of the query keeps what the list was made from.
   if (!queryOnly) lister_.forget();
-  rows_ = lister_.rows(library, page_, DraftsList::storeSearch(*model_.store));
+  if (listedQuery != listed_.query) lister_.forgetMatches();
+  listed_ = {listedQuery, page_.sort};
+  rows_ = lister_.rows(library, listed_, [this](std::string_view, bool) {
+    return found_ ? found_->uids : std::vector<std::string>{};
+  });
   // The rows that kept their places show what is there now (showChoice, at the end).
   fitSlots();
   for (auto& [row, position] : bound_) markEnd(*row, position);
@@ -469,6 +495,12 @@ void DraftsView::relist(bool queryOnly) {
     body_.set_visible_child("list");
   }
   showChoice();
+}
+
+void DraftsView::showFound(const Question& question, std::vector<std::string> uids) {
+  found_ = Found{question.first, question.second, std::move(uids)};
+  lister_.forgetMatches();  // the same query may have new matches
+  relist(true);
 }
 
 void DraftsView::showTabs() {

@@ -28,6 +28,7 @@
 #include <sigc++/connection.h>
 
 #include "model/drafts_list.h"
+#include "model/fresh_answers.h"
 #include "views/drafts/drafts_bulk_bar.h"
 #include "views/drafts/drafts_row.h"
 #include "views/shared/page_column.h"
@@ -51,6 +52,11 @@ class DraftsView : public Gtk::Overlay {
   const DraftsList::Refs& rows() const { return rows_; }
   DraftsList::Refs chosenRows() const;
   const DraftsPage& state() const { return page_; }
+  // The trimmed query whose matches the list shows: the field's text once the search has
+  // answered it, until then the last one answered (empty before any).
+  const std::string& listedQuery() const { return listed_.query; }
+  // Whether the field's text is still being searched.
+  bool searching() const { return answers_.waiting(); }
   const std::optional<std::string>& anchor() const { return anchor_; }
 
   // A click on a row's card with the modifiers held, and a press of a row's circle.
@@ -129,8 +135,23 @@ class DraftsView : public Gtk::Overlay {
   void confirmDelete();
   void confirmEmpty();
 
+  // The matches of one search: its trimmed query, whether among the trashed drafts, and the
+  // uids the store found.
+  struct Found {
+    std::string query;
+    bool trash = false;
+    std::vector<std::string> uids;
+  };
+  using Question = std::pair<std::string, bool>;  // the trimmed query, among the trashed
+  void showFound(const Question& question, std::vector<std::string> uids);
+
   AppModel& model_;
   DraftsPage page_;
+  // What the list is made from: the page with the query answered last in place of the text.
+  DraftsPage listed_;
+  std::optional<Found> found_;
+  // The drafts changed since found_ was answered: a search asks again.
+  bool foundStale_ = false;
   std::optional<std::string> anchor_;
   std::optional<std::string> hover_;
   DraftsList::Lister lister_;
@@ -186,6 +207,9 @@ class DraftsView : public Gtk::Overlay {
   // Bulk bar.
   Gtk::Revealer bulkRevealer_;
   DraftsBulkBar bulkBar_;
+  // The searches of the field's text, off the main loop; an answer to text that has changed
+  // since is dropped.
+  FreshAnswers<Question, std::vector<std::string>> answers_;
   // How many places the list model offers while the page fills its first rows: none until
   // the list is shown, then what its window shows, then more each frame. Last, so that it
   // goes before the list it ticks on.

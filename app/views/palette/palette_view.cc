@@ -6,7 +6,10 @@
 #include <gtkmm/separator.h>
 #include <gtkmm/signallistitemfactory.h>
 
+#include <utility>
+
 #include "model/app_model.h"
+#include "model/draft_search.h"
 #include "model/l10n.h"
 #include "views/shared/accessible.h"
 #include "views/shared/cover_layer.h"
@@ -117,7 +120,18 @@ class PaletteView::Item : public Glib::Object {
   explicit Item(std::size_t n) : Glib::ObjectBase(typeid(Item)), at(n) {}
 };
 
-PaletteView::PaletteView(AppModel& model) : model_(model) {
+PaletteView::PaletteView(AppModel& model)
+    : model_(model),
+      answers_(
+          [this](const std::string& query) {
+            return DraftSearch::shared().search(*model_.store, query, Palette::kFoundLimit);
+          },
+          [this](const std::string& query, std::vector<SearchHit> hits) {
+            hits_ = std::move(hits);
+            hitsQuery_ = query;
+            refill();
+            if (auto position = std::exchange(runWhenFound_, std::nullopt)) runShown(*position);
+          }) {
   CoverLayer::setUp(*this, backdrop_, [this] { close(); });
 
   floatingGlass(panel_, 16);
@@ -127,18 +141,18 @@ PaletteView::PaletteView(AppModel& model) : model_(model) {
   panel_.set_valign(Gtk::Align::START);
   panel_.set_margin_top(kPanelTop);
 
-  auto* search = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 10);
-  search->add_css_class("tvn-palette-search");
+  auto* searchRow = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 10);
+  searchRow->add_css_class("tvn-palette-search");
   field_.set_hexpand(true);
   field_.set_property("placeholder-text", Glib::ustring(t("app.palette.placeholder")));
   field_.add_css_class("tvn-palette-field");
   accessible::label(field_, t("app.palette.placeholder"));
-  search->append(field_);
+  searchRow->append(field_);
   auto* esc = Gtk::make_managed<Gtk::Label>("esc");
   esc->add_css_class("tvn-caption");
   esc->add_css_class("tvn-tertiary");
-  search->append(*esc);
-  panel_.append(*search);
+  searchRow->append(*esc);
+  panel_.append(*searchRow);
   panel_.append(*Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL));
 
   store_ = Gio::ListStore<Glib::Object>::create();
@@ -165,7 +179,7 @@ PaletteView::PaletteView(AppModel& model) : model_(model) {
   list_.set_can_focus(false);
   list_.add_css_class("tvn-palette-list");
   list_.signal_activate().connect([this](guint at) {
-    if (at < rows_.size() && rows_[at].kind != Row::Kind::heading) run(rows_[at].position);
+    if (at < rows_.size() && rows_[at].kind != Row::Kind::heading) runShown(rows_[at].position);
   });
   selection_->property_selected().signal_changed().connect([this] {
     if (selecting_) return;
@@ -186,6 +200,7 @@ PaletteView::PaletteView(AppModel& model) : model_(model) {
 
   field_.signal_changed().connect([this] {
     index_ = 0;
+    search();
     refill();
   });
   auto keys = Gtk::EventControllerKey::create();
@@ -216,7 +231,20 @@ PaletteView::PaletteView(AppModel& model) : model_(model) {
       false);
   add_controller(keys);
   signal_map().connect([this] { field_.grab_focus(); });
+  search();
   refill();
+}
+
+void PaletteView::search() {
+  const std::string q = Palette::trimmed(field_.get_text().raw());
+  if (!q.empty()) {
+    answers_.want(q);
+    return;
+  }
+  answers_.drop();
+  runWhenFound_.reset();
+  hits_ = Palette::hits(model_, "");
+  hitsQuery_.clear();
 }
 
 std::size_t PaletteView::count() const {
@@ -227,7 +255,7 @@ std::size_t PaletteView::count() const {
 
 void PaletteView::refill() {
   const std::string query = field_.get_text();
-  auto hits = Palette::hits(model_, query);
+  auto hits = hits_;
   auto commands = Palette::commands(model_, query);
   rows_.clear();
   std::size_t position = 0;
@@ -267,8 +295,19 @@ void PaletteView::select(std::size_t position) {
 
 // Running and closing take this view away: they happen once the current event is over.
 void PaletteView::run(std::size_t position) {
+  // Return right after a letter means the drafts of the text typed, not of the text before.
+  if (answers_.waiting()) {
+    runWhenFound_ = position;
+    return;
+  }
+  runShown(position);
+}
+
+void PaletteView::runShown(std::size_t position) {
   const std::string query = field_.get_text();
-  CoverLayer::later(model_, [query, position](AppModel& m) { Palette::run(m, query, position); });
+  CoverLayer::later(model_, [hits = hits_, query, position](AppModel& m) {
+    Palette::run(m, hits, query, position);
+  });
 }
 
 void PaletteView::close() {

@@ -9,6 +9,8 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include <giomm/liststore.h>
@@ -20,6 +22,7 @@
 #include <gtkmm/searchentry.h>
 #include <gtkmm/singleselection.h>
 
+#include "model/fresh_answers.h"
 #include "model/palette.h"
 
 namespace tvn {
@@ -48,7 +51,13 @@ class PaletteView : public Gtk::Overlay {
   Gtk::Widget& backdrop() { return backdrop_; }
   Gtk::ListView& list() { return list_; }
 
-  // Runs the row at a position of the combined list, once the current event is handled.
+  // The trimmed query whose drafts the list shows (empty for the newest drafts), and whether
+  // the field's text is still being searched.
+  const std::string& hitsQuery() const { return hitsQuery_; }
+  bool searching() const { return answers_.waiting(); }
+
+  // Runs the row at a position of the combined list for the field's text, once the current
+  // event is handled and the text's drafts are found.
   void run(std::size_t position);
   // Closes the palette, once the current event is handled.
   void close();
@@ -56,7 +65,12 @@ class PaletteView : public Gtk::Overlay {
  private:
   class Item;
 
+  // Finds the drafts for the field's text: the newest at once for no query, else off the
+  // main loop, the list keeping the last drafts found until then.
+  void search();
   void refill();
+  // Runs the row at a position of the list as shown.
+  void runShown(std::size_t position);
   void select(std::size_t position);
   std::size_t count() const;
 
@@ -70,6 +84,11 @@ class PaletteView : public Gtk::Overlay {
   Glib::RefPtr<Gio::ListStore<Glib::Object>> store_;
   Glib::RefPtr<Gtk::SingleSelection> selection_;
   std::vector<Row> rows_;
+  std::vector<SearchHit> hits_;
+  std::string hitsQuery_;
+  // The position Return ran while the text's drafts were still being found.
+  std::optional<std::size_t> runWhenFound_;
+  FreshAnswers<std::string, std::vector<SearchHit>> answers_;
   std::size_t index_ = 0;
   bool selecting_ = false;  // the view itself moves the list's selection
 };

@@ -4,7 +4,8 @@
 // and the default one, on an empty library and on one of 10,000 drafts (and, with the cairo
 // renderer, of 50,000, against the empty library's time). Also the time to the
 // first top-level window mapped on the display, and the peak memory of the main process and
-// of all its processes (the web processes included) until the page has loaded. Where GNOME
+// of all its processes (the web processes included) until the page has loaded, beside the
+// smallest program that shows a web view (bench/views/window/bare_web_view.cc). Where GNOME
 // Text Editor is installed it runs beside them as the yardstick of a desktop editor; where it
 // is not, the comparison is skipped with a line saying so. Every run gets fresh folders; the
 // runs of one program share a session bus of that program's own, as the runs of a desktop
@@ -216,6 +217,11 @@ const Program& tavrin() {
 }
 const Program& bare() {
   static const Program program{"bare window", TVN_BIN_BARE_WINDOW, Program::Ends::appear};
+  return program;
+}
+// The smallest program that shows a web view: the yardstick of the main process's memory.
+const Program& bareWebView() {
+  static const Program program{"bare web view", TVN_BIN_BARE_WEB_VIEW, Program::Ends::loaded};
   return program;
 }
 // Nothing when it is not installed.
@@ -522,8 +528,21 @@ void printSummary() {
       std::printf(
           "  %s renderer%s: first frame %.2fx the bare window's%s; editor.loaded %.0f ms%s\n",
           renderer, drafts ? (", " + draftsName(drafts)).c_str() : "", frame / bareFrame,
-          cairo ? " (target 1.5x)" : "", loaded, cairo ? " (target under 1000 ms)" : "");
+          cairo ? " (target 1.5x)" : "", loaded, cairo ? " (target under 600 ms)" : "");
     }
+  }
+  const double webMain = figure(key(bareWebView(), true, 0), &Measured::mainPeak);
+  const double webTogether = figure(key(bareWebView(), true, 0), &Measured::together);
+  for (int drafts : {0, kBigLibrary}) {
+    const std::string name = key(tavrin(), true, drafts);
+    const double main = figure(name, &Measured::mainPeak);
+    if (std::isnan(main) || std::isnan(webMain)) continue;
+    std::printf(
+        "  cairo renderer%s, beside the bare web view: main process peak %.0f MB, %.2fx its %.0f "
+        "MB (target 1.1x); all processes together at editor.loaded %.0f MB (target under 200 "
+        "MB; the bare web view's %.0f MB)\n",
+        drafts ? (", " + draftsName(drafts)).c_str() : "", main, main / webMain, webMain,
+        figure(name, &Measured::together), webTogether);
   }
   const double emptyMapped = figure(key(tavrin(), true, 0), &Measured::mapped);
   const double hugeMapped = figure(key(tavrin(), true, kHugeLibrary), &Measured::mapped);
@@ -548,11 +567,11 @@ void printSummary() {
     const double anon = figure(name, &Measured::mainAnon);
     std::printf(
         "  cairo renderer%s, beside gnome-text-editor: mapped window %.2fx its time%s; main "
-        "process %.0f MB, %.2fx its %.0f MB (target 1.2x), of which its own (not libraries) "
-        "%.0f MB, %.2fx its %.0f MB; all processes together %.0f MB (target under 300 MB; "
+        "process %.0f MB, %.2fx its %.0f MB, of which its own (not libraries) "
+        "%.0f MB, %.2fx its %.0f MB; all processes together %.0f MB ("
         "resident sets summed %.0f MB)\n",
         drafts ? (", " + draftsName(drafts)).c_str() : "", mapped / otherMapped,
-        drafts ? " (target 1.0x)" : "", figure(name, &Measured::mainPeak),
+        drafts ? " (target 0.8x)" : "", figure(name, &Measured::mainPeak),
         figure(name, &Measured::mainPeak) / otherMain, otherMain, anon, anon / otherAnon, otherAnon,
         figure(name, &Measured::together), figure(name, &Measured::peak));
   }
@@ -576,8 +595,10 @@ int main(int argc, char** argv) {
     measure(&tavrin(), cairo, 0);
     measure(&tavrin(), cairo, kBigLibrary);
   }
-  // The largest library is measured with the renderer of the targets only.
+  // The largest library and the bare web view are measured with the renderer of the targets
+  // only.
   measure(&tavrin(), true, kHugeLibrary);
+  measure(&bareWebView(), true, 0);
   // The other editor has no library to fill: one measure, with the renderer of the targets.
   if (const Program* other = otherEditor())
     benchmark::RegisterBenchmark(("BM_Start/" + key(*other, true, 0)).c_str(), BM_Start, other,

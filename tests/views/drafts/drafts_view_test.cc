@@ -10,6 +10,7 @@
 #include "../../model/library_fixture.h"
 #include "../../gui/fake_keyboard.h"
 #include "../../gui/gui_support.h"
+#include "model/draft_search.h"
 #include "model/l10n.h"
 #include "views/shared/stylesheet.h"
 
@@ -51,6 +52,23 @@ class DraftsViewTest : public ::testing::Test {
     return out;
   }
   std::string listed() { return testing::Library::letters(view->rows()); }
+  // Whether the list shows the matches of the search field's text, which are searched off
+  // the main loop.
+  bool answered() {
+    return !view->searching() &&
+           view->listedQuery() == DraftsList::trimQuery(view->searchField().get_text().raw());
+  }
+  // Puts `text` in the search field at once, as a paste does, and waits for its matches.
+  void searchFor(const std::string& text) {
+    view->searchField().set_text(text);
+    ASSERT_TRUE(test::runUntil([&] { return answered(); })) << text;
+  }
+  // The list for the field's text with the store's own search on the main loop.
+  std::string byTheStore() {
+    const DraftsPage page{view->searchField().get_text().raw(), view->state().sort};
+    return testing::Library::letters(DraftsList::rows(
+        shelf.model->library, page, DraftsList::storeSearch(*shelf.model->store)));
+  }
   void clickBar(DraftsList::BulkAction action) {
     auto* button = dynamic_cast<Gtk::Button*>(view->bulkBar().button(action));
     ASSERT_NE(button, nullptr);
@@ -289,13 +307,13 @@ TEST_F(DraftsViewTest, EachFilterShowsItsEmptyStateAndChangingItEndsTheChoice) {
   }
   library.draftsFilter = DraftsFilter::all;
   EXPECT_TRUE(view->showsList());
-  view->searchField().set_text("  ");
+  searchFor("  ");
   EXPECT_FALSE(view->showsList() == false);  // blanks are no query for the list
-  view->searchField().set_text("zzzz");
+  searchFor("zzzz");
   EXPECT_FALSE(view->showsList());
   EXPECT_FALSE(view->emptyTitle().get_visible());
   EXPECT_EQ(view->emptyBody().get_text().raw(), "No drafts match “zzzz”.");
-  view->searchField().set_text("");
+  searchFor("");
   // The library itself empty: the title and body of a new library.
   for (char c = 'a'; c <= 'f'; ++c) library.deleteForever(uid(c));
   EXPECT_TRUE(view->emptyTitle().get_visible());
@@ -313,16 +331,16 @@ TEST_F(DraftsViewTest, ASearchInTheTrashFindsTrashedDraftsToRestore) {
   EXPECT_EQ(view->tabCount(DraftsFilter::trash).get_text().raw(), "2");
   EXPECT_TRUE(view->emptyTrashButton().get_visible());
   EXPECT_TRUE(view->noteLabel().get_visible());
-  view->searchField().set_text("lighthouse");
+  searchFor("lighthouse");
   EXPECT_EQ(listed(), "d");
-  view->searchField().set_text("nowhere");
+  searchFor("nowhere");
   EXPECT_EQ(listed(), "");
   EXPECT_FALSE(view->emptyTrashButton().get_visible());  // hidden though the trash is not empty
   EXPECT_EQ(view->tabCount(DraftsFilter::trash).get_text().raw(), "2");
   // Emptying asks, then deletes every trashed draft, not only those the query leaves.
   library.draftsFilter = DraftsFilter::all;
   library.draftsFilter = DraftsFilter::trash;
-  view->searchField().set_text("lighthouse");
+  searchFor("lighthouse");
   press(view->emptyTrashButton());
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].message, t("library.confirm.empty_title"));
@@ -351,33 +369,73 @@ TEST_F(DraftsViewTest, TheOrderAndFolderMenusChangeTheList) {
 }
 
 TEST_F(DraftsViewTest, TypingAndErasingALetterAtATimeNarrowsAndWidensTheList) {
+  test::FakeKeyboard keyboard;
+  if (!keyboard.usable()) GTEST_SKIP() << "no X test extension";
   shelf.exec("UPDATE docs SET plain = 'the lighthouse keeper' WHERE uid IN ('" + uid('b') + "', '" +
              uid('e') + "')");
   shelf.exec("UPDATE docs SET plain = 'a light rain' WHERE uid = '" + uid('c') + "'");
   shelf.settle();
+  ASSERT_TRUE(keyboard.focus(window));
+  keyboard.tap("f", true);  // the page's own key puts the keyboard in its search field
+  ASSERT_TRUE(test::runUntil([&] { return view->searchField().has_focus(); }));
   auto& field = view->searchField();
   struct Step {
+    const char* key;
     const char* text;
     std::string listed;
   };
-  // A letter typed or erased is one edit of the field, as a user's key makes it.
-  const Step typed[] = {{"l", "ecb"},     {"li", "ecb"},    {"lig", "ecb"}, {"ligh", "ecb"},
-                        {"light", "ecb"}, {"lighth", "eb"}, {"lighthx", ""}};
-  int at = 0;
-  for (const auto& step : typed) {
-    const std::string letter(1, step.text[at]);
-    field.insert_text(letter, -1, at);
-    EXPECT_EQ(field.get_text().raw(), step.text);
+  // Each letter's matches are those of the store's own search, in the page's order.
+  const Step steps[] = {{"l", "l", "ecb"},         {"i", "li", "ecb"},
+                        {"g", "lig", "ecb"},       {"h", "ligh", "ecb"},
+                        {"t", "light", "ecb"},     {"h", "lighth", "eb"},
+                        {"x", "lighthx", ""},      {"BackSpace", "lighth", "eb"},
+                        {"BackSpace", "light", "ecb"}};
+  for (const auto& step : steps) {
+    keyboard.tap(step.key);
+    ASSERT_TRUE(test::runUntil([&] { return field.get_text().raw() == step.text && answered(); }))
+        << step.text;
     EXPECT_EQ(listed(), step.listed) << step.text;
+    EXPECT_EQ(listed(), byTheStore()) << step.text;
   }
-  field.delete_text(6, 7);
-  EXPECT_EQ(listed(), "eb");
-  field.delete_text(1, 6);
-  EXPECT_EQ(listed(), "ecb");
   EXPECT_TRUE(view->clearButton().get_visible());
-  field.delete_text(0, 1);
+  for (int i = 0; i < 5; ++i) keyboard.tap("BackSpace");
+  ASSERT_TRUE(test::runUntil([&] { return field.get_text().raw().empty() && answered(); }));
   EXPECT_EQ(listed(), "fedcba");
   EXPECT_FALSE(view->clearButton().get_visible());
+}
+
+TEST_F(DraftsViewTest, AnAnswerToOlderTextNeverReplacesTheList) {
+  test::FakeKeyboard keyboard;
+  if (!keyboard.usable()) GTEST_SKIP() << "no X test extension";
+  shelf.exec("UPDATE docs SET plain = 'the lighthouse keeper' WHERE uid = '" + uid('d') + "'");
+  shelf.settle();
+  ASSERT_TRUE(keyboard.focus(window));
+  keyboard.tap("f", true);
+  ASSERT_TRUE(test::runUntil([&] { return view->searchField().has_focus(); }));
+  auto& field = view->searchField();
+  // Typed and erased faster than searched: the answers to the words on the way come back
+  // after the field changed again, and each is dropped.
+  keyboard.type("lighthouse");
+  ASSERT_TRUE(test::runUntil([&] { return field.get_text().raw() == "lighthouse"; }));
+  for (int i = 0; i < 10; ++i) keyboard.tap("BackSpace");
+  ASSERT_TRUE(test::runUntil([&] { return field.get_text().raw().empty(); }));
+  // Everything asked before is answered before this is: the worker answers in order.
+  bool idle = false;
+  auto probe = [](Store& store, bool& flag) -> Task<void> {
+    co_await DraftSearch::shared().searchUids(store, "lighthouse", false, 1);
+    flag = true;
+  }(*shelf.model->store, idle);
+  ASSERT_TRUE(test::runUntil([&] { return idle; }));
+  settle();
+  EXPECT_EQ(view->listedQuery(), "");
+  EXPECT_FALSE(view->searching());
+  EXPECT_EQ(listed(), "fedcba");
+
+  // The same with a word typed last: the list ends with that word's matches, and only those.
+  keyboard.type("keeper");
+  ASSERT_TRUE(test::runUntil([&] { return field.get_text().raw() == "keeper" && answered(); }));
+  EXPECT_EQ(listed(), "d");
+  EXPECT_EQ(listed(), byTheStore());
 }
 
 TEST_F(DraftsViewTest, TheFolderMenuAndTheTabCountsFollowTheLibrary) {
@@ -395,7 +453,7 @@ TEST_F(DraftsViewTest, TheFolderMenuAndTheTabCountsFollowTheLibrary) {
   };
   const std::string all = t("library.folder.all");
   EXPECT_EQ(entries(), (std::vector<std::string>{all, "Work"}));
-  view->searchField().set_text("Draft");  // a query leaves the menu as it is
+  searchFor("Draft");  // a query leaves the menu as it is
   EXPECT_EQ(entries(), (std::vector<std::string>{all, "Work"}));
   library.renameFolder(uid('x'), "Home");
   EXPECT_EQ(entries(), (std::vector<std::string>{all, "Home"}));
@@ -447,13 +505,13 @@ TEST_F(DraftsViewTest, RowsComeBackWithTheirDraftsAfterTheListWasEmpty) {
   // Fewer drafts than before, and a query matching none and then some.
   library.trash(uid('f'));
   EXPECT_EQ(listed(), "edcba");
-  view->searchField().set_text("zzzz");
+  searchFor("zzzz");
   EXPECT_FALSE(view->showsList());
-  view->searchField().set_text("Draft b");
+  searchFor("Draft b");
   EXPECT_EQ(listed(), "b");
   EXPECT_TRUE(showsItsDraft());
   EXPECT_EQ(view->rowOf(uid('e')), nullptr);
-  view->searchField().set_text("");
+  searchFor("");
   EXPECT_EQ(listed(), "edcba");
   EXPECT_TRUE(showsItsDraft());
   view->choose(uid('c'), false);
@@ -482,7 +540,7 @@ TEST_F(DraftsViewTest, ALongListFillsItsRowsAndTheyFollowEveryChange) {
   view->setSort(LibrarySort::title);
   EXPECT_EQ(view->rows().front()->uid, uid('a'));  // "Draft a" ties with "Draft A", newer first
   EXPECT_TRUE(showsItsDraft());
-  view->searchField().set_text("Draft");
+  searchFor("Draft");
   EXPECT_TRUE(showsItsDraft());
   view->choose(uid('A'), false);
   ASSERT_NE(view->rowOf(uid('A')), nullptr);

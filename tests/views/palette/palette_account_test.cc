@@ -158,7 +158,16 @@ TEST_F(PaletteAccountTest, CtrlKOpensThePaletteTypingFiltersReturnRunsEscapeClos
   EXPECT_FALSE(palette()->rows().empty());
 
   keyboard.type("log");
-  ASSERT_TRUE(test::runUntil([&] { return palette()->field().get_text() == "log"; }));
+  // The drafts are searched off the main loop: the list shows them once found, exactly as
+  // the store's own search gives them (rows, order, snippets).
+  ASSERT_TRUE(test::runUntil([&] {
+    return palette()->field().get_text() == "log" && palette()->hitsQuery() == "log" &&
+           !palette()->searching();
+  }));
+  std::vector<SearchHit> shownHits;
+  for (const auto& row : palette()->rows())
+    if (row.kind == PaletteView::Row::Kind::hit) shownHits.push_back(row.hit);
+  EXPECT_EQ(shownHits, model_->store->search("log", Palette::kFoundLimit));
   bool sawCommand = false, sawDraft = false;
   for (const auto& row : palette()->rows()) {
     if (row.kind == PaletteView::Row::Kind::command) {
@@ -211,6 +220,7 @@ TEST_F(PaletteAccountTest, AQueryWithoutMatchesShowsTheEmptyTextAndReturnOnlyClo
   ASSERT_NE(palette(), nullptr);
   EXPECT_FALSE(palette()->emptyLabel().get_visible());
   palette()->field().set_text("zzqx nothing matches this");
+  ASSERT_TRUE(test::runUntil([&] { return !palette()->searching(); }));
   EXPECT_TRUE(palette()->rows().empty());
   EXPECT_TRUE(palette()->emptyLabel().get_visible());
   const std::string uid = model_->navigation.currentUid();
@@ -246,6 +256,26 @@ TEST_F(PaletteAccountTest, AClickOnADraftRowClosesThePaletteAndOpensTheDraft) {
   ASSERT_TRUE(test::runUntil([&] { return !model_->navigation.showPalette(); }));
   EXPECT_EQ(model_->navigation.currentUid(), harbour);
   EXPECT_EQ(model_->navigation.route(), Route::doc);
+}
+
+TEST_F(PaletteAccountTest, ReturnRightAfterTypingOpensADraftOfTheWholeWord) {
+  test::FakeKeyboard keyboard;
+  if (!keyboard.usable()) GTEST_SKIP() << "needs X11 with the XTest library";
+  auto app = application();
+  AppMenus menus(*app, *model_, CommandTable::shared(), [] {});
+  app->add_window(*window_);
+  ASSERT_TRUE(keyboard.focus(*window_));
+  const std::string salt = addDraft("Salt pans", false);
+  addDraft("Harbour notes", false);  // newer, and first for the word's first letters
+  keyboard.chord("k", {"Control_L"});
+  ASSERT_TRUE(test::runUntil([&] { return typingInPalette(); }));
+  // Return follows the letters at once: it runs the first draft of the whole word once that
+  // word is searched, never of the letters before it.
+  keyboard.type("salt");
+  keyboard.tap("Return");
+  ASSERT_TRUE(test::runUntil([&] { return !model_->navigation.showPalette(); }));
+  EXPECT_EQ(model_->navigation.currentUid(), salt);
+  app->remove_window(*window_);
 }
 
 TEST_F(PaletteAccountTest, TheFooterFollowsTheAccountThePlanAndThePendingDrafts) {

@@ -1,0 +1,66 @@
+#include "model/draft_search.h"
+
+#include <sys/stat.h>
+
+#include <optional>
+
+#include "base/worker.h"
+#include "store/search_read.h"
+#include "store/store.h"
+
+namespace tvn {
+
+// The worker's connection, made again when the store's file is another one: a new path at
+// sign-in and sign-out, or a new file at the same path.
+class DraftSearch::Reader {
+ public:
+  SearchRead& on(const std::filesystem::path& file) {
+    const auto id = identity(file);
+    if (!read_ || read_->file() != file || id != id_) {
+      read_.emplace(file);
+      id_ = id;
+    }
+    return *read_;
+  }
+
+ private:
+  using Identity = std::optional<std::pair<dev_t, ino_t>>;
+  static Identity identity(const std::filesystem::path& file) {
+    struct stat st {};
+    if (stat(file.c_str(), &st) != 0) return std::nullopt;
+    return std::pair{st.st_dev, st.st_ino};
+  }
+
+  std::optional<SearchRead> read_;
+  Identity id_;
+};
+
+DraftSearch& DraftSearch::shared() {
+  static DraftSearch* search = new DraftSearch();  // lives until exit, as its thread does
+  return *search;
+}
+
+DraftSearch::DraftSearch()
+    : worker_(std::make_unique<Worker<Reader>>([] { return std::make_unique<Reader>(); },
+                                               "tvn-find")) {}
+
+DraftSearch::~DraftSearch() = default;
+
+Task<std::vector<SearchHit>> DraftSearch::search(const Store& store, std::string terms,
+                                                 std::int64_t limit) {
+  return worker_->ask<std::vector<SearchHit>>(
+      [file = store.url(), terms = std::move(terms), limit](Reader& reader) {
+        return reader.on(file).search(terms, limit);
+      });
+}
+
+Task<std::vector<std::string>> DraftSearch::searchUids(const Store& store, std::string terms,
+                                                       bool trash, std::int64_t limit) {
+  return worker_->ask<std::vector<std::string>>(
+      [file = store.url(), terms = std::move(terms), trash, limit](Reader& reader) {
+        auto& read = reader.on(file);
+        return trash ? read.searchTrash(terms, limit) : read.searchUids(terms, limit);
+      });
+}
+
+}  // namespace tvn
