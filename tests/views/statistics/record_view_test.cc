@@ -286,7 +286,8 @@ TEST_F(RecordPage, FiguresAtTheIntegerExtremesAreShownHeldToWhatFits) {
                    {{"path", "/api/v1/me/stats"},
                     {"status", 200},
                     {"type", "application/json"},
-                    {"text", reply.dump()}});
+                    {"text", reply.dump()},
+                    {"count", 100}});
   RecordView& view = page();
   ASSERT_TRUE(showsPeriod(view, RecordPeriod::week, 0));
   const auto values = texts(view.content(), "tvn-stat-value");
