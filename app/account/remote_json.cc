@@ -1,68 +1,165 @@
 #include "account/remote_json.h"
-#include "base/json_read.h"
 
-#include <cmath>
 #include <cstdint>
-#include <limits>
+#include <initializer_list>
 #include <optional>
 #include <string>
 
-namespace tvn {
+#include "base/diag.h"
+#include "base/json_read.h"
 
-RemoteDoc remoteDocFromJson(const Json& e) {
+namespace tvn {
+namespace {
+
+enum class Kind { text, number, flag };
+
+struct Field {
+  const char* key;
+  Kind kind;
+};
+
+bool fits(const Json& value, Kind kind) {
+  switch (kind) {
+    case Kind::text:
+      return value.is_string();
+    case Kind::number:
+      return json::exactInteger(value).has_value();
+    case Kind::flag:
+      return value.is_boolean();
+  }
+  return false;
+}
+
+// Whether the entry may be merged: an object with a text uid whose present keys all have
+// their type. Says why not on the diagnostic log.
+bool wellTyped(const Json& entry, const char* what, std::initializer_list<Field> fields) {
+  const auto skipped = [&](const std::string& why) {
+    diag(std::string("sync: skipped a remote ") + what + ": " + why);
+    return false;
+  };
+  if (!entry.is_object()) return skipped("it is not an object");
+  if (!json::text(entry, "uid")) return skipped("it has no text \"uid\"");
+  for (const Field& field : fields) {
+    const Json* value = json::member(entry, field.key);
+    if (value && !value->is_null() && !fits(*value, field.kind))
+      return skipped(std::string("\"") + field.key + "\" has the wrong type");
+  }
+  return true;
+}
+
+int64_t number(const Json& e, const char* key) {
+  return json::exactInteger(e, key).value_or(0);
+}
+
+bool flag(const Json& e, const char* key) {
+  return json::flag(e, key).value_or(false);
+}
+
+std::string text(const Json& e, const char* key) {
+  return json::text(e, key).value_or("");
+}
+
+}  // namespace
+
+std::optional<RemoteDoc> remoteDocFromJson(const Json& e) {
+  if (!wellTyped(e, "draft",
+                 {{"title", Kind::text},
+                  {"words", Kind::number},
+                  {"y_seq", Kind::number},
+                  {"pinned", Kind::flag},
+                  {"pinned_clock", Kind::number},
+                  {"pin_rank", Kind::number},
+                  {"pin_rank_clock", Kind::number},
+                  {"deleted", Kind::flag},
+                  {"deleted_clock", Kind::number},
+                  {"archived", Kind::flag},
+                  {"archived_clock", Kind::number},
+                  {"folder", Kind::text},
+                  {"folder_clock", Kind::number},
+                  {"folder_rank", Kind::number},
+                  {"folder_rank_clock", Kind::number},
+                  {"updated_at", Kind::text},
+                  {"created_at", Kind::text}}))
+    return std::nullopt;
   RemoteDoc d;
-  d.uid = json::text(e, "uid").value_or("");
-  d.title = json::text(e, "title").value_or("");
-  d.words = json::exactInteger(e, "words").value_or(0);
-  d.ySeq = json::exactInteger(e, "y_seq").value_or(0);
-  d.pinned = json::flag(e, "pinned").value_or(false);
-  d.pinnedClock = json::exactInteger(e, "pinned_clock").value_or(0);
-  d.pinRank = json::exactInteger(e, "pin_rank").value_or(0);
-  d.pinRankClock = json::exactInteger(e, "pin_rank_clock").value_or(0);
-  d.deleted = json::flag(e, "deleted").value_or(false);
-  d.deletedClock = json::exactInteger(e, "deleted_clock").value_or(0);
-  d.archived = json::flag(e, "archived").value_or(false);
-  d.archivedClock = json::exactInteger(e, "archived_clock").value_or(0);
+  d.uid = text(e, "uid");
+  d.title = text(e, "title");
+  d.words = number(e, "words");
+  d.ySeq = number(e, "y_seq");
+  d.pinned = flag(e, "pinned");
+  d.pinnedClock = number(e, "pinned_clock");
+  d.pinRank = number(e, "pin_rank");
+  d.pinRankClock = number(e, "pin_rank_clock");
+  d.deleted = flag(e, "deleted");
+  d.deletedClock = number(e, "deleted_clock");
+  d.archived = flag(e, "archived");
+  d.archivedClock = number(e, "archived_clock");
   d.folder = json::text(e, "folder");
-  d.folderClock = json::exactInteger(e, "folder_clock").value_or(0);
-  d.folderRank = json::exactInteger(e, "folder_rank").value_or(0);
-  d.folderRankClock = json::exactInteger(e, "folder_rank_clock").value_or(0);
+  d.folderClock = number(e, "folder_clock");
+  d.folderRank = number(e, "folder_rank");
+  d.folderRankClock = number(e, "folder_rank_clock");
   d.updatedAt = json::text(e, "updated_at");
   d.createdAt = json::text(e, "created_at");
   return d;
 }
 
-RemoteFolder remoteFolderFromJson(const Json& e) {
+std::optional<RemoteFolder> remoteFolderFromJson(const Json& e) {
+  if (!wellTyped(e, "folder",
+                 {{"name", Kind::text},
+                  {"name_clock", Kind::number},
+                  {"sort_key", Kind::number},
+                  {"sort_clock", Kind::number},
+                  {"deleted", Kind::flag},
+                  {"deleted_clock", Kind::number},
+                  {"manual", Kind::flag},
+                  {"manual_clock", Kind::number}}))
+    return std::nullopt;
   RemoteFolder f;
-  f.uid = json::text(e, "uid").value_or("");
-  f.name = json::text(e, "name").value_or("");
-  f.nameClock = json::exactInteger(e, "name_clock").value_or(0);
-  f.sortKey = json::exactInteger(e, "sort_key").value_or(0);
-  f.sortClock = json::exactInteger(e, "sort_clock").value_or(0);
-  f.deleted = json::flag(e, "deleted").value_or(false);
-  f.deletedClock = json::exactInteger(e, "deleted_clock").value_or(0);
-  f.manual = json::flag(e, "manual").value_or(false);
-  f.manualClock = json::exactInteger(e, "manual_clock").value_or(0);
+  f.uid = text(e, "uid");
+  f.name = text(e, "name");
+  f.nameClock = number(e, "name_clock");
+  f.sortKey = number(e, "sort_key");
+  f.sortClock = number(e, "sort_clock");
+  f.deleted = flag(e, "deleted");
+  f.deletedClock = number(e, "deleted_clock");
+  f.manual = flag(e, "manual");
+  f.manualClock = number(e, "manual_clock");
   return f;
 }
 
-RemoteNote remoteNoteFromJson(const Json& e) {
+std::optional<RemoteNote> remoteNoteFromJson(const Json& e) {
+  if (!wellTyped(e, "note",
+                 {{"body", Kind::text},
+                  {"body_clock", Kind::number},
+                  {"decision", Kind::flag},
+                  {"decision_clock", Kind::number},
+                  {"reversed", Kind::flag},
+                  {"reversed_clock", Kind::number},
+                  {"deleted", Kind::flag},
+                  {"deleted_clock", Kind::number},
+                  {"at", Kind::number},
+                  {"tz", Kind::text},
+                  {"line", Kind::text},
+                  {"line_clock", Kind::number},
+                  {"done", Kind::flag},
+                  {"done_clock", Kind::number}}))
+    return std::nullopt;
   RemoteNote n;
-  n.uid = json::text(e, "uid").value_or("");
-  n.body = json::text(e, "body").value_or("");
-  n.bodyClock = json::exactInteger(e, "body_clock").value_or(0);
-  n.decision = json::flag(e, "decision").value_or(false);
-  n.decisionClock = json::exactInteger(e, "decision_clock").value_or(0);
-  n.reversed = json::flag(e, "reversed").value_or(false);
-  n.reversedClock = json::exactInteger(e, "reversed_clock").value_or(0);
-  n.deleted = json::flag(e, "deleted").value_or(false);
-  n.deletedClock = json::exactInteger(e, "deleted_clock").value_or(0);
-  n.at = json::exactInteger(e, "at").value_or(0);
-  n.tz = json::text(e, "tz").value_or("");
-  n.line = json::text(e, "line").value_or("");
-  n.lineClock = json::exactInteger(e, "line_clock").value_or(0);
-  n.done = json::flag(e, "done").value_or(false);
-  n.doneClock = json::exactInteger(e, "done_clock").value_or(0);
+  n.uid = text(e, "uid");
+  n.body = text(e, "body");
+  n.bodyClock = number(e, "body_clock");
+  n.decision = flag(e, "decision");
+  n.decisionClock = number(e, "decision_clock");
+  n.reversed = flag(e, "reversed");
+  n.reversedClock = number(e, "reversed_clock");
+  n.deleted = flag(e, "deleted");
+  n.deletedClock = number(e, "deleted_clock");
+  n.at = number(e, "at");
+  n.tz = text(e, "tz");
+  n.line = text(e, "line");
+  n.lineClock = number(e, "line_clock");
+  n.done = flag(e, "done");
+  n.doneClock = number(e, "done_clock");
   return n;
 }
 

@@ -1,8 +1,13 @@
 // Decodes the entries of the service's change feed ("docs", "folders", "notes") into the
-// store's merge types. Every key is optional: an absent key, or one of another JSON type,
-// takes the default. Numbers are read as exact signed 64-bit integers, since clocks pass
-// 2^53 (the largest exact double) within this decade.
+// store's merge types. Every key is optional: an absent key, or null, takes the default. A
+// present key of another JSON type (a body that is a number, a time written as text, a clock
+// with a fraction or beyond the signed 64-bit range) means the entry is not what the service
+// meant to send: it is skipped, with a diagnostic line naming the key, so that no blank or
+// misdated value is merged in its place. Numbers are read as exact signed 64-bit integers,
+// since clocks pass 2^53 (the largest exact double) within this decade. Safe on any thread.
 #pragma once
+
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -10,8 +15,9 @@
 
 namespace tvn {
 
-RemoteDoc remoteDocFromJson(const nlohmann::json& entry);
-RemoteFolder remoteFolderFromJson(const nlohmann::json& entry);
-RemoteNote remoteNoteFromJson(const nlohmann::json& entry);
+// Nothing for an entry that is no object, has no text "uid", or has a mistyped key.
+std::optional<RemoteDoc> remoteDocFromJson(const nlohmann::json& entry);
+std::optional<RemoteFolder> remoteFolderFromJson(const nlohmann::json& entry);
+std::optional<RemoteNote> remoteNoteFromJson(const nlohmann::json& entry);
 
 }  // namespace tvn

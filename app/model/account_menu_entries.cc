@@ -49,6 +49,7 @@ std::vector<AccountMenuEntry> entries(AppModel& model) {
     if (auto quota = sync.quotaLimited()) {
       AccountMenuEntry card = plain({});
       card.usage = *quota;
+      card.badge = sync.planLabel();
       out.push_back(std::move(card));
     }
   } else {
@@ -69,7 +70,8 @@ std::vector<AccountMenuEntry> entries(AppModel& model) {
                                 model.whileAlive([&nav] { nav.route = Route::record; }))));
     auto plan = plain(ActionItem::entry(t("mac.account.plan") + kOutward, "starred-symbolic",
                                         model.whileAlive([&nav] { nav.openSite(kPlanPage); })));
-    plan.badge = sync.planName();
+    // One name of the plan everywhere: the footer's, the usage card's and this one.
+    plan.badge = sync.planLabel();
     out.push_back(std::move(plan));
   }
   auto theme = plain(

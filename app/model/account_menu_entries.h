@@ -19,7 +19,7 @@ class AppModel;
 
 struct AccountMenuEntry {
   ActionItem item;
-  std::optional<std::string> badge;  // a short text beside the title: the plan's name
+  std::optional<std::string> badge;  // the plan's label: beside the title, or on the usage card
   std::optional<QuotaLimit> usage;   // the usage card, in place of an ordinary entry
   std::vector<ActionItem> submenu;   // theme, language and help
 };

@@ -127,7 +127,10 @@ void Navigation::loadCurrent() {
   liveTitle = row ? row->title : std::string();
   liveHint = row ? row->firstSentence() : std::string();
   app_.session.here = std::vector<std::string>{};
-  if (app_.sync.account()) app_.sync.syncStatus = SyncStatus::synced;
+  // Once the service has refused the token, only signing in again ends that state: another
+  // draft changes nothing about it.
+  if (app_.sync.account() && app_.sync.syncStatus() != SyncStatus::signedOut)
+    app_.sync.syncStatus = SyncStatus::synced;
   auto record = app_.store->record(currentUid());
   if (app_.session.editor)
     app_.session.editor->load(record ? recordJson(*record) : app_.session.blank(currentUid()))

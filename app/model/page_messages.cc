@@ -41,10 +41,15 @@ void PageSession::handle(const PageMessage& message) {
           },
           [&](const msg::Sync& m) {
             if (m.uid != nav.currentUid() || !app_.sync.account()) return;
-            app_.sync.syncStatus =
+            const auto reported =
                 (m.state ? parseSyncStatus(*m.state) : std::nullopt).value_or(SyncStatus::synced);
-            if (app_.sync.syncStatus() == SyncStatus::signedOut) app_.sync.signedOutByServer();
             here = m.here;
+            // Edits waiting say nothing of the token: after the service refused it, only its
+            // own answer to the page, or signing in again, ends the signed-out state.
+            const bool waiting = reported == SyncStatus::pending || reported == SyncStatus::syncing;
+            if (waiting && app_.sync.syncStatus() == SyncStatus::signedOut) return;
+            app_.sync.syncStatus = reported;
+            if (app_.sync.syncStatus() == SyncStatus::signedOut) app_.sync.signedOutByServer();
           },
           [&](const msg::Merged&) { app_.say(t("mac.sync.merged")); },
           [&](const msg::Restored&) { app_.say(t("sync.restored.here")); },

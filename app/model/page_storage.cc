@@ -88,11 +88,12 @@ bool PageSession::saveFromPage(const op::Save& save) {
   auto row = app_.store->rowFor(uid);
   if (!row) return false;
 
-  // One removal and one insertion at most: a save never reloads the whole list.
+  // One removal and one insertion at most: a save never reloads the whole list. Only an
+  // edit (a new time) moves the open draft up.
   auto list = app_.library.docs();
   if (auto at = indexOf(list, uid); !at) {
     list.insert(list.begin(), *row);
-  } else if (isCurrent && *at != 0) {
+  } else if (isCurrent && *at != 0 && list[*at].updatedAt != row->updatedAt) {
     list.erase(list.begin() + static_cast<std::ptrdiff_t>(*at));
     list.insert(list.begin(), *row);
   } else {

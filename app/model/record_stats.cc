@@ -1,5 +1,6 @@
 #include "model/record_stats.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -29,6 +30,10 @@ bool flag(const Json& object, const char* key) {
 
 int64_t numberAt(const Json& object, const char* key) {
   return RecordStats::number(member(object, key));
+}
+
+int64_t countAt(const Json& object, const char* key) {
+  return std::clamp<int64_t>(numberAt(object, key), 0, RecordStats::kMaxCount);
 }
 
 // An array all of whose elements are objects; anything else counts as missing.
@@ -93,24 +98,24 @@ RecordStats::RecordStats(const Json& reply, const std::string& localToday) {
   if (const Json* list = objects(reply, "days")) {
     for (const Json& d : *list)
       days.push_back(
-          {text(d, "day"), numberAt(d, "added"), numberAt(d, "cut"), numberAt(d, "seconds")});
+          {text(d, "day"), countAt(d, "added"), countAt(d, "cut"), countAt(d, "seconds")});
   }
   const Json& totals = member(reply, "totals");
-  added = numberAt(totals, "added");
-  cut = numberAt(totals, "cut");
-  seconds = numberAt(totals, "seconds");
-  daysWritten = numberAt(totals, "days");
+  added = countAt(totals, "added");
+  cut = countAt(totals, "cut");
+  seconds = countAt(totals, "seconds");
+  daysWritten = countAt(totals, "days");
   if (const Json* list = objects(reply, "top")) {
     for (const Json& d : *list)
       top.push_back({text(d, "uid"), text(d, "title"), text(d, "first"), flag(d, "gone"),
-                     flag(d, "trashed"), numberAt(d, "added"), numberAt(d, "cut")});
+                     flag(d, "trashed"), countAt(d, "added"), countAt(d, "cut")});
   }
   const Json& pencil = member(reply, "pencil");
-  edits = numberAt(pencil, "edits");
-  kept = numberAt(pencil, "kept");
-  reviews = numberAt(pencil, "reviews");
+  edits = countAt(pencil, "edits");
+  kept = countAt(pencil, "kept");
+  reviews = countAt(pencil, "reviews");
   const Json& life = member(reply, "lifetime");
-  lifetime = numberAt(life, "added");
+  lifetime = countAt(life, "added");
   if (const Json& s = member(life, "since"); s.is_string()) since = s.get<std::string>();
 }
 

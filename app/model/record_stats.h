@@ -1,6 +1,7 @@
 // One period's writing statistics as the service sends them from GET /me/stats, read by a
 // constructor that never fails: every key is optional, a value of the wrong type counts as
-// missing and takes its default. Nothing here talks to the service (statistics.h does).
+// missing and takes its default, and counts are held to what can be shown. Nothing here talks to
+// the service (statistics.h does).
 #pragma once
 
 #include <cstdint>
@@ -64,6 +65,11 @@ struct RecordStats {
   int64_t reviews = 0;
   int64_t lifetime = 0;
   std::optional<std::string> since;
+
+  // Every count (words, seconds, days, edits) is held between 0 and this, what the page can
+  // show: a negative or huge figure from the service is no count, and sums of a year of days
+  // stay far inside the integer range.
+  static constexpr int64_t kMaxCount = 999'999'999'999;
 
   // A JSON number as a 64-bit integer: integers as they are, other numbers truncated toward
   // zero and held inside the integer range (NaN gives 0); anything else gives 0.

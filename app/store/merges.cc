@@ -1,6 +1,7 @@
 // Merging the service's drafts, deletions, folders and notes into the store, field by
 // field with the higher clock winning, and keeping a deleted draft that has unsent edits.
 #include <cctype>
+#include <cmath>
 
 #include "base/diag.h"
 #include "store/sql.h"
@@ -52,6 +53,16 @@ bool leapYear(int y) {
   return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
 }
 
+// How far ahead of this machine's clock a time from the service is still believed (clocks of
+// machines drift by minutes, not days). A later one, from a wrong clock elsewhere or a stray
+// value, would sit above every draft or note for good, since merges keep the later time: it
+// is read as the time of the merge instead.
+constexpr double kAheadSeconds = 24 * 3600;
+
+double believable(double seconds, double mergedAt) {
+  return seconds > mergedAt + kAheadSeconds ? mergedAt : seconds;
+}
+
 }  // namespace
 
 bool Store::acceptRemoteUid(std::string_view uid) {
@@ -96,8 +107,9 @@ Store::MergeResult Store::applyRemote(const RemoteDoc& doc) {
   if (!acceptRemoteUid(doc.uid)) return result;
   bool wasTrashed = false;
   result.ok = query(kInTrash, {doc.uid}, [&](const Row&) { wasTrashed = true; });
-  double updatedAt = date(doc.updatedAt).value_or(now());
-  double createdAt = date(doc.createdAt).value_or(updatedAt);
+  const double mergedAt = now();
+  double updatedAt = believable(date(doc.updatedAt).value_or(mergedAt), mergedAt);
+  double createdAt = believable(date(doc.createdAt).value_or(updatedAt), mergedAt);
   std::optional<double> deletedAt;
   if (doc.deleted) deletedAt = updatedAt;
   result.ok = query(sql::kApplyRemoteDoc, {doc.uid, doc.title, doc.words, createdAt, updatedAt,
@@ -166,9 +178,13 @@ bool Store::applyRemoteFolder(const RemoteFolder& f) {
 
 bool Store::applyRemoteNote(const RemoteNote& n) {
   if (!acceptRemoteUid(n.uid)) return true;
+  const double mergedAt = now();
+  const std::int64_t at = static_cast<double>(n.at) / 1000 > mergedAt + kAheadSeconds
+                              ? std::llround(mergedAt * 1000)
+                              : n.at;
   bool ok = query(sql::kApplyRemoteNote, {n.uid, n.body, n.bodyClock, n.decision, n.decisionClock,
                                           n.reversed, n.reversedClock, n.deleted, n.deletedClock,
-                                          n.at, n.tz, n.line, n.lineClock, n.done, n.doneClock});
+                                          at, n.tz, n.line, n.lineClock, n.done, n.doneClock});
   return query("UPDATE notes SET body = '' WHERE uid = ? AND deleted = 1", {n.uid}) && ok;
 }
 

@@ -41,7 +41,11 @@ inline constexpr const char* kSaveDoc =
     "  y_seq = MAX(docs.y_seq, excluded.y_seq), snap_seq = excluded.snap_seq,\n"
     "  plain = excluded.plain, excerpt = excluded.excerpt, words = excluded.words, lang = "
     "excluded.lang,\n"
-    "  updated_at = CASE WHEN ? THEN excluded.updated_at ELSE docs.updated_at END";
+    // Only an edit is stamped: the page also saves the open draft unchanged (a flush, the
+    // service's number after a sync), which must not make old words new.
+    "  updated_at = CASE WHEN ? AND (docs.y_state IS NOT excluded.y_state OR docs.title IS NOT "
+    "excluded.title OR docs.plain IS NOT excluded.plain) THEN excluded.updated_at ELSE "
+    "docs.updated_at END";
 
 inline constexpr const char* kTrashedBefore =
     "SELECT uid FROM docs WHERE deleted_at IS NOT NULL AND deleted_at < ?";
@@ -79,7 +83,10 @@ inline constexpr const char* kApplyRemoteDoc =
     "  title = CASE WHEN docs.y_state IS NULL OR excluded.remote_seq > docs.y_seq THEN "
     "excluded.title ELSE docs.title END,\n"
     "  words = CASE WHEN docs.y_state IS NULL THEN excluded.words ELSE docs.words END,\n"
-    "  updated_at = MAX(docs.updated_at, excluded.updated_at),\n"
+    // The service stamps a draft when it takes an update, also one sent from here: while the
+    // service holds no newer body than this one, the time of the last edit here stands.
+    "  updated_at = CASE WHEN docs.y_state IS NULL OR excluded.remote_seq > docs.y_seq THEN "
+    "MAX(docs.updated_at, excluded.updated_at) ELSE docs.updated_at END,\n"
     "  starred = CASE WHEN excluded.pinned_clock > docs.pinned_clock THEN excluded.starred ELSE "
     "docs.starred END,\n"
     "  pinned_clock = MAX(docs.pinned_clock, excluded.pinned_clock),\n"

@@ -93,7 +93,8 @@ class Store {
   std::optional<DraftRecord> record(std::string_view uid);
 
   // --- The editor's document state ---
-  // Upserts the draft's row; `current` says the draft is open in the editor, which moves it
+  // Upserts the draft's row; `current` says the draft is open in the editor, whose edits
+  // (a state, title or text unlike the stored one) stamp its last-edited time and so move it
   // to the top of the list. False when the uid is empty or a statement failed.
   bool saveDoc(std::string_view uid, std::string_view title, ByteView state, std::int64_t ySeq,
                std::int64_t snapSeq, std::string_view plain, std::int64_t words,

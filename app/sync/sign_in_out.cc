@@ -75,6 +75,10 @@ Task<void> AccountSync::adopt(AccountInfo info) {
   if (!*alive) co_return;
 
   auto accountStore = AppModel::openStore(info);
+  // The settings on disk name the account before its drafts move: a process ended between
+  // the two (settings are written a little later) would start signed out, with every draft
+  // out of sight in the account's database.
+  Defaults::flush();
   auto moved = app_.store->moveDrafts(*accountStore);
   app_.store = std::move(accountStore);
   account = info;

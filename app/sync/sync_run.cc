@@ -159,7 +159,9 @@ Task<bool> AccountSync::pull() {
     Store& db = *app_.store;
     bool merged = true;
     for (const auto& entry : listOf(reply, "docs")) {
-      auto result = db.applyRemote(remoteDocFromJson(entry));
+      auto doc = remoteDocFromJson(entry);
+      if (!doc) continue;
+      auto result = db.applyRemote(*doc);
       merged = merged && result.ok;
       if (result.restored) {
         auto title = json::text(entry, "title").value_or("");
@@ -177,9 +179,10 @@ Task<bool> AccountSync::pull() {
       if (result.newUid) app_.say(t("sync.recovered"));
     }
     for (const auto& entry : listOf(reply, "folders"))
-      merged = db.applyRemoteFolder(remoteFolderFromJson(entry)) && merged;
+      if (auto folder = remoteFolderFromJson(entry))
+        merged = db.applyRemoteFolder(*folder) && merged;
     for (const auto& entry : listOf(reply, "notes"))
-      merged = db.applyRemoteNote(remoteNoteFromJson(entry)) && merged;
+      if (auto note = remoteNoteFromJson(entry)) merged = db.applyRemoteNote(*note) && merged;
     // A page is only passed once all of it is stored; otherwise the next run fetches it again.
     if (!merged) throw RunStopped("a change of the service could not be stored");
 

@@ -117,9 +117,9 @@ void BM_FirstPull(benchmark::State& state) {
     auto again = bench().model("merge-" + std::to_string(++bench().machines));
     start = Clock::now();
     for (const auto& page : pages) {
-      for (const auto& d : page["docs"]) again->store->applyRemote(remoteDocFromJson(d));
+      for (const auto& d : page["docs"]) again->store->applyRemote(*remoteDocFromJson(d));
       for (const auto& f : page["folders"])
-        again->store->applyRemoteFolder(remoteFolderFromJson(f));
+        again->store->applyRemoteFolder(*remoteFolderFromJson(f));
       again->store->setKv("cursor", std::to_string(page["cursor"].get<int64_t>()));
     }
     storeMs += msSince(start);

@@ -177,6 +177,8 @@
     if ((await store('pending.add', { uid: d.uid, client: CLIENT, cs, data: state })) !== true) return;
     if (d.lastCs) await store('pending.clear', { uid: d.uid, client: CLIENT, cs: d.lastCs });
     d.lastCs = cs;
+    // Until the service has it, the draft waits: the window says so, as its footer does.
+    reportSync(d.uid, 'pending');
   }
 
   // Saves run one after another, so each sees the sequence number of the one before.
@@ -959,6 +961,13 @@
     if (mine !== generation) return;
     if (panelKind === 'starter') closePanel();
     render(d);
+    if (signedIn) await reportUnsent(d.uid);
+  }
+
+  // A draft whose updates wait for the service is not synced, whatever was said before.
+  async function reportUnsent(uid) {
+    const listed = await store('pending.list', { uid });
+    if (Array.isArray(listed) && listed.length > 0) reportSync(uid, 'pending');
   }
 
   async function syncDocs(u) {

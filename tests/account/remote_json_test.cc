@@ -1,7 +1,13 @@
 // Decoding the service's change-feed entries: defaults, types and exact clocks.
 #include "account/remote_json.h"
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include <gtest/gtest.h>
+
+#include "base/diag.h"
 
 namespace tvn {
 namespace {
@@ -37,23 +43,61 @@ TEST(RemoteJsonTest, DocTakesEveryKeyWithExactClocks) {
   EXPECT_EQ(remoteDocFromJson(entry), expected);
 }
 
-TEST(RemoteJsonTest, AbsentOrMistypedKeysTakeDefaults) {
+TEST(RemoteJsonTest, AbsentOrNullKeysTakeDefaults) {
   auto entry = Json::parse(R"({
-    "uid": 42, "title": null, "words": "12", "pinned": 1, "pinned_clock": 1.5,
-    "pin_rank": 3.0, "folder": null, "folder_clock": 18446744073709551615,
-    "updated_at": 5})");
-  RemoteDoc d = remoteDocFromJson(entry);
-  EXPECT_EQ(d.uid, "");
-  EXPECT_EQ(d.title, "");
-  EXPECT_EQ(d.words, 0);
-  EXPECT_FALSE(d.pinned);
-  EXPECT_EQ(d.pinnedClock, 0);  // not a whole number
-  EXPECT_EQ(d.pinRank, 3);      // a whole number written as a float
-  EXPECT_EQ(d.folder, std::nullopt);
-  EXPECT_EQ(d.folderClock, 0);  // beyond the signed range
-  EXPECT_EQ(d.updatedAt, std::nullopt);
-  EXPECT_EQ(remoteDocFromJson(Json::array()), RemoteDoc{});
-  EXPECT_EQ(remoteFolderFromJson(Json()), RemoteFolder{});
+    "uid": "abcdefghjkmn", "title": null, "pin_rank": 3.0, "folder": null,
+    "updated_at": null})");
+  auto d = remoteDocFromJson(entry);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->title, "");
+  EXPECT_EQ(d->words, 0);
+  EXPECT_FALSE(d->pinned);
+  EXPECT_EQ(d->pinRank, 3);  // a whole number written as a float
+  EXPECT_EQ(d->folder, std::nullopt);
+  EXPECT_EQ(d->updatedAt, std::nullopt);
+  EXPECT_EQ(remoteFolderFromJson(Json{{"uid", "u"}}), (RemoteFolder{.uid = "u"}));
+  EXPECT_EQ(remoteNoteFromJson(Json{{"uid", "u"}}), (RemoteNote{.uid = "u"}));
+}
+
+// A value of the wrong type is no value the service meant: merged as a default it would make
+// a blank note of 1970, an unfiled draft or a clock that never wins. The entry is left out.
+TEST(RemoteJsonTest, AnEntryWithAMistypedKeyIsSkippedAndLogged) {
+  struct Case {
+    const char* kind;
+    const char* entry;
+    const char* logged;
+  } cases[] = {
+      {"note", R"({"uid": "u", "body": 5, "at": 1})", "\"body\""},
+      {"note", R"({"uid": "u", "body": "b", "at": "2024-05-01"})", "\"at\""},
+      {"note", R"({"uid": "u", "done": 1})", "\"done\""},
+      {"doc", R"({"uid": "u", "title": ["T"]})", "\"title\""},
+      {"doc", R"({"uid": "u", "words": "12"})", "\"words\""},
+      {"doc", R"({"uid": "u", "pinned": 1})", "\"pinned\""},
+      {"doc", R"({"uid": "u", "pinned_clock": 1.5})", "\"pinned_clock\""},
+      {"doc", R"({"uid": "u", "folder_clock": 18446744073709551615})", "\"folder_clock\""},
+      {"doc", R"({"uid": "u", "folder": 7})", "\"folder\""},
+      {"doc", R"({"uid": "u", "updated_at": 1714557600})", "\"updated_at\""},
+      {"doc", R"({"uid": 42})", "no text \"uid\""},
+      {"doc", R"([])", "not an object"},
+      {"folder", R"({"uid": "u", "name": {}})", "\"name\""},
+      {"folder", R"({"uid": "u", "manual": "yes"})", "\"manual\""},
+      {"folder", R"({"name": "N"})", "no text \"uid\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    std::vector<std::string> lines;
+    auto previous = setDiagSink([&](std::string_view line) { lines.emplace_back(line); });
+    const Json entry = Json::parse(c.entry);
+    const std::string kind = c.kind;
+    bool skipped = kind == "note"     ? !remoteNoteFromJson(entry)
+                   : kind == "folder" ? !remoteFolderFromJson(entry)
+                                      : !remoteDocFromJson(entry);
+    setDiagSink(std::move(previous));
+    EXPECT_TRUE(skipped);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("skipped a remote"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(c.logged), std::string::npos) << lines[0];
+  }
 }
 
 TEST(RemoteJsonTest, FolderAndNote) {

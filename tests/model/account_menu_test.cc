@@ -23,7 +23,8 @@ Lines shape(const std::vector<AccountMenuEntry>& entries) {
       continue;
     }
     if (e.usage) {
-      out.push_back("card " + std::to_string(e.usage->used) + "/" + std::to_string(e.usage->limit));
+      out.push_back("card " + std::to_string(e.usage->used) + "/" + std::to_string(e.usage->limit) +
+                    (e.badge ? " [" + *e.badge + "]" : ""));
       continue;
     }
     std::string line = e.item.title;
@@ -94,13 +95,23 @@ TEST_F(AccountMenuTest, TheEntriesFollowTheSignInState) {
   sync.quota = Json{{"unlimited", true}, {"limit", 100}};
   EXPECT_EQ(shape(AccountMenu::entries(*model_)), in);
 
-  // A limited quota puts the card after the e-mail line; a known plan name badges the plan.
+  // A limited quota puts the card after the e-mail line; a known plan names the card and
+  // badges the plan entry, by the one label the footer shows too.
   sync.quota = Json{{"limit", 1000}, {"used", 230}};
+  sync.planId = "pro";
   sync.planName = "Pro";
   Lines card = in;
-  card.insert(card.begin() + 1, "card 230/1000");
+  card.insert(card.begin() + 1, "card 230/1000 [Pro]");
   card[5] = plan + " [Pro]";
   EXPECT_EQ(shape(AccountMenu::entries(*model_)), card);
+  sync.planId = "free";
+  sync.planName = "Trial";
+  const std::string free = t("app.plan.free");
+  card[1] = "card 230/1000 [" + free + "]";
+  card[5] = plan + " [" + free + "]";
+  EXPECT_EQ(shape(AccountMenu::entries(*model_)), card);
+  EXPECT_EQ(sync.planLabel(), free);
+  sync.planId = "pro";
 
   // Syncing, and signed out by the service: the line changes, sync and sign-out stay.
   sync.syncingNow = true;

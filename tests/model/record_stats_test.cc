@@ -92,6 +92,35 @@ TEST(RecordStatsReading, WrongShapesCountAsMissingWhileTheRestReads) {
   EXPECT_EQ(stats({{"lifetime", {{"since", "2023-01-02"}}}}).since, "2023-01-02");
 }
 
+// Counts at the 64-bit extremes would show as "-9,223…" words and overflow the sums of the
+// chart: every count is held between 0 and what the page can show.
+TEST(RecordStatsReading, CountsAreHeldToWhatCanBeShown) {
+  const int64_t max = std::numeric_limits<int64_t>::max();
+  const int64_t min = std::numeric_limits<int64_t>::min();
+  const int64_t most = RecordStats::kMaxCount;
+  RecordStats s =
+      stats({{"offset", -3},
+             {"days", {{{"day", "2024-03-04"}, {"added", max}, {"cut", min}, {"seconds", 1e300}}}},
+             {"totals", {{"added", max}, {"cut", min}, {"seconds", -5}, {"days", 9}}},
+             {"top", {{{"uid", "a"}, {"added", 1e300}, {"cut", -1}}}},
+             {"pencil", {{"edits", max}, {"kept", min}, {"reviews", 7}}},
+             {"lifetime", {{"added", uint64_t{18446744073709551615u}}}}});
+  EXPECT_EQ(s.offset, -3);  // not a count
+  ASSERT_EQ(s.days.size(), 1u);
+  EXPECT_EQ(s.days[0], (RecordStats::Day{"2024-03-04", most, 0, most}));
+  EXPECT_EQ(s.added, most);
+  EXPECT_EQ(s.cut, 0);
+  EXPECT_EQ(s.seconds, 0);
+  EXPECT_EQ(s.daysWritten, 9);
+  ASSERT_EQ(s.top.size(), 1u);
+  EXPECT_EQ(s.top[0].added, most);
+  EXPECT_EQ(s.top[0].cut, 0);
+  EXPECT_EQ(s.edits, most);
+  EXPECT_EQ(s.kept, 0);
+  EXPECT_EQ(s.reviews, 7);
+  EXPECT_EQ(s.lifetime, most);
+}
+
 TEST(RecordStatsReading, PeriodsAreExactWords) {
   EXPECT_EQ(parseRecordPeriod("week"), RecordPeriod::week);
   EXPECT_EQ(parseRecordPeriod("year"), RecordPeriod::year);
@@ -188,13 +217,12 @@ TEST_F(RecordCalendar, MonthAndYearBarsAndTheirBounds) {
     EXPECT_TRUE(bar.added.has_value());
     EXPECT_FALSE(bar.today);
   }
-  // Sums past the integer range stay at its end.
+  // Each day is held to what can be shown, so a month's sum of them stays exact.
   RecordStats big = stats({{"from", "2024-01-01"},
                            {"today", "2024-12-01"},
                            {"days", Json::array({{{"day", "2024-01-01"}, {"added", 9e18}},
                                                  {{"day", "2024-01-02"}, {"added", 9e18}}})}});
-  EXPECT_EQ(RecordDates::bars(RecordPeriod::year, big)[0].added,
-            std::numeric_limits<int64_t>::max());
+  EXPECT_EQ(RecordDates::bars(RecordPeriod::year, big)[0].added, 2 * RecordStats::kMaxCount);
 }
 
 TEST_F(RecordCalendar, RangeTextAndDaysSoFar) {

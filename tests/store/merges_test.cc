@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <ctime>
+#include <string>
 
 #include "store_fixture.h"
 
@@ -12,6 +16,16 @@ constexpr const char* kUid = "abcdefghjkmn";  // the form newUid() makes
 
 double nowSeconds() {
   return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// Whole seconds since 1970 as the service writes them.
+std::string isoTime(double seconds) {
+  const auto whole = static_cast<std::time_t>(seconds);
+  std::tm parts{};
+  gmtime_r(&whole, &parts);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+  return text;
 }
 
 TEST(DateTest, ParsesInternetDateTimesOnly) {
@@ -110,6 +124,13 @@ TEST_F(MergeTest, EachClockedFieldNeedsAStrictlyHigherClock) {
        [](RemoteDoc& d) { d.createdAt = "2024-01-01T00:00:00Z"; }, "created_at", "5.0"},
       {"updated_at keeps the later", "updated_at = 1800000000", [](RemoteDoc&) {}, "updated_at",
        "1800000000.0"},
+      // The service stamps the body it took from here: its time is not an edit.
+      {"state present, service not ahead: the last edit's time stays",
+       "y_state = x'01', y_seq = 5, updated_at = 100", [](RemoteDoc& d) { d.ySeq = 5; },
+       "updated_at", "100.0"},
+      {"state present, service ahead: the later time",
+       "y_state = x'01', y_seq = 5, updated_at = 100", [](RemoteDoc& d) { d.ySeq = 6; },
+       "updated_at", "1714557600.0"},
       {"fractional updated_at counts as absent", "updated_at = 5",
        [](RemoteDoc& d) { d.updatedAt = "2024-05-01T10:00:00.5Z"; }, "updated_at > 1714557600",
        "1"},
@@ -148,6 +169,37 @@ TEST_F(MergeTest, WithoutUpdatedAtTakesNow) {
   ASSERT_TRUE(store().applyRemote(d).ok);
   EXPECT_GT(store().rowFor(kUid)->updatedAt, nowSeconds() - 60);
   EXPECT_EQ(store().rowFor(kUid)->createdAt, store().rowFor(kUid)->updatedAt);
+}
+
+// A time far ahead of this machine's clock would sit above everything for good (merges keep
+// the later time): it is read as the time of the merge.
+TEST_F(MergeTest, TimesFarAheadAreReadAsTheTimeOfTheMerge) {
+  RemoteDoc d = entry();
+  d.updatedAt = "9999-12-31T00:00:00Z";
+  d.createdAt = "9000-01-01T00:00:00Z";
+  ASSERT_TRUE(store().applyRemote(d).ok);
+  auto row = store().rowFor(kUid);
+  EXPECT_NEAR(row->updatedAt, nowSeconds(), 60);
+  EXPECT_NEAR(row->createdAt, nowSeconds(), 60);
+  d.updatedAt = "2024-05-01T10:00:00Z";
+  d.ySeq = 1;  // a body ahead of this one: its time is taken when later
+  ASSERT_TRUE(store().applyRemote(d).ok);
+  EXPECT_NEAR(store().rowFor(kUid)->updatedAt, nowSeconds(), 60);
+  // An hour ahead is a clock that drifts, and believed.
+  const double hourAhead = std::floor(nowSeconds()) + 3600;
+  raw().exec("DELETE FROM docs");
+  d.updatedAt = isoTime(hourAhead);
+  ASSERT_TRUE(store().applyRemote(d).ok);
+  EXPECT_EQ(store().rowFor(kUid)->updatedAt, hourAhead);
+
+  ASSERT_TRUE(store().applyRemoteNote({.uid = kUid, .body = "late", .at = INT64_MAX}));
+  ASSERT_TRUE(store().applyRemoteNote(
+      {.uid = "n2345678abcd", .body = "soon", .at = static_cast<int64_t>(hourAhead * 1000)}));
+  EXPECT_NEAR(
+      std::stod(raw().value("SELECT at FROM notes WHERE uid = '" + std::string(kUid) + "'")) / 1000,
+      nowSeconds(), 60);
+  EXPECT_EQ(raw().value("SELECT at FROM notes WHERE uid = 'n2345678abcd'"),
+            std::to_string(static_cast<int64_t>(hourAhead * 1000)));
 }
 
 TEST_F(MergeTest, MalformedUidsAreSkippedAndLogged) {

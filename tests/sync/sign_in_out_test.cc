@@ -6,7 +6,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -114,6 +118,54 @@ TEST_F(SignInOut, SigningInMovesTheSignedOutDraftsAndFoldersButNotTheNotes) {
   EXPECT_EQ(info.st_mode & 0777, 0600u);
   ASSERT_EQ(::stat(sharedFile().parent_path().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+// The program ended right after the drafts moved into the account's database, before it did
+// anything else: the next start is signed in to that account, with its drafts.
+TEST_F(SignInOut, AProgramEndedRightAfterTheMoveStartsSignedInWithTheDrafts) {
+  const std::string draft = Store::newUid();
+  ASSERT_TRUE(model_->store->createDoc(draft, "Mine", "{}", "words", 1, std::nullopt));
+  model_->library.reloadList();
+  // Settings wait for their writer, which a kill stops: once it has written what is pending,
+  // it keeps later changes to itself for an hour.
+  Defaults::setString("test.written", draft);
+  runUntil([] {
+    std::ifstream in(Defaults::file());
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return text.find("test.written") != std::string::npos;
+  });
+  Defaults::setWriteDelay(std::chrono::hours(1));
+  const fs::path ended = home_.root() / "ended";
+  page_->answerFor = [&](const FakePage::Call& call) -> std::optional<Json> {
+    // The page hears of the account right after the move: the files as a kill now leaves them.
+    if (call.name == "setAccount" && call.args["on"] == true && !fs::exists(ended)) {
+      fs::create_directories(ended);
+      for (const char* folder : {"config", "data"})
+        fs::copy(home_.root() / folder, ended / folder, fs::copy_options::recursive);
+    }
+    return std::nullopt;
+  };
+
+  run(model_->sync.signIn());
+  ASSERT_TRUE(model_->sync.account());
+  ASSERT_TRUE(fs::exists(ended));
+  Defaults::setWriteDelay(std::chrono::milliseconds(300));
+
+  model_.reset();
+  setenv("XDG_CONFIG_HOME", (ended / "config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (ended / "data").c_str(), 1);
+  setenv("TVN_DATA_DIR", (ended / "data" / "tavrin").c_str(), 1);
+  Defaults::resetCache();
+  startModel();
+  const bool signedIn = model_->sync.account().has_value();
+  const bool listed = model_->library.docRow(draft) != nullptr;
+  model_.reset();
+  setenv("XDG_CONFIG_HOME", (home_.root() / "config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (home_.root() / "data").c_str(), 1);
+  setenv("TVN_DATA_DIR", home_.dataDir().c_str(), 1);
+  Defaults::resetCache();
+  EXPECT_TRUE(signedIn) << "the next start is signed out";
+  EXPECT_TRUE(listed) << "the draft is out of sight";
 }
 
 TEST_F(SignInOut, SignInDoesNothingWhileOneRunsOrAnAccountIsSignedIn) {

@@ -218,7 +218,7 @@ button.tvn-account-row:hover { background-color: $ink/0.06; }
 constexpr std::string_view kUsageCss = lines(R"css(
 .tvn-usage-card { padding: 10px; margin: 4px 6px; border-radius: 9px; font-size: 12px; background-color: $ink/0.05; }
 .tvn-usage-card.tvn-hover { background-color: $ink/0.09; }
-.tvn-usage-trial { font-weight: 600; }
+.tvn-usage-plan { font-weight: 600; }
 .tvn-usage-bar trough { min-height: 4px; border-radius: 2px; background-color: $ink/0.1; }
 .tvn-usage-bar progress { min-height: 4px; border-radius: 2px; background-color: $pencil; }
 .tvn-usage-upgrade { font-weight: 500; color: $pencilInk; }

@@ -29,6 +29,7 @@ struct Builder {
   Glib::RefPtr<Gio::Menu> menu = Gio::Menu::create();
   Glib::RefPtr<Gio::SimpleActionGroup> actions = Gio::SimpleActionGroup::create();
   std::optional<QuotaLimit> usage;
+  std::optional<std::string> usagePlan;
 
   Glib::RefPtr<Gio::Menu> submenu(const std::vector<ActionItem>& items, size_t n) {
     auto made = Gio::Menu::create();
@@ -57,6 +58,7 @@ struct Builder {
       }
       if (entry.usage) {
         usage = entry.usage;
+        usagePlan = entry.badge;
         auto card = Gio::MenuItem::create("", "");
         card->set_attribute_value(
             "custom", Glib::Variant<Glib::ustring>::create(AccountMenuView::kUsageSlot));
@@ -79,7 +81,8 @@ struct Builder {
 
 }  // namespace
 
-UsageCard::UsageCard(int64_t used, int64_t limit, std::function<void()> open)
+UsageCard::UsageCard(int64_t used, int64_t limit, const std::optional<std::string>& plan,
+                     std::function<void()> open)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 7) {
   add_css_class("tvn-usage-card");
   set_size_request(280 - 12, -1);  // 280 wide with the outer margins
@@ -87,12 +90,14 @@ UsageCard::UsageCard(int64_t used, int64_t limit, std::function<void()> open)
 
   auto* top = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
   auto* name = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 3);
-  auto* trial = Gtk::make_managed<Gtk::Label>(t("app.usage.trial"));
-  trial->add_css_class("tvn-usage-trial");
+  // The plan as the footer and the plan entry name it; nothing while it is not known.
+  plan_.set_text(plan.value_or(""));
+  plan_.set_visible(plan.has_value());
+  plan_.add_css_class("tvn-usage-plan");
   auto* mark = Gtk::make_managed<PencilMark>();
   mark->set_size_request(5, 11);
   mark->set_valign(Gtk::Align::CENTER);
-  name->append(*trial);
+  name->append(plan_);
   name->append(*mark);
   top->append(*name);
   used_.set_text(figures.usedText);
@@ -134,7 +139,7 @@ Gtk::PopoverMenu* AccountMenuView::show(AppModel& model) {
   if (built.usage) {
     std::weak_ptr<bool> alive = model.alive();
     auto* card = Gtk::make_managed<UsageCard>(
-        built.usage->used, built.usage->limit, [popover, alive, &model] {
+        built.usage->used, built.usage->limit, built.usagePlan, [popover, alive, &model] {
           // The menu closes first; the page opens once it is gone.
           popover->popdown();
           Glib::signal_idle().connect_once([alive, &model] {

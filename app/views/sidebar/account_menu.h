@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
@@ -16,16 +18,19 @@ namespace tvn {
 
 class AppModel;
 
-// The pencil's quota as a small card: how much is used of the allowance, a bar, and a link
-// to change plan. A click anywhere on it calls `open`.
+// The pencil's quota as a small card: the plan, how much is used of the allowance, a bar,
+// and a link to change plan. A click anywhere on it calls `open`.
 class UsageCard : public Gtk::Box {
  public:
-  UsageCard(int64_t used, int64_t limit, std::function<void()> open);
+  UsageCard(int64_t used, int64_t limit, const std::optional<std::string>& plan,
+            std::function<void()> open);
 
+  const Gtk::Label& planLabel() const { return plan_; }
   const Gtk::Label& usedLabel() const { return used_; }
   const Gtk::ProgressBar& bar() const { return bar_; }
 
  private:
+  Gtk::Label plan_;
   Gtk::Label used_;
   Gtk::ProgressBar bar_;
 };

@@ -4,6 +4,8 @@
 // menu offers what the sign-in and sync state allow, with the usage card at its top.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <giomm/menu.h>
 #include <gtkmm/application.h>
 #include <gtkmm/label.h>
@@ -352,6 +354,31 @@ TEST_F(PaletteAccountTest, TheAccountMenuOffersWhatTheStateAllows) {
   EXPECT_EQ(shown[shown.size() - 4], t("mac.status.signin_again"));
   EXPECT_EQ(shown[shown.size() - 3], t("mac.sync.now"));
   EXPECT_EQ(shown.back(), t("mac.account.signout_ask"));
+  closeMenu();
+  Account::useServer("");
+}
+
+// The plan has one name wherever it shows, whatever the service calls its free plan.
+TEST_F(PaletteAccountTest, ThePlanReadsTheSameInTheFooterThePlanEntryAndTheUsageCard) {
+  testing::StandInService service;
+  service.control("POST", "seed",
+                  {{"plan", {{"id", "free"}, {"name", "Trial"}}},
+                   {"quota", {{"limit", 100}, {"used", 40}, {"remaining", 60}}}});
+  signIn(service);
+  auto refresh = model_->sync.refreshUsage(true);
+  ASSERT_TRUE(test::runUntil([&] { return refresh.done(); }));
+  ASSERT_TRUE(footer().trailingLabel().get_visible());
+  const std::string plan = footer().trailingLabel().get_text().raw();
+  EXPECT_EQ(plan, t("app.plan.free"));
+
+  const auto shown = openMenu();
+  const std::string planEntry = t("mac.account.plan") + " \u2197  \u00b7  " + plan;
+  EXPECT_NE(std::find(shown.begin(), shown.end(), planEntry), shown.end())
+      << "the plan entry's badge names the plan as the footer does";
+  auto* card = findChild<UsageCard>(*menus_.back());
+  ASSERT_NE(card, nullptr);
+  EXPECT_TRUE(card->planLabel().get_visible());
+  EXPECT_EQ(card->planLabel().get_text().raw(), plan);
   closeMenu();
   Account::useServer("");
 }

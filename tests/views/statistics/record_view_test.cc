@@ -11,6 +11,7 @@
 #include <unicode/timezone.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -263,6 +264,47 @@ TEST_F(RecordPage, ShowsTheServicesFiguresForEachPeriodAndStepsThroughTime) {
   ASSERT_TRUE(showsPeriod(view, RecordPeriod::month, 0));
   EXPECT_EQ(view.rangeText().raw(), thisMonth);
   EXPECT_FALSE(view.next().get_sensitive());
+}
+
+// Figures at the 64-bit extremes are no counts: the page shows them held to what it can
+// show, never "-9,223…" words cut, and its bars stay inside the plot.
+TEST_F(RecordPage, FiguresAtTheIntegerExtremesAreShownHeldToWhatFits) {
+  signIn();
+  const int64_t max = std::numeric_limits<int64_t>::max();
+  const int64_t min = std::numeric_limits<int64_t>::min();
+  Json reply =
+      service_
+          .request("GET", "/api/v1" + Statistics::statsPath("week", 0, Statistics::deviceZone()),
+                   {}, grant_.token)
+          .json();
+  reply["totals"] = {{"added", max}, {"cut", min}, {"seconds", min}, {"days", max}};
+  for (auto& day : reply["days"]) {
+    day["added"] = max;
+    day["cut"] = min;
+  }
+  service_.control("POST", "fail",
+                   {{"path", "/api/v1/me/stats"},
+                    {"status", 200},
+                    {"type", "application/json"},
+                    {"text", reply.dump()},
+                    {"count", 100}});
+  RecordView& view = page();
+  ASSERT_TRUE(showsPeriod(view, RecordPeriod::week, 0));
+  const auto values = texts(view.content(), "tvn-stat-value");
+  ASSERT_EQ(values.size(), 4u);
+  EXPECT_EQ(values[0], L10n::number(RecordStats::kMaxCount));
+  EXPECT_EQ(values[1], L10n::number(0));
+  EXPECT_EQ(values[2], RecordDates::time(0));
+  for (const auto& text : texts(view.content()))
+    EXPECT_EQ(text.find("-9"), std::string::npos) << text;
+  ASSERT_NE(view.chart(), nullptr);
+  ASSERT_TRUE(test::runUntil([&] { return view.chart()->get_width() > 0; }));
+  const ChartLayout layout = view.chart()->layout(view.chart()->get_width());
+  for (const auto& slot : layout.slots) {
+    if (!slot.written) continue;
+    EXPECT_GE(slot.written->y, layout.plotTop - 0.01);
+    EXPECT_NEAR(slot.written->y + slot.written->height, layout.zeroY, 0.01);
+  }
 }
 
 TEST_F(RecordPage, SignedOutShowsTheHintAndAsksNothingAndSigningInLoads) {

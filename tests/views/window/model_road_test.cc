@@ -11,6 +11,7 @@
 #include "../../gui/fake_keyboard.h"
 #include "../../gui/gui_support.h"
 #include "model/app_model.h"
+#include "model/l10n.h"
 #include "model/page_wire.h"
 #include "platform/keyring_fake.h"
 #include "../../gui/shown_model.h"
@@ -50,8 +51,8 @@ TEST(ModelRoad, TypedTextIsSavedAndComesBackAtTheNextStart) {
 }
 
 // Two machines signed in to one account of the stand-in service, each with its own data
-// folder, model and real page: the body typed on A goes out with A's run, arrives in B's
-// store with B's run, and B's editor shows it.
+// folder, model and real page: the body typed on A waits (and the status says so) until A's
+// run sends it, arrives in B's store with B's run, and B's editor shows it.
 TEST(ModelRoad, ABodyTypedOnOneMachineReachesTheOtherThroughTheService) {
   test::FakeKeyboard keyboard;
   if (!keyboard.usable()) GTEST_SKIP() << "needs X11 with the XTest library";
@@ -84,8 +85,13 @@ TEST(ModelRoad, ABodyTypedOnOneMachineReachesTheOtherThroughTheService) {
       return row && row->title == "hello";
     }));
     EXPECT_EQ(a.model->sync.pendingDrafts(), 1);
+    // The title item says what the footer says: the draft waits until the service has it.
+    EXPECT_TRUE(test::runUntil([&] { return a.model->sync.syncStatus() == SyncStatus::pending; }))
+        << "the page did not report its unsent update";
+    EXPECT_EQ(a.model->navigation.statusText(), t("editor.status.saving"));
     run(a);
     EXPECT_EQ(a.model->sync.pendingDrafts(), 0);
+    EXPECT_TRUE(test::runUntil([&] { return a.model->sync.syncStatus() == SyncStatus::synced; }));
     EXPECT_TRUE(a.model->store->rowFor(uid)) << "the draft stays";
   }
   auto held = service.control("GET", "state");

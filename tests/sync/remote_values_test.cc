@@ -1,0 +1,69 @@
+// What a service sends of the wrong type or range never reaches the library as a value: an
+// entry with a mistyped field is left out and logged, and a time far ahead of this machine's
+// clock is read as the time of the merge, so nothing sits above every draft or note for good.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/diag.h"
+#include "sync_machines.h"
+
+namespace tvn {
+namespace {
+
+using testing::Machine;
+using testing::SyncAccount;
+
+using RemoteValues = SyncAccount;
+
+double nowSeconds() {
+  return static_cast<double>(g_get_real_time()) / G_USEC_PER_SEC;
+}
+
+TEST_F(RemoteValues, MistypedEntriesAreSkippedAndTimesFarAheadReadAsTheMerge) {
+  Machine& a = machine("a");
+  const std::string late = Store::newUid(), wrongTitle = Store::newUid();
+  const std::string blank = Store::newUid(), lateNote = Store::newUid();
+  const std::string folder = Store::newUid();
+  const Json reply{
+      {"docs",
+       {{{"uid", late}, {"title", "From the year 9999"}, {"updated_at", "9999-12-31T00:00:00Z"}},
+        {{"uid", wrongTitle}, {"title", 5}}}},
+      {"notes",
+       {{{"uid", blank}, {"body", 5}, {"at", "2024-05-01T10:00:00Z"}},
+        {{"uid", lateNote}, {"body", "Last of all"}, {"at", INT64_MAX}}}},
+      {"folders", {{{"uid", folder}, {"name", 7}}}},
+      {"cursor", 1}};
+  fail({{"path", "/api/v1/sync/changes"},
+        {"status", 200},
+        {"type", "application/json"},
+        {"text", reply.dump()}});
+  std::vector<std::string> skipped;
+  auto previous = setDiagSink([&](std::string_view line) {
+    if (line.find("skipped a remote") != std::string_view::npos) skipped.emplace_back(line);
+  });
+  a.run();
+  setDiagSink(std::move(previous));
+
+  EXPECT_EQ(a.model->store->kv("cursor"), "1") << "the page was taken";
+  EXPECT_EQ(skipped.size(), 3u);
+  EXPECT_FALSE(a.model->store->rowFor(wrongTitle));
+  EXPECT_TRUE(a.model->store->folders().empty());
+  auto row = a.model->store->rowFor(late);
+  ASSERT_TRUE(row);
+  EXPECT_NEAR(row->updatedAt, nowSeconds(), 60);
+  const auto notes = a.model->store->notes(10);
+  ASSERT_EQ(notes.size(), 1u) << "no blank note of 1970";
+  EXPECT_EQ(notes[0].body, "Last of all");
+  EXPECT_NEAR(static_cast<double>(notes[0].at) / 1000, nowSeconds(), 60);
+
+  // A draft written here afterwards is the newest, as it should be.
+  const std::string mine = Store::newUid();
+  a.type(mine, "Written today");
+  EXPECT_EQ(a.model->store->list().front().uid, mine);
+}
+
+}  // namespace
+}  // namespace tvn
