@@ -8,6 +8,7 @@
 
 #include "account/account.h"
 #include "account/service_client.h"
+#include "base/utf8.h"
 
 namespace tvn {
 namespace {
@@ -49,7 +50,9 @@ Task<Json> Account::request(std::string method, std::string path, std::optional<
   }
 
   ServiceClient::Reply answer = co_await ServiceClient::fetch(std::move(message), kDeadline);
-  Json reply = Json::parse(answer.body, nullptr, false);
+  // One stray byte in a title must not cost the whole reply (the parser refuses ill-formed
+  // text) nor reach the views.
+  Json reply = Json::parse(validUtf8(std::move(answer.body)), nullptr, false);
   if (reply.is_discarded() || !reply.is_object()) reply = Json::object();
   if (answer.status < 200 || answer.status > 299) {
     throw ServiceClient::failure(answer.status, reply);

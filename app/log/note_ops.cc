@@ -9,6 +9,7 @@
 #include "model/app_model.h"
 #include "model/l10n.h"
 #include "store/outbox.h"
+#include "store/text.h"
 
 namespace tvn {
 std::int64_t NotesLog::nowMilliseconds() {
@@ -18,7 +19,12 @@ std::int64_t NotesLog::nowMilliseconds() {
 }
 
 void NotesLog::reload() {
-  notes = app_.store->notes(kLoaded);
+  auto read = app_.store->notes(kLoaded);
+  // A note that came by sync may be of any length. What the log lays out (and searches, and
+  // tags) is held to the length of the program's own notes, so that no note can stall the
+  // window; the store keeps the service's whole text.
+  for (auto& note : read) note.body.resize(text::prefixBytes(note.body, kMaxNoteLength));
+  notes = std::move(read);
 }
 
 const NoteRow* NotesLog::loaded(std::string_view uid) const {
@@ -196,7 +202,9 @@ void NotesLog::setNoteReversed(const std::string& uid, bool on) {
 void NotesLog::deleteNote(const std::string& uid) {
   const NoteRow* note = loaded(uid);
   if (!note) return;
-  const NoteRow copy = *note;
+  NoteRow copy = *note;
+  // The undo brings back the whole stored body, not the part the log shows.
+  if (auto whole = app_.store->noteBody(uid)) copy.body = std::move(*whole);
   NoteChange gone;
   gone.deleted = true;
   write(uid, gone, app_.clock());

@@ -1,13 +1,62 @@
 #include "model/refused_saves.h"
 
+#include <glib.h>
 #include <glibmm/main.h>
 
+#include <fstream>
+#include <iterator>
 #include <utility>
 
+#include "base/atomic_file.h"
+#include "base/diag.h"
 #include "model/app_model.h"
 #include "model/l10n.h"
+#include "store/base64.h"
 
 namespace tvn {
+namespace {
+
+Json saveJson(const op::Save& save) {
+  Json out = {{"uid", save.uid},
+              {"title", save.title},
+              {"plain", save.plain},
+              {"y_seq", save.ySeq},
+              {"snap_seq", save.snapSeq},
+              {"words", save.words},
+              {"state", base64Encode(*save.state.value)}};
+  if (save.lang) out["lang"] = *save.lang;
+  return out;
+}
+
+// A save as saveJson wrote it; none for anything else (a file damaged or hand-made).
+std::optional<op::Save> saveFrom(const Json& in) {
+  const auto text = [&](const char* key) -> std::optional<std::string> {
+    auto at = in.find(key);
+    if (at == in.end() || !at->is_string()) return std::nullopt;
+    return at->get<std::string>();
+  };
+  const auto integer = [&](const char* key) -> std::int64_t {
+    auto at = in.find(key);
+    return at != in.end() && at->is_number_integer() ? at->get<std::int64_t>() : 0;
+  };
+  if (!in.is_object()) return std::nullopt;
+  auto uid = text("uid");
+  auto state = text("state");
+  if (!uid || !state) return std::nullopt;
+  op::Save save;
+  save.uid = *uid;
+  save.state = {true, base64Decode(*state)};
+  if (!save.state.value) return std::nullopt;
+  save.title = text("title").value_or("");
+  save.plain = text("plain").value_or("");
+  save.ySeq = integer("y_seq");
+  save.snapSeq = integer("snap_seq");
+  save.words = integer("words");
+  save.lang = text("lang");
+  return save;
+}
+
+}  // namespace
 
 RefusedSaves::RefusedSaves(AppModel& app, std::function<bool(const op::Save&)> save)
     : app_(app), save_(std::move(save)) {}
@@ -54,6 +103,63 @@ void RefusedSaves::retry() {
   }
   if (!app_.notice()) app_.sayHeld(t("app.store.not_saved"));
   schedule();
+}
+
+}  // namespace tvn
+
+namespace tvn {
+
+std::vector<std::filesystem::path> RefusedSaves::recoveryFiles(
+    const std::filesystem::path& storeFile) {
+  std::vector<std::filesystem::path> files{storeFile.string() + ".unsaved.json"};
+  gchar* name = g_compute_checksum_for_string(G_CHECKSUM_SHA1, storeFile.c_str(), -1);
+  files.push_back(std::filesystem::path(g_get_user_runtime_dir()) /
+                  ("tavrin-unsaved-" + std::string(name) + ".json"));
+  g_free(name);
+  return files;
+}
+
+bool RefusedSaves::keepForNextLaunch(const std::filesystem::path& storeFile) {
+  if (kept_.empty()) return true;
+  timer_.disconnect();
+  retry();
+  if (kept_.empty()) return true;
+  Json saves = Json::array();
+  for (const auto& [uid, save] : kept_) saves.push_back(saveJson(save));
+  const std::string bytes =
+      Json{{"saves", saves}}.dump(-1, ' ', false, Json::error_handler_t::replace);
+  for (const auto& file : recoveryFiles(storeFile)) {
+    if (writeFileAtomically(file, bytes)) {
+      diag("kept " + std::to_string(kept_.size()) + " unsaved drafts in " + file.string());
+      return true;
+    }
+  }
+  diag("quit: the unsaved changes of " + std::to_string(kept_.size()) +
+       " drafts could be written nowhere");
+  return false;
+}
+
+bool RefusedSaves::restore(const std::filesystem::path& storeFile) {
+  bool found = false;
+  for (const auto& file : recoveryFiles(storeFile)) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) continue;
+    found = true;
+    Json kept = Json::parse(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(),
+                            nullptr, false);
+    in.close();
+    if (!kept.is_object() || !kept.contains("saves") || !kept["saves"].is_array()) {
+      diag("unsaved changes: cannot read " + file.string() + "; left as it is");
+      continue;
+    }
+    for (const auto& entry : kept["saves"])
+      if (auto save = saveFrom(entry)) save_(*save);
+    // What the store refused again is kept here now, and written again at the next quit.
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+  }
+  if (found && kept_.empty()) app_.say(t("app.store.restored"));
+  return found;
 }
 
 }  // namespace tvn

@@ -5,10 +5,12 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <sigc++/connection.h>
 
@@ -31,6 +33,18 @@ class RefusedSaves {
   // A save of `uid` was stored: nothing older of it needs trying again.
   void stored(const std::string& uid);
   bool empty() const { return kept_.empty(); }
+
+  // Quitting: offers the kept saves to the store once more and writes those it still
+  // refuses to a recovery file of the store `storeFile`, the first of recoveryFiles() that
+  // takes it, so that quitting never loses them. False when none could be written.
+  bool keepForNextLaunch(const std::filesystem::path& storeFile);
+  // Starting: offers the saves of the store's recovery files to it again (a refusal keeps
+  // them here, as any refusal does), removes the files and says so. False when there were
+  // none.
+  bool restore(const std::filesystem::path& storeFile);
+  // Where the saves of `storeFile` are kept over a quit: beside the database, and, for a
+  // disk too full to take even that, in the user's runtime folder (memory on most systems).
+  static std::vector<std::filesystem::path> recoveryFiles(const std::filesystem::path& storeFile);
 
   // How long to wait between tries; tests shorten it.
   std::chrono::milliseconds retryEvery{3000};

@@ -150,6 +150,8 @@ void AppModel::init() {
   navigation.currentUid.init(current);
   preferences.keepRunning.init(Defaults::getBool("keepRunning").value_or(true));
   sync.syncStatus.init(loaded ? SyncStatus::synced : SyncStatus::local);
+  // Changes the store refused until the last quit go in before the page reads any draft.
+  session.refusedSaves().restore(store->url());
   Timing::mark("model.list");
 
   // The resume state is one-shot: it is removed as soon as it is read, used or not.
@@ -245,6 +247,8 @@ void AppModel::prepareToQuit(std::function<void()> done) {
     done();
   };
   auto snapshot = [this, alive = alive_, finish] {
+    // The page has flushed (or had its second): nothing typed is lost by quitting now.
+    if (*alive) session.refusedSaves().keepForNextLaunch(store->url());
     if (!*alive || !navigation.window || !navigation.window->isVisible() ||
         navigation.route() != Route::doc || !navigation.editorShown() || navigation.inFocus() ||
         !services().snapshotForQuit)

@@ -61,6 +61,12 @@ std::vector<NoteRow> Store::notes(std::int64_t limit) {
   return out;
 }
 
+std::optional<std::string> Store::noteBody(std::string_view uid) {
+  std::optional<std::string> body;
+  query("SELECT body FROM notes WHERE uid = ?", {uid}, [&](const Row& row) { body = row.text(0); });
+  return body;
+}
+
 bool Store::writeNote(std::string_view uid, const NoteChange& change, std::int64_t clock,
                       std::optional<std::int64_t> at) {
   if (!acceptUid(uid)) return false;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/diag.h"
+#include "base/utf8.h"
 
 namespace tvn {
 
@@ -30,7 +31,8 @@ std::string Row::text(int col) const {
   // Ask for the pointer first, then the length, as SQLite documents.
   const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
   if (!p) return {};
-  return std::string(p, static_cast<size_t>(sqlite3_column_bytes(stmt_, col)));
+  // Another program (or an older file) may have put any bytes into a text column.
+  return validUtf8(std::string(p, static_cast<size_t>(sqlite3_column_bytes(stmt_, col))));
 }
 
 std::optional<std::string> Row::optText(int col) const {

@@ -60,7 +60,7 @@ class Row {
   explicit Row(sqlite3_stmt* stmt) : stmt_(stmt) {}
 
   bool isNull(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
-  // NULL reads as empty text.
+  // NULL reads as empty text; ill-formed UTF-8 comes back mended (base/utf8.h).
   std::string text(int col) const;
   std::optional<std::string> optText(int col) const;
   std::int64_t integer(int col) const { return sqlite3_column_int64(stmt_, col); }

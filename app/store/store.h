@@ -141,6 +141,8 @@ class Store {
 
   // --- Notes of the log ---
   std::vector<NoteRow> notes(std::int64_t limit);  // not deleted, newest first
+  // One note's whole body, deleted or not; none without the note.
+  std::optional<std::string> noteBody(std::string_view uid);
   // Creates the note when `at` is given (stamped with the system's time zone), then writes
   // and queues each present field. A uid without a row and without `at` changes nothing.
   bool writeNote(std::string_view uid, const NoteChange& change, std::int64_t clock,

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "../common/child_program.h"
+#include "../common/private_bus.h"
 #include "../common/temp_home.h"
 
 namespace tvn {
@@ -20,10 +21,47 @@ namespace {
 
 using Child = testing::ChildProgram;
 
-// Starts the program in the home the test set up, its standard output read as it comes.
-void start(Child& child) {
+// Starts the program in the home the test set up, its standard output read as it comes;
+// on the given session bus, or on this process's.
+void start(Child& child, const std::string& bus = {}) {
   const char* argv[] = {TVN_BIN_TAVRIN, nullptr};
-  ASSERT_EQ(child.start(argv), "");
+  gchar** env = g_get_environ();
+  if (!bus.empty()) env = g_environ_setenv(env, "DBUS_SESSION_BUS_ADDRESS", bus.c_str(), TRUE);
+  const std::string failed = child.start(argv, env);
+  g_strfreev(env);
+  ASSERT_EQ(failed, "");
+}
+
+// Waits until the application's first window appears on the bus beside it, as long as the
+// program runs; false when it ended or no window came within 30 s.
+bool windowShown(GDBusConnection* bus, const Child& child) {
+  for (int attempt = 0; attempt < 300; ++attempt) {
+    GVariant* reply = g_dbus_connection_call_sync(bus, "com.tavrin.mac", "/com/tavrin/mac/window/1",
+                                                  "org.freedesktop.DBus.Introspectable",
+                                                  "Introspect", nullptr, G_VARIANT_TYPE("(s)"),
+                                                  G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+    if (reply) {
+      const char* xml = nullptr;
+      g_variant_get(reply, "(&s)", &xml);
+      const bool shown = std::string(xml).find("org.gtk.Actions") != std::string::npos;
+      g_variant_unref(reply);
+      if (shown) return true;
+    }
+    int status = 0;
+    if (waitpid(child.pid, &status, WNOHANG) != 0) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+// Asks the application on `bus` to quit through its action.
+bool quitOn(GDBusConnection* bus) {
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus, "com.tavrin.mac", "/com/tavrin/mac", "org.freedesktop.Application", "ActivateAction",
+      g_variant_new("(sava{sv})", "quit", nullptr, nullptr), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000,
+      nullptr, nullptr);
+  if (reply) g_variant_unref(reply);
+  return reply != nullptr;
 }
 
 TEST(AppProcess, StartsToModelReadyAndQuitsThroughItsAction) {
@@ -78,33 +116,10 @@ TEST(AppProcess, AnUnusableDatabaseIsShownInAWindowAndLeftAsItWas) {
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
   ASSERT_NE(bus, nullptr);
   // The application's windows appear on the bus beside it as they are made.
-  bool windowShown = false;
-  for (int attempt = 0; attempt < 300 && !windowShown; ++attempt) {
-    GVariant* reply = g_dbus_connection_call_sync(bus, "com.tavrin.mac", "/com/tavrin/mac/window/1",
-                                                  "org.freedesktop.DBus.Introspectable",
-                                                  "Introspect", nullptr, G_VARIANT_TYPE("(s)"),
-                                                  G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
-    if (reply) {
-      const char* xml = nullptr;
-      g_variant_get(reply, "(&s)", &xml);
-      windowShown = std::string(xml).find("org.gtk.Actions") != std::string::npos;
-      g_variant_unref(reply);
-    }
-    if (!windowShown) {
-      int status = 0;
-      ASSERT_EQ(waitpid(child.pid, &status, WNOHANG), 0) << "the program ended: " << status;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-  }
-  ASSERT_TRUE(windowShown) << "no window within 30 s";
+  ASSERT_TRUE(windowShown(bus, child)) << "no window within 30 s: " << child.output;
   EXPECT_EQ(child.output.find("model.ready"), std::string::npos);
 
-  GVariant* reply = g_dbus_connection_call_sync(
-      bus, "com.tavrin.mac", "/com/tavrin/mac", "org.freedesktop.Application", "ActivateAction",
-      g_variant_new("(sava{sv})", "quit", nullptr, nullptr), nullptr, G_DBUS_CALL_FLAGS_NONE, 2000,
-      nullptr, nullptr);
-  ASSERT_NE(reply, nullptr);
-  g_variant_unref(reply);
+  ASSERT_TRUE(quitOn(bus));
   g_object_unref(bus);
 
   int status = child.waitExit(std::chrono::seconds(15));
@@ -114,6 +129,48 @@ TEST(AppProcess, AnUnusableDatabaseIsShownInAWindowAndLeftAsItWas) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes);
   for (const char* suffix : {"-wal", "-shm", "-journal"})
     EXPECT_FALSE(std::filesystem::exists(file.string() + suffix)) << suffix;
+}
+
+// A second copy on another session bus (another login, a separate bus session) cannot hand
+// over to the first: it finds the data folder held, says so in a window and ends without
+// opening anything in it. Once the first has quit, a copy starts on the folder as always.
+TEST(AppProcess, ASecondCopyOnAnotherBusFindsTheDataFolderInUseAndLeavesItAlone) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (the test command provides one)";
+  testing::TempHome home;
+  testing::PrivateBus one;
+  testing::PrivateBus other;
+  ASSERT_FALSE(one.address().empty() || other.address().empty()) << "no dbus-daemon";
+  GDBusConnection* busOne = one.connect();
+  GDBusConnection* busOther = other.connect();
+  ASSERT_TRUE(busOne && busOther);
+
+  Child first;
+  ASSERT_NO_FATAL_FAILURE(start(first, one.address()));
+  ASSERT_TRUE(first.waitFor("[tvn-timing] model.ready", std::chrono::seconds(30))) << first.output;
+
+  Child second;
+  ASSERT_NO_FATAL_FAILURE(start(second, other.address()));
+  ASSERT_TRUE(windowShown(busOther, second));
+  ASSERT_TRUE(quitOn(busOther));
+  int status = second.waitExit(std::chrono::seconds(15));
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_NE(WEXITSTATUS(status), 0);  // it could not do its work
+  // Read to its end: the model, which opens the folder's files, was never made.
+  EXPECT_FALSE(second.waitFor("model.init", std::chrono::seconds(5))) << second.output;
+
+  // The first copy goes on and quits as ever; then the folder is free again.
+  ASSERT_TRUE(quitOn(busOne));
+  status = first.waitExit(std::chrono::seconds(15));
+  ASSERT_TRUE(WIFEXITED(status)) << first.output;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  Child third;
+  ASSERT_NO_FATAL_FAILURE(start(third, other.address()));
+  EXPECT_TRUE(third.waitFor("[tvn-timing] model.ready", std::chrono::seconds(30))) << third.output;
+  EXPECT_TRUE(quitOn(busOther));
+  status = third.waitExit(std::chrono::seconds(15));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << third.output;
+  g_object_unref(busOne);
+  g_object_unref(busOther);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 
 #include "base/diag.h"
@@ -117,6 +118,50 @@ TEST_F(StorageOps, ANewerSaveThatIsStoredEndsTheNoticeAndTheRetries) {
   EXPECT_EQ(model_->notice(), std::nullopt);
   EXPECT_TRUE(model_->session.refusedSaves().empty());
   EXPECT_EQ(model_->store->rowFor("aaaaaaaaaaa2")->title, "New");
+}
+
+// Quitting while the store refuses every write (a full disk, another program's lock) keeps
+// what was typed over the quit: the next start hands it to the store, and says so. When the
+// data folder takes no file either, the user's runtime folder keeps it.
+TEST_F(StorageOps, ChangesRefusedUntilTheQuitAreKeptAndTheNextStartStoresThem) {
+  struct Case {
+    const char* name;
+    bool folderTakesNothing;  // a folder stands where the file beside the database would go
+  };
+  const Case cases[] = {{"beside the database", false}, {"in the runtime folder", true}};
+  auto previous = setDiagSink([](std::string_view) {});
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string uid = std::string("aaaaaaaaaaa") + char('2' + n++);
+    const auto storeFile = model_->store->url();
+    const auto files = RefusedSaves::recoveryFiles(storeFile);
+    if (c.folderTakesNothing) std::filesystem::create_directory(files[0]);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(storeFile.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(save(uid, "Kept over the quit", "typed while the disk was full"), false);
+
+    bool quit = false;
+    model_->prepareToQuit([&] { quit = true; });
+    testing::runUntil([&] { return quit; });
+    ASSERT_TRUE(quit);  // quitting is never held back
+    EXPECT_TRUE(std::filesystem::is_regular_file(files[c.folderTakesNothing ? 1 : 0]));
+    model_.reset();
+    if (c.folderTakesNothing) std::filesystem::remove(files[0]);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    startModel();
+    EXPECT_EQ(model_->notice(), t("app.store.restored"));
+    auto row = model_->store->rowFor(uid);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->title, "Kept over the quit");
+    EXPECT_EQ(model_->store->record(uid)->yState, "AQID");
+    EXPECT_TRUE(model_->session.refusedSaves().empty());
+    for (const auto& file : files) EXPECT_FALSE(std::filesystem::exists(file)) << file;
+  }
+  setDiagSink(previous);
 }
 
 TEST_F(StorageOps, GetAnswersTheRecordOrNull) {

@@ -129,6 +129,37 @@ TEST_F(SyncRun, ALaterClockWinsAndAnOlderOneIsRefused) {
   EXPECT_EQ(state()["docs"][uid]["pinned"], true);
 }
 
+// A note of any length may come from the service. The store keeps its whole text; the log
+// lays out (and searches and tags) only as much as the program lets a note of its own hold,
+// and deleting it with an undo brings the whole text back.
+TEST_F(SyncRun, AHugeNoteFromTheServiceIsStoredWholeAndShownCutToTheNoteLength) {
+  Machine& a = machine("a");
+  const std::string uid = Store::newUid();
+  std::string body;
+  for (int i = 0; i < 300000; ++i) body += "d\xC3\xA9j\xC3\xA0 ";  // 5 characters, 7 bytes
+  service.control(
+      "POST", "seed",
+      {{"notes",
+        Json::array(
+            {{{"uid", uid}, {"body", body}, {"body_clock", 1}, {"at", 1'700'000'000'000}}})}});
+  a.run();
+  auto shownBody = [&]() -> std::optional<std::string> {
+    for (const auto& note : a.model->log.notes())
+      if (note.uid == uid) return note.body;
+    return std::nullopt;
+  };
+  const std::string whole = "SELECT length(body) FROM notes WHERE uid = '" + uid + "'";
+  EXPECT_EQ(a.integer(whole), 1'500'000);
+  EXPECT_EQ(shownBody(), body.substr(0, 2000 * 7));
+
+  a.model->log.deleteNote(uid);
+  EXPECT_FALSE(shownBody());
+  ASSERT_TRUE(a.model->noticeUndo());
+  a.model->noticeUndo()();
+  EXPECT_EQ(a.integer(whole), 1'500'000);
+  EXPECT_EQ(shownBody(), body.substr(0, 2000 * 7));
+}
+
 TEST_F(SyncRun, NotesTravelAndTheirRefusalsAreJudgedByStatus) {
   Machine& a = machine("a");
   Machine& b = machine("b");

@@ -20,6 +20,7 @@
 #include "model/l10n.h"
 #include "model/language_change.h"
 #include "model/system_log.h"
+#include "platform/data_folder_lock.h"
 #include "platform/defaults.h"
 #include "platform/gtk/appearance.h"
 #include "platform/login_item.h"
@@ -114,6 +115,13 @@ std::optional<LaunchSnapshot::Size> largestScreen() {
   return largest;
 }
 
+// Takes the data folder for this process's whole life; false when another copy holds it.
+bool holdDataFolder() {
+  Defaults::makeDataDir();
+  static DataFolderLock lock(Defaults::dataDir());
+  return lock.state() != DataFolderLock::State::inUse;
+}
+
 }  // namespace
 
 Glib::RefPtr<TavrinApp> TavrinApp::create() {
@@ -135,6 +143,12 @@ TavrinApp::TavrinApp()
 }
 
 void TavrinApp::on_startup() {
+  // Before anything reads or writes the data folder: a copy already running on another
+  // session bus keeps it, and this one only says so.
+  if (!holdDataFolder()) {
+    Gtk::Application::on_startup();
+    return showStoreError(t("app.store.in_use"), Defaults::dataDir().string());
+  }
   AppModel::readListAhead();
   Gtk::Application::on_startup();
   useSystemLog();

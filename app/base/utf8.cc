@@ -1,0 +1,72 @@
+#include "base/utf8.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tvn {
+namespace {
+
+// The length of the well-formed sequence at `at`, or 0 when it is ill-formed; `subpart` is
+// then how many bytes one replacement character stands for (at least one).
+size_t sequenceAt(std::string_view s, size_t at, size_t& subpart) {
+  const auto byte = [&](size_t i) { return static_cast<std::uint8_t>(s[i]); };
+  const std::uint8_t lead = byte(at);
+  subpart = 1;
+  if (lead < 0x80) return 1;
+  size_t length = 0;
+  std::uint8_t low = 0x80;
+  std::uint8_t high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;   // overlong
+    if (lead == 0xED) high = 0x9F;  // surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;   // overlong
+    if (lead == 0xF4) high = 0x8F;  // past U+10FFFF
+  } else {
+    return 0;
+  }
+  for (size_t i = 1; i < length; ++i) {
+    if (at + i >= s.size()) return 0;
+    const std::uint8_t next = byte(at + i);
+    const std::uint8_t from = i == 1 ? low : 0x80;
+    const std::uint8_t to = i == 1 ? high : 0xBF;
+    if (next < from || next > to) return 0;
+    subpart = i + 1;
+  }
+  return length;
+}
+
+}  // namespace
+
+bool isValidUtf8(std::string_view text) {
+  size_t subpart = 0;
+  for (size_t at = 0; at < text.size();) {
+    const size_t length = sequenceAt(text, at, subpart);
+    if (!length) return false;
+    at += length;
+  }
+  return true;
+}
+
+std::string validUtf8(std::string text) {
+  if (isValidUtf8(text)) return text;
+  std::string out;
+  out.reserve(text.size() + 8);
+  size_t subpart = 0;
+  for (size_t at = 0; at < text.size();) {
+    if (const size_t length = sequenceAt(text, at, subpart)) {
+      out.append(text, at, length);
+      at += length;
+    } else {
+      out += "\xEF\xBF\xBD";
+      at += subpart;
+    }
+  }
+  return out;
+}
+
+}  // namespace tvn

@@ -1,0 +1,44 @@
+#include "base/utf8.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tvn {
+namespace {
+
+// Each ill-formed stretch becomes one U+FFFD per maximal subpart; well-formed text, NUL
+// characters included, passes unchanged.
+TEST(Utf8, IllFormedSequencesAreReplacedAndWellFormedTextIsKept) {
+  const std::string r = "\xEF\xBF\xBD";
+  struct Case {
+    std::string in;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"plain", "plain"},
+      {"caf\xC3\xA9 \xE6\x97\xA5 \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE6\x97\xA5 \xF0\x9F\x98\x80"},
+      {std::string("a\0b", 3), std::string("a\0b", 3)},
+      {"Title \xFF\xFE", "Title " + r + r},  // bytes that start nothing
+      {"x\x80y", "x" + r + "y"},             // a lone continuation
+      {"\xC3", r},                           // cut short at the end
+      {"\xE6\x97z", r + "z"},                // cut short inside: one for both
+      {"\xC0\xAF", r + r},                   // an overlong slash
+      {"\xE0\x80\xAF", r + r + r},           // overlong in three bytes
+      {"\xED\xA0\x80", r + r + r},           // a surrogate
+      {"\xF4\x90\x80\x80", r + r + r + r},   // past U+10FFFF
+      {"\xF0\x9F\x98", r},                   // an emoji without its last byte
+      {"#t\xFF"
+       "ag",
+       "#t" + r + "ag"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(validUtf8(c.in), c.out);
+    EXPECT_EQ(isValidUtf8(c.in), c.in == c.out);
+    EXPECT_TRUE(isValidUtf8(c.out));
+  }
+}
+
+}  // namespace
+}  // namespace tvn
