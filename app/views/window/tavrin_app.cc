@@ -370,7 +370,7 @@ void TavrinApp::openMainWindow() {
   }
   // A hidden window leaves the application, and with it the application's actions and
   // accelerators; it joins again each time it shows.
-  add_window(*mainWindow_);
+  if (!mainWindow_->get_application()) add_window(*mainWindow_);
   mainWindow_->present();
 }
 
