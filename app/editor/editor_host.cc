@@ -183,6 +183,13 @@ void EditorHost::installBootScript(const BootInputs& in) {
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, ours, nullptr);
   webkit_user_content_manager_add_script(content_, script);
   webkit_user_script_unref(script);
+  // The key count lives in a world of its own, out of the page's reach and in no way
+  // part of it.
+  script = webkit_user_script_new_for_world(kKeyCountScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                            kKeyWorld, ours, nullptr);
+  webkit_user_content_manager_add_script(content_, script);
+  webkit_user_script_unref(script);
 }
 
 bool EditorHost::fromOurPage() const {
@@ -292,6 +299,11 @@ Json EditorHost::answerStore(const Json& body) {
 // ---- Page calls ----
 
 Task<std::optional<Json>> EditorHost::call(std::string expression, Json args) {
+  return callIn(nullptr, std::move(expression), std::move(args));
+}
+
+Task<std::optional<Json>> EditorHost::callIn(const char* world, std::string expression,
+                                             Json args) {
   // Each argument travels as JSON text and is parsed in the page: WebKit's own conversion
   // knows neither Booleans, lists nor null.
   std::string body;
@@ -324,7 +336,7 @@ Task<std::optional<Json>> EditorHost::call(std::string expression, Json args) {
 
   auto view = retain(web_->view());  // nothing of the host is touched after the wait
   auto outcome = co_await awaitCallback<CallOutcome>([&](CallDone done) {
-    webkit_web_view_call_async_javascript_function(view.get(), body.c_str(), -1, arguments, nullptr,
+    webkit_web_view_call_async_javascript_function(view.get(), body.c_str(), -1, arguments, world,
                                                    nullptr, nullptr, &callDone,
                                                    new CallDone(std::move(done)));
   });
@@ -367,8 +379,52 @@ Task<std::optional<PageExport>> EditorHost::exportAs(std::string format) {
       call("window.tvnMac.exportAs(f)", Json{{"f", std::move(format)}}), wire::exportReply);
 }
 
+// The keys typed just before a switch of draft belong to the draft they were typed into:
+// WebKit hands key presses to the page one at a time, so some may still wait their turn
+// behind the page's current one when the switch comes, and a call sent now would overtake
+// them. So from a switch on, the web view holds the presses typed, and the new draft goes
+// to the page only once the page has taken every press passed on before; then the presses
+// held since are passed on, up to the next switch, and so on. The presses typed after the
+// last switch go on once the page has its draft.
 Task<void> EditorHost::load(Json record) {
-  return discard(call("window.tvnMac.load(d)", Json{{"d", std::move(record)}}));
+  auto& keys = web_->keys();
+  if (!switching_ && keys.holding()) {
+    // The page is still loading: the presses held meanwhile are its own, replayed once it
+    // has loaded, into whichever draft it then holds.
+    Json args = Json::object();
+    args["d"] = std::move(record);
+    co_await call("window.tvnMac.load(d)", std::move(args));
+    co_return;
+  }
+  if (!switching_) keys.hold();
+  co_await awaitCallback<bool>([&](std::function<void(bool)> done) {
+    switches_.push_back(Switch{std::move(record), keys.heldSoFar(), std::move(done)});
+    if (!switching_) takeSwitches().detach();
+  });
+}
+
+Task<void> EditorHost::takeSwitches() {
+  switching_ = true;
+  std::weak_ptr<bool> alive = alive_;
+  while (!switches_.empty()) {
+    Switch next = std::move(switches_.front());
+    switches_.pop_front();
+    // The presses held before this switch go to the draft the page holds now; each is
+    // counted as it passes on.
+    const std::size_t before = web_->keys().passOn(next.heldBefore);
+    Json passed = Json::object();
+    passed["n"] = web_->passedKeys() + before;
+    co_await callIn(kKeyWorld, "window.__tvnKeysTaken && window.__tvnKeysTaken(n)",
+                    std::move(passed));
+    if (alive.expired()) co_return;
+    Json args = Json::object();
+    args["d"] = std::move(next.record);
+    co_await call("window.tvnMac.load(d)", std::move(args));
+    if (alive.expired()) co_return;
+    next.done(true);
+  }
+  switching_ = false;
+  web_->keys().replay();
 }
 
 Task<std::optional<Json>> EditorHost::place() {
@@ -455,6 +511,7 @@ void EditorHost::print(Gtk::Window* parent, const std::string& jobTitle) {
 // ---- Held keys ----
 
 void EditorHost::releaseKeys() {
+  if (switching_) return;  // a switch of draft passes the presses on in their turn
   auto& keys = web_->keys();
   if (!keys.holding()) return;
   if (keys.heldCount() == 0) return keys.replay();

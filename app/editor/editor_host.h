@@ -7,6 +7,9 @@
 // EditorView.
 #pragma once
 
+#include <deque>
+#include <functional>
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -106,6 +109,39 @@ class EditorHost final : public EditorView {
   static gboolean onStoreMessage(WebKitUserContentManager*, JSCValue* value,
                                  WebKitScriptMessageReply* reply, gpointer self);
 
+  // The world of our own script that counts the key presses the page has taken, and the
+  // script: `__tvnKeysTaken(n)` resolves once n presses have reached the page, or after
+  // two seconds in which none came (the count then takes n, so a press that never reaches
+  // the page delays one switch only).
+  static constexpr const char* kKeyWorld = "tvn-keys";
+  static constexpr const char* kKeyCountScript = R"js((() => {
+  let taken = 0;
+  let waiting = [];
+  const wake = () => {
+    const due = waiting.filter((w) => taken >= w.n);
+    waiting = waiting.filter((w) => taken < w.n);
+    for (const w of due) w.done();
+  };
+  let last = 0;
+  addEventListener('keydown', () => { taken += 1; last = performance.now(); wake(); }, true);
+  window.__tvnKeysTaken = (n) => new Promise((resolve) => {
+    if (taken >= n) return resolve(true);
+    const entry = { n, done: () => resolve(true) };
+    const since = performance.now();
+    const check = () => {
+      if (!waiting.includes(entry)) return;
+      const quiet = performance.now() - Math.max(last, since);
+      if (quiet < 2000) return setTimeout(check, 2000 - quiet);
+      taken = Math.max(taken, n);
+      wake();
+    };
+    waiting.push(entry);
+    setTimeout(check, 2000);
+  });
+})();)js";
+
+  Task<std::optional<Json>> callIn(const char* world, std::string expression, Json args);
+  Task<void> takeSwitches();
   void installBootScript(const BootInputs& in);
   bool fromOurPage() const;
   void handleMessage(const Json& body);
@@ -116,6 +152,15 @@ class EditorHost final : public EditorView {
   PageLinks links_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   bool ready_ = false;
+  // Switches of draft waiting their turn: the draft, the number of the last press held
+  // before the switch, and the caller to resume once the page has the draft.
+  struct Switch {
+    Json record;
+    std::size_t heldBefore = 0;
+    std::function<void(bool)> done;
+  };
+  std::deque<Switch> switches_;
+  bool switching_ = false;
   BootInputs built_;  // what the page first booted with
   APIProxy proxy_;
   BundleSchemeHandler files_;

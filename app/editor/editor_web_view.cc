@@ -52,7 +52,9 @@ void EditorWebView::guardKeys() {
   keyGuard_->signal_key_pressed().connect(
       [this](guint, guint, Gdk::ModifierType) {
         auto* controller = GTK_EVENT_CONTROLLER(keyGuard_->gobj());
-        return keys_.press(gtk_event_controller_get_current_event(controller));
+        if (keys_.press(gtk_event_controller_get_current_event(controller))) return true;
+        ++passedKeys_;
+        return false;
       },
       false);
   widget_->add_controller(keyGuard_);

@@ -3,6 +3,8 @@
 // browser-only context-menu items removed.
 #pragma once
 
+#include <cstdint>
+
 #include <gtkmm/dragsource.h>
 #include <gtkmm/droptargetasync.h>
 #include <gtkmm/eventcontrollerkey.h>
@@ -24,6 +26,8 @@ class EditorWebView {
   WebKitWebView* view() const { return view_; }
   Gtk::Widget& widget() { return *widget_; }
   KeyHold& keys() { return keys_; }
+  // How many key presses went on to the web view's own handling, and so to the page.
+  std::uint64_t passedKeys() const { return passedKeys_; }
 
   // The exported type under which drafts travel in drags.
   static constexpr const char* kDraftType = "com.tavrin.mac.draft";
@@ -42,6 +46,7 @@ class EditorWebView {
   WebKitWebView* view_;  // our reference; containers add their own
   Gtk::Widget* widget_;  // gtkmm's wrapper of the same widget
   KeyHold keys_;
+  std::uint64_t passedKeys_ = 0;
   Glib::RefPtr<Gtk::EventControllerKey> keyGuard_;
   Glib::RefPtr<Gtk::DropTargetAsync> dropGuard_;
 };

@@ -15,6 +15,7 @@
 #include "../common/child_program.h"
 #include "../common/private_bus.h"
 #include "../common/temp_home.h"
+#include "platform/defaults.h"
 
 namespace tvn {
 namespace {
@@ -97,6 +98,34 @@ TEST(AppProcess, StartsToModelReadyAndQuitsThroughItsAction) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_NE(child.output.find("[tvn-timing] quit.done"), std::string::npos) << child.output;
   EXPECT_TRUE(std::filesystem::exists(home.dataDir() / "drafts.sqlite"));
+}
+
+// The autostart entry's launch with "keep running" off: nothing shows, and the application
+// stays (its hot key, Quick Note and sync with it) until the user quits it.
+TEST(AppProcess, ALaunchAtLoginStaysHiddenUntilTheUserQuits) {
+  if (!std::getenv("DISPLAY") || !std::getenv("DBUS_SESSION_BUS_ADDRESS"))
+    GTEST_SKIP() << "needs a display and a session bus (the test command provides both)";
+  testing::TempHome home;
+  Defaults::setBool("keepRunning", false);
+  Defaults::flush();
+  Child child;
+  const char* argv[] = {TVN_BIN_TAVRIN, "--login", nullptr};
+  ASSERT_EQ(child.start(argv), "");
+
+  ASSERT_TRUE(child.waitFor("[tvn-timing] app.hidden", std::chrono::seconds(30))) << child.output;
+  // The editor page loads in the background, well after the launch itself is done.
+  ASSERT_TRUE(child.waitFor("[tvn-timing] editor.loaded", std::chrono::seconds(60)))
+      << "the application ended: " << child.output;
+  int status = 0;
+  EXPECT_EQ(waitpid(child.pid, &status, WNOHANG), 0) << "the application is still there";
+  EXPECT_EQ(child.output.find("window.appear"), std::string::npos) << "no window shows";
+
+  testing::quitApplication();
+  status = child.waitExit(std::chrono::seconds(15));
+  child.waitFor("[tvn-timing] quit.done", std::chrono::seconds(1));
+  ASSERT_TRUE(WIFEXITED(status)) << child.output;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(child.output.find("[tvn-timing] quit.done"), std::string::npos) << child.output;
 }
 
 // The drafts database is not one: the program must say so in a window, not abort, and quit

@@ -33,9 +33,20 @@ class KeyHold {
   // Stops holding and puts every held press back into the display's queue, oldest first.
   void replay();
 
+  // How many presses were ever taken into the hold: each held press's number, counted
+  // from 1, stays its own while older ones are put back.
+  std::size_t heldSoFar() const { return heldSoFar_; }
+  // Puts back, oldest first, the held presses numbered up to `upTo`, while holding the
+  // rest and what comes next; they pass on when they come round again. How many went.
+  std::size_t passOn(std::size_t upTo);
+
  private:
+  void putBack(GdkEvent* event);
+
   bool holding_ = true;
-  std::vector<GdkEvent*> held_;  // one reference each
+  std::vector<GdkEvent*> held_;     // one reference each
+  std::vector<GdkEvent*> passing_;  // put back while holding; one reference each
+  std::size_t heldSoFar_ = 0;
 };
 
 }  // namespace tvn

@@ -7,9 +7,12 @@
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/shortcutcontroller.h>
 
+#include <algorithm>
+
 #include "base/timing.h"
 #include "model/app_model.h"
 #include "model/l10n.h"
+#include "platform/defaults.h"
 #include "views/shared/anchor.h"
 #include "views/shared/menu_items.h"
 #include "views/shared/stylesheet.h"
@@ -25,8 +28,8 @@ MainWindow::MainWindow(AppModel& model, Glib::RefPtr<Gio::MenuModel> primaryMenu
   g_weak_ref_init(&contentFocus_, nullptr);
   add_css_class("tvn-main");
   set_title(t("brand.name"));
-  set_default_size(1180, 780);
-  set_size_request(640, 420);
+  set_size_request(kMinWidth, kMinHeight);
+  restoreFrame();
   set_titlebar(toolbar_);
   set_child(view_);
 
@@ -76,6 +79,7 @@ MainWindow::MainWindow(AppModel& model, Glib::RefPtr<Gio::MenuModel> primaryMenu
   });
   signal_close_request().connect(
       [this] {
+        saveFrame();
         closing().emit();
         return false;
       },
@@ -88,6 +92,27 @@ MainWindow::~MainWindow() {
   for (auto& connection : connections_) connection.disconnect();
   g_weak_ref_clear(&contentFocus_);
   if (model_.navigation.window == this) model_.navigation.window = nullptr;
+}
+
+// The window comes back as the user left it: its size (the size it has when not maximized,
+// which GTK keeps as the default size) and whether it was maximized.
+void MainWindow::restoreFrame() {
+  const auto width = Defaults::getInt(kWidthKey).value_or(kDefaultWidth);
+  const auto height = Defaults::getInt(kHeightKey).value_or(kDefaultHeight);
+  set_default_size(int(std::clamp<int64_t>(width, kMinWidth, kMaxSide)),
+                   int(std::clamp<int64_t>(height, kMinHeight, kMaxSide)));
+  if (Defaults::getBool(kMaximizedKey).value_or(false)) maximize();
+}
+
+void MainWindow::saveFrame() {
+  int width = 0;
+  int height = 0;
+  get_default_size(width, height);
+  if (width > 0 && height > 0) {
+    Defaults::setInt(kWidthKey, width);
+    Defaults::setInt(kHeightKey, height);
+  }
+  Defaults::setBool(kMaximizedKey, is_maximized());
 }
 
 // The first frame on screen is the moment the user sees the window; what waits for it runs

@@ -39,6 +39,10 @@ class MainWindow : public Gtk::ApplicationWindow, public WindowPort {
     return feedback_ && feedback_->get_visible() ? feedback_.get() : nullptr;
   }
 
+  // Keeps the window's size and maximised state in the settings, for the next launch; done
+  // when the window closes, and by the application when it quits with the window shown.
+  void saveFrame();
+
   // Runs once, when the main loop is idle after the window's first frame: the place for
   // what the window does not need to show.
   std::function<void()> afterFirstFrame;
@@ -57,6 +61,16 @@ class MainWindow : public Gtk::ApplicationWindow, public WindowPort {
   std::size_t heldKeys() const { return earlyKeys_.heldCount(); }
 
  private:
+  static constexpr int kDefaultWidth = 1180;
+  static constexpr int kDefaultHeight = 780;
+  static constexpr int kMinWidth = 640;
+  static constexpr int kMinHeight = 420;
+  static constexpr int kMaxSide = 16384;  // a size no screen has: a damaged value
+  static constexpr const char* kWidthKey = "window.width";
+  static constexpr const char* kHeightKey = "window.height";
+  static constexpr const char* kMaximizedKey = "window.maximized";
+
+  void restoreFrame();
   void refreshTitle();
   void refreshToolbarShown();
   void keepKeyboardFor(Gtk::Popover& popover);

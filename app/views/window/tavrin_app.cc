@@ -278,7 +278,10 @@ int TavrinApp::on_command_line(const Glib::RefPtr<Gio::ApplicationCommandLine>& 
   // first frame.
   if (!mainWindow_ || !mainWindow_->get_visible()) {
     nameWindowIcon();
-    Glib::signal_idle().connect_once([this] { startEditor(); });
+    Glib::signal_idle().connect_once([this] {
+      startEditor();
+      readNotes();
+    });
   }
   return status;
 }
@@ -307,6 +310,9 @@ int TavrinApp::runCommandLine(const Glib::RefPtr<Gio::ApplicationCommandLine>& l
     launched = true;
     LoginItem::setLaunchedAtLogin(login);
     launchSteps();
+    // A launch at login shows nothing, yet keeps the hot key, Quick Note and sync running
+    // until the user quits, whether or not keepRunning would hold the application.
+    if (LoginItem::launchedAtLogin()) hold();
     if (LoginItem::launchedAtLogin() && open.empty() && !quickNote) return 0;
   }
   // The panel alone: the main window stays where it is (desktops without a global hot key
@@ -358,12 +364,12 @@ void TavrinApp::openMainWindow() {
     mainWindow_->afterFirstFrame = [this] {
       nameWindowIcon();
       startEditor();
+      Glib::signal_idle().connect_once([this] { readNotes(); });
       // The log's faces take a while to unpack and load; started now, they are there by the
       // time the log is opened, rather than arriving while it is read.
       Glib::signal_idle().connect_once([] { LogFonts::shared().load(); }, Glib::PRIORITY_LOW);
     };
     showEditorView();
-    add_window(*mainWindow_);
     mainWindow_->set_hide_on_close(true);
     mainWindow_->property_is_active().signal_changed().connect([this] {
       if (!mainWindow_->is_active()) return;
@@ -376,7 +382,19 @@ void TavrinApp::openMainWindow() {
         },
         false);
   }
+  // A hidden window leaves the application, and with it the application's actions and
+  // accelerators; it joins again each time it shows.
+  if (!mainWindow_->get_application()) add_window(*mainWindow_);
   mainWindow_->present();
+}
+
+// The start-up leaves the notes unread, so that nothing they cost comes before the window;
+// read once it is up, they are there for the log and Quick Note's tag completion before the
+// user gets to either.
+void TavrinApp::readNotes() {
+  if (notesRead_ || !model_) return;
+  notesRead_ = true;
+  model_->log.reload();
 }
 
 void TavrinApp::startEditor() {
@@ -413,6 +431,7 @@ void TavrinApp::watchKeepRunning() {
 void TavrinApp::requestQuit() {
   if (quitting_) return;
   quitting_ = true;
+  if (mainWindow_ && mainWindow_->get_visible()) mainWindow_->saveFrame();
   hold();  // the process stays while the page is flushed, even with no window left
   model_->prepareToQuit([this] {
     release();

@@ -50,6 +50,8 @@ class TavrinApp : public Gtk::Application {
   // Loads the web engine and makes the editor's web view, once.
   void startEditor();
   void showEditorView();
+  // Reads the notes of the log, once.
+  void readNotes();
 
   AppModel* model_ = nullptr;
   LateEditor* editor_ = nullptr;          // owned by the model
@@ -61,6 +63,7 @@ class TavrinApp : public Gtk::Application {
   std::vector<std::function<void()>> activationWatchers_;
   bool held_ = false;
   bool quitting_ = false;
+  bool notesRead_ = false;
 };
 
 }  // namespace tvn
