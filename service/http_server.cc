@@ -207,6 +207,8 @@ void HttpServer::handle(SoupServerMessage* msg) {
       state_.persist();
     }
     reply.delayMs = std::max(reply.delayMs, failure->stallMs);
+    if (failure->padBytes > 0 && reply.contentType.empty() && reply.body.is_object())
+      reply.body["_pad"] = std::string(static_cast<size_t>(failure->padBytes), 'x');
     entry["status"] = reply.status;
     log_.push_back(entry);
     send(msg, std::move(reply));
@@ -281,8 +283,11 @@ Reply HttpServer::control(Request& request) {
         static_cast<int>(std::clamp<int64_t>(intMember(body, "skip").value_or(0), 0, 100000));
     failure.stallMs =
         static_cast<int>(std::clamp<int64_t>(intMember(body, "stall_ms").value_or(0), 0, 600000));
-    // A stall without a status serves the request as usual, only late.
-    failure.answer = body.contains("status") || body.contains("text") || failure.stallMs == 0;
+    // A stall or a padding without a status serves the request as usual, only late or long.
+    // A stalled answer goes out in chunks, without a length ahead.
+    failure.padBytes = std::clamp<int64_t>(intMember(body, "pad_bytes").value_or(0), 0, 1 << 30);
+    failure.answer = body.contains("status") || body.contains("text") ||
+                     (failure.stallMs == 0 && failure.padBytes == 0);
     failure.drop = boolMember(body, "drop").value_or(false);
     failure.text = textMember(body, "text").value_or("");
     failure.type = textMember(body, "type").value_or(failure.text.empty() ? "" : "text/plain");

@@ -51,6 +51,7 @@ class HttpServer {
     int stallMs = 0;     // the answer is held back this long
     bool drop = false;
     std::vector<std::pair<std::string, std::string>> headers;  // extra response headers
+    int64_t padBytes = 0;  // the JSON answer grows by a "_pad" member of this many bytes
   };
 
   static void onRequest(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*,

@@ -12,6 +12,7 @@
 // (status 0, see APIError), so callers catch one type and judge by status or code.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -75,6 +76,19 @@ class Account {
   // "account.checked" stays, so the next start does not restore from the keyring.
   static Task<void> clear();
 
+  // The most each kind of reply may hold, with room to spare over what it carries: a page
+  // of changes may bring many long notes (a note's text is the service's own, however
+  // long); a year of statistics is 366 days and a few top drafts; the usage and the
+  // preferences are a few small objects; the devices a list of names and dates.
+  struct ReplyLimit {
+    static constexpr std::size_t changes = std::size_t{32} << 20;
+    static constexpr std::size_t statistics = std::size_t{1} << 20;
+    static constexpr std::size_t usage = std::size_t{64} << 10;
+    static constexpr std::size_t devices = std::size_t{1} << 20;
+    static constexpr std::size_t prefs = std::size_t{64} << 10;
+    static constexpr std::size_t other = std::size_t{1} << 20;
+  };
+
   // One JSON request to server() + "/api/v1" + path. The path starts with "/" and may carry
   // an already encoded query after "?" (uids in it are encoded with segment()). Sends
   // "Accept: application/json", with a token "Authorization: Bearer <token>" and with a body
@@ -83,9 +97,12 @@ class Account {
   // loopback address. Returns the reply's JSON object ({} when it has none); a status outside
   // 200-299 and every transport failure throw APIError. A body that cannot be written as
   // JSON throws nlohmann's error before anything is sent. Call it on the main loop's thread.
+  // The reply is read up to `limit` bytes (a longer one throws APIError{0, "too_large"}
+  // without being read further) and parsed off the main thread.
   static Task<Json> request(std::string method, std::string path,
                             std::optional<Json> body = std::nullopt,
-                            std::optional<std::string> token = std::nullopt);
+                            std::optional<std::string> token = std::nullopt,
+                            std::size_t limit = ReplyLimit::other);
 
   // ---- Browser sign-in ----
   // Shows the service's authorisation page through `browser`, checks that the callback

@@ -1,6 +1,7 @@
 // The one authenticated JSON request to the service, through the application's HTTP client,
 // which holds the rule for where the token may go.
 #include <chrono>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -30,7 +31,7 @@ std::string escaped(const std::string& text, const char* keeps) {
 }  // namespace
 
 Task<Json> Account::request(std::string method, std::string path, std::optional<Json> body,
-                            std::optional<std::string> token) {
+                            std::optional<std::string> token, std::size_t limit) {
   std::string query;
   if (auto mark = path.find('?'); mark != std::string::npos) {
     query = escaped(path.substr(mark + 1), kQueryKeeps);
@@ -49,11 +50,19 @@ Task<Json> Account::request(std::string method, std::string path, std::optional<
     g_bytes_unref(bytes);
   }
 
-  ServiceClient::Reply answer = co_await ServiceClient::fetch(std::move(message), kDeadline);
+  ServiceClient::Reply answer =
+      co_await ServiceClient::fetch(std::move(message), kDeadline, limit);
+  // Parsing a long reply takes a while, so it happens off the main loop; the text goes with it.
   // One stray byte in a title must not cost the whole reply (the parser refuses ill-formed
-  // text) nor reach the views.
-  Json reply = Json::parse(validUtf8(std::move(answer.body)), nullptr, false);
-  if (reply.is_discarded() || !reply.is_object()) reply = Json::object();
+  // text) nor reach the views, so the text is made valid first.
+  // The work and its task are named locals, not temporaries of the co_await expression: GCC 12
+  // destroys such a lambda twice, which freed the reply's text twice.
+  std::function<Json()> parse = [text = std::move(answer.body)]() mutable {
+    Json parsed = Json::parse(validUtf8(std::move(text)), nullptr, false);
+    return parsed.is_discarded() || !parsed.is_object() ? Json::object() : std::move(parsed);
+  };
+  Task<Json> parsing = inBackground<Json>(std::move(parse));
+  Json reply = co_await parsing;
   if (answer.status < 200 || answer.status > 299) {
     throw ServiceClient::failure(answer.status, reply);
   }

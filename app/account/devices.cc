@@ -28,7 +28,8 @@ Task<std::optional<std::vector<DeviceRow>>> loadDevices(std::optional<AccountInf
   auto token = Account::token();
   if (!token) co_return std::nullopt;
   try {
-    Json reply = co_await Account::request("GET", "/devices", std::nullopt, token);
+    Json reply = co_await Account::request("GET", "/devices", std::nullopt, token,
+                                           Account::ReplyLimit::devices);
     co_return deviceRows(reply, account);
   } catch (const std::exception&) {
     co_return std::nullopt;

@@ -20,11 +20,19 @@ struct UriUnref {
 };
 using UriPtr = std::unique_ptr<GUri, UriUnref>;
 
-// What one send gives back: the whole body, or the error.
+// What one step of a fetch gives back: the opened body stream or a piece of it, or the error.
 struct Sent {
+  GInputStream* stream = nullptr;
+  GError* error = nullptr;
+};
+struct Piece {
   GBytes* bytes = nullptr;
   GError* error = nullptr;
 };
+
+// A body is read in pieces of this size, so that a long one is refused once it passes the
+// limit instead of being taken whole.
+constexpr gsize kPiece = 64 * 1024;
 
 // A request's end: the timer cancels the send, and the send's failure then reads as a
 // time-out rather than as the caller's cancelling.
@@ -124,7 +132,7 @@ GObjectPtr<SoupMessage> ServiceClient::message(const std::string& method,
 }
 
 Task<ServiceClient::Reply> ServiceClient::fetch(GObjectPtr<SoupMessage> message,
-                                                std::chrono::seconds deadline) {
+                                                std::chrono::seconds deadline, std::size_t limit) {
   auto clock = std::make_shared<Deadline>();
   clock->timer = g_timeout_add_seconds_full(
       G_PRIORITY_DEFAULT, static_cast<guint>(deadline.count()), &Deadline::ring,
@@ -132,27 +140,66 @@ Task<ServiceClient::Reply> ServiceClient::fetch(GObjectPtr<SoupMessage> message,
       [](gpointer data) { delete static_cast<std::shared_ptr<Deadline>*>(data); });
   auto* sending = message.get();
   auto* cancel = clock->cancellable.get();
-  Sent sent = co_await awaitCallback<Sent>([sending, cancel](auto done) {
-    soup_session_send_and_read_async(session(), sending, G_PRIORITY_DEFAULT, cancel, finishCall,
-                                     new Finish([done](GObject* source, GAsyncResult* result) {
-                                       Sent outcome;
-                                       outcome.bytes = soup_session_send_and_read_finish(
-                                           SOUP_SESSION(source), result, &outcome.error);
-                                       done(std::move(outcome));
-                                     }));
+  // Whatever way this ends, the timer goes and an unfinished read is cancelled.
+  struct Stop {
+    Deadline& clock;
+    ~Stop() {
+      if (clock.timer) g_source_remove(clock.timer);
+      clock.timer = 0;
+      g_cancellable_cancel(clock.cancellable.get());
+    }
+  } stop{*clock};
+  auto failed = [&clock](GError* error) {
+    APIError failure = clock->passed ? APIError(0, "offline") : ServiceClient::failure(error);
+    g_error_free(error);
+    return failure;
+  };
+
+  auto opening = awaitCallback<Sent>([sending, cancel](auto done) {
+    soup_session_send_async(session(), sending, G_PRIORITY_DEFAULT, cancel, finishCall,
+                            new Finish([done](GObject* source, GAsyncResult* result) {
+                              Sent outcome;
+                              outcome.stream = soup_session_send_finish(SOUP_SESSION(source),
+                                                                        result, &outcome.error);
+                              done(outcome);
+                            }));
   });
-  if (clock->timer) g_source_remove(clock->timer);
-  if (sent.error) {
-    APIError error = clock->passed ? APIError(0, "offline") : failure(sent.error);
-    g_error_free(sent.error);
-    throw error;
-  }
+  Sent opened = co_await opening;
+  if (opened.error) throw failed(opened.error);
+  GObjectPtr<GInputStream> body(opened.stream);
+
   Reply reply;
   reply.status = static_cast<std::int64_t>(soup_message_get_status(message.get()));
-  gsize size = 0;
-  auto* data = static_cast<const char*>(g_bytes_get_data(sent.bytes, &size));
-  reply.body.assign(data ? data : "", size);
-  g_bytes_unref(sent.bytes);
+  const bool success = reply.status >= 200 && reply.status <= 299;
+  auto tooLarge = [&] {
+    return success ? APIError(0, "too_large") : failure(reply.status, nlohmann::json::object());
+  };
+  const goffset announced =
+      soup_message_headers_get_content_length(soup_message_get_response_headers(message.get()));
+  if (announced > 0 && static_cast<std::uint64_t>(announced) > limit) throw tooLarge();
+  if (announced > 0) reply.body.reserve(static_cast<std::size_t>(announced));
+
+  auto* stream = body.get();
+  while (true) {
+    auto reading = awaitCallback<Piece>([stream, cancel](auto done) {
+      g_input_stream_read_bytes_async(stream, kPiece, G_PRIORITY_DEFAULT, cancel, finishCall,
+                                      new Finish([done](GObject* source, GAsyncResult* result) {
+                                        Piece piece;
+                                        piece.bytes = g_input_stream_read_bytes_finish(
+                                            G_INPUT_STREAM(source), result, &piece.error);
+                                        done(piece);
+                                      }));
+    });
+    Piece piece = co_await reading;
+    if (piece.error) throw failed(piece.error);
+    gsize size = 0;
+    auto* data = static_cast<const char*>(g_bytes_get_data(piece.bytes, &size));
+    const bool over = reply.body.size() + size > limit;
+    if (!over && size > 0) reply.body.append(data, size);
+    g_bytes_unref(piece.bytes);
+    if (over) throw tooLarge();
+    if (size == 0) break;
+  }
   co_return reply;
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -46,9 +47,14 @@ class ServiceClient {
     std::string body;
   };
 
+  // The most a reply's body may hold unless the caller says otherwise.
+  static constexpr std::size_t kDefaultLimit = std::size_t{1} << 20;
+
   // Sends and reads the whole reply, giving up after `deadline`. A failure without a reply
-  // throws APIError (see failure()).
-  static Task<Reply> fetch(GObjectPtr<SoupMessage> message, std::chrono::seconds deadline);
+  // throws APIError (see failure()). A body longer than `limit` is not read further: a
+  // success throws APIError{0, "too_large"}, a failure status its failure() without a body.
+  static Task<Reply> fetch(GObjectPtr<SoupMessage> message, std::chrono::seconds deadline,
+                           std::size_t limit = kDefaultLimit);
 
   // Sends, and calls `opened` once the reply's headers are in with the body stream to read
   // at the reader's own pace, or with the error (which `opened` then owns).

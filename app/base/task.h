@@ -21,8 +21,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 
+#include <glib.h>
 #include <glibmm/main.h>
 
 #include "base/diag.h"
@@ -160,6 +162,19 @@ inline SleepFor sleepFor(std::chrono::milliseconds delay) {
   return {delay};
 }
 
+// Resumes on a later turn of the main loop, after pending events and redraws: long work on
+// the main thread goes in slices with one of these between them.
+struct NextTurn {
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<> h) const {
+    Glib::signal_idle().connect_once([h] { h.resume(); });
+  }
+  void await_resume() const noexcept {}
+};
+inline NextTurn nextTurn() {
+  return {};
+}
+
 // Turns a callback-style operation into an awaitable. `start` receives the function to
 // call once with the result; it must be called on the main loop's thread. A result that
 // never comes leaves the waiting task suspended, so callers give their operations an end.
@@ -191,6 +206,55 @@ class AwaitCallback {
 template <typename T>
 AwaitCallback<T> awaitCallback(typename AwaitCallback<T>::Start start) {
   return AwaitCallback<T>(std::move(start));
+}
+
+// Runs `work` on a thread of its own, for work that would hold the main loop too long (reading
+// a large reply, freeing one), and resumes on the main loop's thread with its result or
+// what it threw. `work` must touch no model, store or view state: it gets its input by
+// value, and it must not log (the log's sink belongs to the main thread).
+template <typename T>
+Task<T> inBackground(std::function<T()> work) {
+  struct Outcome {
+    std::optional<T> value;
+    std::exception_ptr error;
+  };
+  using Done = std::function<void(std::shared_ptr<Outcome>)>;
+  auto start = [&work](Done done) {
+    std::thread([work = std::move(work), done = std::move(done)]() mutable {
+      auto outcome = std::make_shared<Outcome>();
+      try {
+        outcome->value.emplace(work());
+      } catch (...) {
+        outcome->error = std::current_exception();
+      }
+      // Whatever `work` held is freed here, off the main thread, before the hand-back.
+      work = nullptr;
+      struct Handoff {
+        Done done;
+        std::shared_ptr<Outcome> outcome;
+      };
+      g_idle_add_full(
+          G_PRIORITY_DEFAULT,
+          [](gpointer data) -> gboolean {
+            auto* handoff = static_cast<Handoff*>(data);
+            handoff->done(std::move(handoff->outcome));
+            return G_SOURCE_REMOVE;
+          },
+          new Handoff{std::move(done), std::move(outcome)},
+          [](gpointer data) { delete static_cast<Handoff*>(data); });
+    }).detach();
+  };
+  // A named awaiter, not a temporary of the co_await expression (see finishesWithin).
+  auto answered = awaitCallback<std::shared_ptr<Outcome>>(std::move(start));
+  std::shared_ptr<Outcome> outcome = co_await answered;
+  if (outcome->error) std::rethrow_exception(outcome->error);
+  co_return std::move(*outcome->value);
+}
+
+// Frees `value` on a thread of its own: a large reply takes long to free, too.
+template <typename T>
+void freeInBackground(T value) {
+  std::thread([held = std::move(value)]() mutable { T().swap(held); }).detach();
 }
 
 // Awaits `work` for at most `limit`: true when it finished in time (its failure counts as

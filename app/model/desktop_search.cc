@@ -28,14 +28,6 @@ Task<void> sleepTask(std::chrono::milliseconds delay) {
   co_await sleepFor(delay);
 }
 
-// Resumes on a later turn of the main loop, after pending events and redraws.
-struct NextTurn {
-  bool await_ready() const noexcept { return false; }
-  void await_suspend(std::coroutine_handle<> h) const {
-    Glib::signal_idle().connect_once([h] { h.resume(); });
-  }
-  void await_resume() const noexcept {}
-};
 
 }  // namespace
 

@@ -36,7 +36,7 @@ Task<nlohmann::json> Statistics::record(std::string period, int64_t offset) {
   co_await sleepFor(pause);
 
   co_return co_await Account::request("GET", statsPath(period, offset, deviceZone()), std::nullopt,
-                                      std::move(token));
+                                      std::move(token), Account::ReplyLimit::statistics);
 }
 
 Task<void> Statistics::useThisZoneForRecord() {

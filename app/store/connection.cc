@@ -78,6 +78,7 @@ bool Connection::query(std::string_view sql, std::initializer_list<Arg> args, Ro
       stmt = fresh;
     }
   }
+  if (held_ && !inside_ && !sqlite3_stmt_readonly(stmt)) setAsideHeld();
   HoldMutex held(db_);
   ResetOnExit reset(stmt);
 
@@ -94,6 +95,40 @@ bool Connection::query(std::string_view sql, std::initializer_list<Arg> args, Ro
     return failed();
   }
   return true;
+}
+
+bool Connection::holdWrite() {
+  if (held_) return false;
+  if (!execSql(db_, "BEGIN")) return failed();
+  held_ = true;
+  inside_ = false;
+  return true;
+}
+
+void Connection::setAsideHeld() {
+  if (!held_ || inside_) return;
+  diag("sqlite: a held write was set aside for another write");
+  dropHeld();
+}
+
+void Connection::dropHeld() {
+  if (!held_) return;
+  held_ = false;
+  inside_ = false;
+  if (sqlite3_get_autocommit(db_) == 0) execSql(db_, "ROLLBACK");
+}
+
+bool Connection::commitHeld() {
+  if (!writeHeld()) {
+    dropHeld();
+    return false;
+  }
+  held_ = false;
+  inside_ = false;
+  if (execSql(db_, "COMMIT")) return true;
+  // A commit that failed leaves the transaction open: undo it rather than keep half a write.
+  if (sqlite3_get_autocommit(db_) == 0) execSql(db_, "ROLLBACK");
+  return failed();
 }
 
 }  // namespace tvn

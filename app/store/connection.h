@@ -32,7 +32,31 @@ class Connection {
   bool query(std::string_view sql, std::initializer_list<Arg> args = {}, RowReader reader = {});
 
   // Runs SQL text of one or more statements without arguments or rows.
-  bool exec(const char* sql) { return execSql(db_, sql) || failed(); }
+  bool exec(const char* sql) {
+    setAsideHeld();
+    return execSql(db_, sql) || failed();
+  }
+
+  // ---- A write held open across turns of the main loop ----
+  // One long write (a page of the service's changes) may be done in steps with the main loop
+  // turning in between, and still be committed or undone as one. Between its steps, any
+  // other write on this connection first sets the held write aside (rolls it back): the
+  // user's own changes must never be undone with work that may still fail, nor wait for it.
+  // Reads in between see the held write's changes so far.
+  bool holdWrite();
+  // Begun, and neither set aside nor ended by SQLite itself (a full disk rolls back).
+  bool writeHeld() const { return held_ && sqlite3_get_autocommit(db_) == 0; }
+  // Brackets the held write's own steps: their writes join it.
+  void insideHeld(bool inside) { inside_ = inside; }
+  // Commits the held write; false (and nothing kept) when it was set aside or COMMIT failed.
+  bool commitHeld();
+  // Undoes the held write, if it is still open.
+  void dropHeld();
+  // The handle, for a transaction of the caller's own: a held write is set aside first.
+  sqlite3* forWrite() {
+    setAsideHeld();
+    return db_;
+  }
 
   // Statements that failed on this connection so far.
   std::uint64_t failures() const { return failures_; }
@@ -47,9 +71,13 @@ class Connection {
     ++failures_;
     return false;
   }
+  // Rolls a held write back unless the caller is one of its steps.
+  void setAsideHeld();
 
   sqlite3* db_;
   std::uint64_t failures_ = 0;
+  bool held_ = false;
+  bool inside_ = false;
   // Declared after db_, so destroyed (finalised) before the connection closes.
   std::unordered_map<std::string, Statement, TextHash, std::equal_to<>> cache_;
 };

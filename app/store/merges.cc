@@ -116,6 +116,9 @@ Store::MergeResult Store::applyRemote(const RemoteDoc& doc) {
                                            doc.ySeq, doc.pinned, doc.pinnedClock, deletedAt,
                                            doc.deletedClock, doc.pinRank, doc.pinRankClock}) &&
               result.ok;
+  result.ok = query(sql::kApplyRemoteTitleAndTrash,
+                    {doc.uid, doc.title, doc.ySeq, deletedAt, doc.deletedClock}) &&
+              result.ok;
   // A folder reference of another form is not taken (clock 0 never wins): the draft stays
   // where it is filed here, and the rest of the entry merges.
   const bool folderOk = !doc.folder || doc.folder->empty() || isUid(*doc.folder);
@@ -168,6 +171,29 @@ std::optional<std::string> Store::recoverAsNew(std::string_view uid, std::string
   for (const char* requeue : kRequeue) ok = query(requeue, {fresh}) && ok;
   if (!ok) diag("sqlite: a recovered draft's bookkeeping is incomplete");
   return fresh;
+}
+
+Store::PageWrite::PageWrite(Store& store)
+    : store_(&store), life_(store.life_), began_(store.db_.holdWrite()) {}
+
+Store::PageWrite::~PageWrite() {
+  if (began_ && !life_.expired()) store_->db_.dropHeld();
+}
+
+bool Store::PageWrite::open() const {
+  return began_ && !life_.expired() && store_->db_.writeHeld();
+}
+
+bool Store::PageWrite::commit(std::optional<std::string_view> cursor) {
+  const bool stored = step([&] {
+    return !cursor || store_->kv("cursor") == *cursor || store_->setKv("cursor", *cursor);
+  });
+  if (!stored || !store_->db_.commitHeld()) {
+    if (open()) store_->db_.dropHeld();
+    return false;
+  }
+  began_ = false;
+  return true;
 }
 
 bool Store::applyRemoteFolder(const RemoteFolder& f) {

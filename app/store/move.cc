@@ -59,7 +59,7 @@ std::optional<std::int64_t> Store::moveDrafts(Store& target) {
   if (!db.query("ATTACH DATABASE ? AS src", {url_.string()})) return std::nullopt;
   std::optional<std::int64_t> moved;
   {
-    Transaction tx(db.get());
+    Transaction tx(db.forWrite());
     std::int64_t count = 0;
     bool ok = tx.active() && db.query("SELECT COUNT(*) FROM src.docs", {},
                                       [&](const Row& row) { count = row.integer(0); });

@@ -71,7 +71,7 @@ bool Store::writeNote(std::string_view uid, const NoteChange& change, std::int64
                       std::optional<std::int64_t> at) {
   if (!acceptUid(uid)) return false;
   // One note's fields go in together or not at all: a new note never stays half written.
-  Transaction tx(db_.get());
+  Transaction tx(db_.forWrite());
   bool ok = true;
   if (at) {
     ok =

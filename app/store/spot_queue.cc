@@ -33,7 +33,7 @@ std::optional<Store::SpotDoc> Store::spotItem(std::string_view uid) {
 
 bool Store::spotTake(const std::vector<SpotQueued>& rows) {
   // One commit for the batch rather than one per row; the rows are still taken one by one.
-  Transaction tx(db_.get());
+  Transaction tx(db_.forWrite());
   bool ok = true;
   for (const auto& row : rows) {
     ok = query("DELETE FROM spot_queue WHERE seq = ? AND uid = ?", {row.seq, row.uid}) && ok;
@@ -48,7 +48,7 @@ bool Store::spotRequeue(std::string_view uid) {
 
 bool Store::spotRequeueAll() {
   // Trashed drafts too: the drain takes out of the index whatever must not be found.
-  Transaction tx(db_.get());
+  Transaction tx(db_.forWrite());
   bool ok =
       query("DELETE FROM spot_queue") && query("INSERT INTO spot_queue (uid) SELECT uid FROM docs");
   return ok && (!tx.active() || tx.commit());

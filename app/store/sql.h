@@ -74,14 +74,16 @@ inline constexpr const char* kNoteOutbox =
     "SELECT o.uid, o.field, o.value, o.text, o.clock, COALESCE(n.at, 0), COALESCE(n.tz, '') FROM "
     "note_outbox o LEFT JOIN notes n ON n.uid = o.uid ORDER BY o.clock";
 
+// The title and the deletion are merged by the second statement, and only when they change:
+// an update that names them re-indexes the draft's whole text for search and queues it for
+// the desktop search, which for a page of drafts whose text did not change was most of the
+// merge's time.
 inline constexpr const char* kApplyRemoteDoc =
     "INSERT INTO docs (uid, title, words, created_at, updated_at, on_server, remote_seq, starred, "
     "pinned_clock, deleted_at, deleted_clock, pin_rank, pin_rank_clock)\n"
     "VALUES (?, ?, ?, ?, ?, 1, ?, ?, ?, ?, ?, ?, ?)\n"
     "ON CONFLICT(uid) DO UPDATE SET on_server = 1, remote_seq = excluded.remote_seq, "
     "state_checked = 0,\n"
-    "  title = CASE WHEN docs.y_state IS NULL OR excluded.remote_seq > docs.y_seq THEN "
-    "excluded.title ELSE docs.title END,\n"
     "  words = CASE WHEN docs.y_state IS NULL THEN excluded.words ELSE docs.words END,\n"
     // The service stamps a draft when it takes an update, also one sent from here: while the
     // service holds no newer body than this one, the time of the last edit here stands.
@@ -92,10 +94,17 @@ inline constexpr const char* kApplyRemoteDoc =
     "  pinned_clock = MAX(docs.pinned_clock, excluded.pinned_clock),\n"
     "  pin_rank = CASE WHEN excluded.pin_rank_clock > docs.pin_rank_clock THEN excluded.pin_rank "
     "ELSE docs.pin_rank END,\n"
-    "  pin_rank_clock = MAX(docs.pin_rank_clock, excluded.pin_rank_clock),\n"
-    "  deleted_at = CASE WHEN excluded.deleted_clock > docs.deleted_clock THEN excluded.deleted_at "
-    "ELSE docs.deleted_at END,\n"
-    "  deleted_clock = MAX(docs.deleted_clock, excluded.deleted_clock)";
+    "  pin_rank_clock = MAX(docs.pin_rank_clock, excluded.pin_rank_clock)";
+// Arguments: uid, title, the entry's y_seq, the deletion time offered, its clock. The title
+// is taken while the draft has no document state or the service's sequence is ahead; the
+// deletion follows its clock.
+inline constexpr const char* kApplyRemoteTitleAndTrash =
+    "UPDATE docs SET\n"
+    "  title = CASE WHEN y_state IS NULL OR ?3 > y_seq THEN ?2 ELSE title END,\n"
+    "  deleted_at = CASE WHEN ?5 > deleted_clock THEN ?4 ELSE deleted_at END,\n"
+    "  deleted_clock = MAX(deleted_clock, ?5)\n"
+    "WHERE uid = ?1 AND (((y_state IS NULL OR ?3 > y_seq) AND title IS NOT ?2) OR "
+    "?5 > deleted_clock)";
 
 inline constexpr const char* kApplyRemoteFiling =
     "UPDATE docs SET\n"

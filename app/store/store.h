@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -189,6 +190,41 @@ class Store {
   bool applyRemoteFolder(const RemoteFolder& folder);
   bool applyRemoteNote(const RemoteNote& note);
 
+  // One page of the service's changes as one write, committed with the page's cursor: the
+  // page is stored whole or not at all. Its merges may be spread over several turns of the
+  // main loop, the write staying open in between; any other write on this store in between
+  // sets the page aside (undoes it) before it runs, so that the user's own changes never
+  // hang on a page that may still fail. `open()` then turns false and the caller merges the
+  // page again from its start. Destroyed before committing, it undoes the page; destroyed
+  // after its store, it does nothing (closing the file undid it). One page at a time.
+  class PageWrite {
+   public:
+    explicit PageWrite(Store& store);
+    PageWrite(const PageWrite&) = delete;
+    PageWrite& operator=(const PageWrite&) = delete;
+    ~PageWrite();
+
+    // Begun, not set aside, not committed, and not ended by a failure SQLite undid itself.
+    bool open() const;
+    // Runs some of the page's merges inside the write; false when one of them failed or the
+    // write is no longer open.
+    template <class F>
+    bool step(F&& merges) {
+      if (!open()) return false;
+      store_->db_.insideHeld(true);
+      const bool ok = merges();
+      store_->db_.insideHeld(false);
+      return ok && open();
+    }
+    // Stores `cursor` under "cursor" (when given and different) and commits the page.
+    bool commit(std::optional<std::string_view> cursor);
+
+   private:
+    Store* store_;
+    std::weak_ptr<char> life_;
+    bool began_ = false;
+  };
+
   // Seconds since 1970 of an ISO 8601 internet date-time ("2024-05-01T10:00:00Z" or with
   // "+02:00"); none for absent text, fractional seconds or anything else.
   static std::optional<double> date(std::optional<std::string_view> text);
@@ -273,6 +309,8 @@ class Store {
 
   std::filesystem::path url_;
   Connection db_;
+  // Lets a PageWrite that outlives its store know it.
+  std::shared_ptr<char> life_ = std::make_shared<char>();
   std::uint64_t serial_;
   size_t listed_ = 0;  // drafts in the last list, so the next one is read without regrowing
 

@@ -63,6 +63,9 @@ class AccountSync {
   std::chrono::milliseconds syncDocsLimit{120000};
   // The largest number of change pages one run pulls.
   int maxPages = 1000;
+  // How long one turn of the main loop merges a page's changes before it lets the loop go
+  // on: a long page is merged over several turns, as one write. Tests shorten it.
+  std::chrono::milliseconds mergeSlice{20};
 
   // ---- Sync ----
   // Asks for one sync run without waiting; dropped while a run is under way.
@@ -136,6 +139,9 @@ class AccountSync {
   // error to judge, or when the model or its store went away meanwhile.
   Task<bool> runSteps();
   Task<bool> pull();
+  // Merges one page of changes as one write with its cursor, over as many turns of the main
+  // loop as it takes; throws when the page cannot be stored (nothing of it is kept).
+  Task<bool> mergePage(const nlohmann::json& reply, std::optional<std::int64_t> next);
   Task<bool> pushFolders();
   Task<bool> pushNotes();
   Task<bool> pushMeta();

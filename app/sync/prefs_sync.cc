@@ -14,7 +14,8 @@ Task<void> AccountSync::pushPrefs() {
   Json queued = Prefs::pending();
   if (!account() || queued.empty()) co_return;
   auto token = Account::token();
-  co_await Account::request("PATCH", "/me/prefs", queued, std::move(token));
+  co_await Account::request("PATCH", "/me/prefs", queued, std::move(token),
+                            Account::ReplyLimit::prefs);
   // Only what was sent leaves the queue: a change made meanwhile waits for the next sending.
   Prefs::retire(queued);
 }
@@ -23,7 +24,8 @@ Task<void> AccountSync::syncPrefs() {
   auto alive = app_.alive();
   co_await pushPrefs();
   if (!*alive || !account()) co_return;
-  Json reply = co_await Account::request("GET", "/me/prefs", std::nullopt, Account::token());
+  Json reply = co_await Account::request("GET", "/me/prefs", std::nullopt, Account::token(),
+                                         Account::ReplyLimit::prefs);
   if (!*alive || !account() || !Prefs::pending().empty()) co_return;
   const Json* web = json::object(reply, "prefs");
   if (!web) co_return;

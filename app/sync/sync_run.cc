@@ -6,6 +6,8 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <chrono>
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -64,16 +66,44 @@ Json patchBody(const OutboxRow& row, Json value) {
   return body;
 }
 
-// The stored cursor, "0" when there is none. Only decimal digits ever go into the request.
+// The stored cursor, "0" when there is none. Only a cursor the service could have sent
+// (decimal digits, so never negative) goes into the request.
 std::string storedCursor(Store& store) {
   auto text = store.kv("cursor").value_or("0");
-  const bool decimal = !text.empty() && text.size() <= 20 &&
-                       std::all_of(text.begin() + (text[0] == '-' ? 1 : 0), text.end(),
-                                   [](char c) { return c >= '0' && c <= '9'; });
-  if (decimal && text != "-") return text;
+  const bool digits =
+      !text.empty() && text.size() <= 19 &&
+      std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (digits) return text;
   diag("sync: the stored cursor is unreadable; pulling from the beginning");
   return "0";
 }
+
+// The reply's cursor when it is one the service could have meant: a number whose whole value
+// is neither negative nor past the signed 64-bit range. Anything else is not stored, so that
+// no later run asks with it.
+std::optional<std::int64_t> replyCursor(const Json& reply) {
+  const Json* value = json::member(reply, "cursor");
+  if (!value || !value->is_number()) return std::nullopt;
+  const bool inRange = value->is_number_unsigned()
+                           ? value->get<std::uint64_t>() <= std::uint64_t(INT64_MAX)
+                           : value->is_number_integer() ? value->get<std::int64_t>() >= 0
+                                                        : value->get<double>() >= 0 &&
+                                                              value->get<double>() < 0x1p63;
+  if (!inRange) {
+    diag("sync: the service sent a cursor out of range: " + value->dump());
+    return std::nullopt;
+  }
+  return json::integer(*value);
+}
+
+// One page's entries in the order they are merged: drafts, deletions, folders, notes.
+struct PageEntries {
+  const Json& docs;
+  const Json& gone;
+  const Json& folders;
+  const Json& notes;
+  size_t size() const { return docs.size() + gone.size() + folders.size() + notes.size(); }
+};
 
 }  // namespace
 
@@ -147,58 +177,128 @@ Task<bool> AccountSync::runSteps() {
 Task<bool> AccountSync::pull() {
   auto alive = app_.alive();
   const void* store = app_.store.get();
+  bool restarted = false;
   for (int page = 0;; ++page) {
     if (page >= maxPages) {
       diag("sync: stopped pulling after " + std::to_string(maxPages) + " pages");
       co_return true;
     }
     const std::string cursor = storedCursor(*app_.store);
-    Json reply = co_await Account::request("GET", "/sync/changes?cursor=" + cursor, std::nullopt,
-                                           Account::token());
+    Json reply;
+    bool refused = false;
+    try {
+      reply = co_await Account::request("GET", "/sync/changes?cursor=" + cursor, std::nullopt,
+                                        Account::token(), Account::ReplyLimit::changes);
+    } catch (const APIError& e) {
+      // A cursor the service no longer knows would stop every later run at the same place.
+      // Merges are decided by clocks, so pulling everything again changes nothing.
+      if (e.status != 400 || cursor == "0" || restarted) throw;
+      refused = true;
+    }
     if (!runStillValid(alive, store)) co_return false;
-    Store& db = *app_.store;
-    bool merged = true;
-    for (const auto& entry : listOf(reply, "docs")) {
-      auto doc = remoteDocFromJson(entry);
-      if (!doc) continue;
-      auto result = db.applyRemote(*doc);
-      merged = merged && result.ok;
-      if (result.restored) {
-        auto title = json::text(entry, "title").value_or("");
-        app_.say(
-            t("sync.restored.elsewhere", {{"title", title.empty() ? t("editor.new") : title}}));
-      }
+    if (refused) {
+      diag("sync: the service refused the cursor " + cursor + "; pulling again from the start");
+      restarted = true;
+      app_.store->setKv("cursor", "0");
+      continue;
     }
-    for (const auto& entry : listOf(reply, "gone")) {
-      if (!entry.is_string()) continue;
-      const auto uid = entry.get<std::string>();
-      // The open draft is the page's to handle: it knows whether edits are unsent.
-      if (uid == app_.navigation.currentUid()) continue;
-      auto result = db.applyGone(uid, recoveredTitle);
-      merged = merged && result.ok;
-      if (result.newUid) app_.say(t("sync.recovered"));
-    }
-    for (const auto& entry : listOf(reply, "folders"))
-      if (auto folder = remoteFolderFromJson(entry))
-        merged = db.applyRemoteFolder(*folder) && merged;
-    for (const auto& entry : listOf(reply, "notes"))
-      if (auto note = remoteNoteFromJson(entry)) merged = db.applyRemoteNote(*note) && merged;
-    // A page is only passed once all of it is stored; otherwise the next run fetches it again.
-    if (!merged) throw RunStopped("a change of the service could not be stored");
-
-    std::optional<int64_t> next;
-    if (const Json* value = json::member(reply, "cursor"); value && value->is_number())
-      next = json::integer(*value);
-    // A cursor that did not move is not written again: a run that brought nothing leaves the
-    // store unchanged, so the list reloads after it read nothing.
-    if (next && db.kv("cursor") != std::to_string(*next)) db.setKv("cursor", std::to_string(*next));
+    const auto next = replyCursor(reply);
     const bool more = json::flag(reply, "more").value_or(false);
+    const bool merged = co_await mergePage(reply, next);
+    // Freeing a long page takes a while too.
+    freeInBackground(std::move(reply));
+    if (!merged) co_return false;
     if (!more) co_return true;
     if (!next || std::to_string(*next) == cursor) {
       diag("sync: the service asked for more without moving its cursor; pulling stops here");
       co_return true;
     }
   }
+}
+
+Task<bool> AccountSync::mergePage(const Json& reply, std::optional<std::int64_t> next) {
+  auto alive = app_.alive();
+  const void* store = app_.store.get();
+  const PageEntries entries{listOf(reply, "docs"), listOf(reply, "gone"), listOf(reply, "folders"),
+                            listOf(reply, "notes")};
+  const size_t total = entries.size();
+  // A cursor that did not move is not written again: a run that brought nothing leaves the
+  // store unchanged, so the list reloads after it read nothing.
+  std::optional<std::string> cursor;
+  if (next) cursor = std::to_string(*next);
+
+  // The page is one write; a local change between its slices sets it aside, and it is
+  // merged again from its start. The user's changes come a few a second at most, so a page
+  // gets through in a few attempts; one that never does ends the run, to be pulled again.
+  constexpr int kAttempts = 20;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    Store& db = *app_.store;
+    Store::PageWrite write(db);
+    if (!write.open()) throw RunStopped("a page of changes could not begin its write");
+    // Notices wait for the commit: a page merged twice must not say things twice.
+    std::vector<std::string> notices;
+    auto mergeOne = [&](size_t at) {
+      if (at < entries.docs.size()) {
+        const Json& entry = entries.docs[at];
+        // An entry of the wrong shape was logged by its reader and is passed over.
+        auto doc = remoteDocFromJson(entry);
+        if (!doc) return true;
+        auto result = db.applyRemote(*doc);
+        if (result.restored) {
+          auto title = json::text(entry, "title").value_or("");
+          notices.push_back(
+              t("sync.restored.elsewhere", {{"title", title.empty() ? t("editor.new") : title}}));
+        }
+        return result.ok;
+      }
+      at -= entries.docs.size();
+      if (at < entries.gone.size()) {
+        const Json& entry = entries.gone[at];
+        if (!entry.is_string()) return true;
+        const auto uid = entry.get<std::string>();
+        // The open draft is the page's to handle: it knows whether edits are unsent.
+        if (uid == app_.navigation.currentUid()) return true;
+        auto result = db.applyGone(uid, recoveredTitle);
+        if (result.newUid) notices.push_back(t("sync.recovered"));
+        return result.ok;
+      }
+      at -= entries.gone.size();
+      if (at < entries.folders.size()) {
+        auto folder = remoteFolderFromJson(entries.folders[at]);
+        return !folder || db.applyRemoteFolder(*folder);
+      }
+      at -= entries.folders.size();
+      auto note = remoteNoteFromJson(entries.notes[at]);
+      return !note || db.applyRemoteNote(*note);
+    };
+
+    size_t done = 0;
+    bool failed = false;
+    while (write.open()) {
+      // One slice: merges until the slice's time is up, then the main loop gets a turn.
+      const auto until = std::chrono::steady_clock::now() + mergeSlice;
+      write.step([&] {
+        while (!failed && done < total) {
+          failed = !mergeOne(done++);
+          if (std::chrono::steady_clock::now() >= until) break;
+        }
+        return !failed;
+      });
+      if (failed || done == total) break;
+      co_await nextTurn();
+      if (!runStillValid(alive, store)) co_return false;
+    }
+    // The write undoes all of the page: the next run fetches it again.
+    if (failed) throw RunStopped("a change of the service could not be stored");
+    if (!write.open()) {
+      diag("sync: a local change set a page of changes aside; merging it again");
+      continue;
+    }
+    if (!write.commit(cursor)) throw RunStopped("a page of changes could not be committed");
+    for (const auto& notice : notices) app_.say(notice);
+    co_return true;
+  }
+  throw RunStopped("local changes kept setting a page of changes aside");
 }
 
 Task<bool> AccountSync::pushFolders() {

@@ -50,7 +50,8 @@ Task<void> AccountSync::refreshUsage(bool force) {
   auto alive = app_.alive();
   Json reply;
   try {
-    reply = co_await Account::request("GET", "/me/usage", std::nullopt, Account::token());
+    reply = co_await Account::request("GET", "/me/usage", std::nullopt, Account::token(),
+                                     Account::ReplyLimit::usage);
   } catch (const APIError& e) {
     if (*alive) diag("usage: not read: " + e.code);
     co_return;

@@ -1,4 +1,5 @@
-// Search with snippets, merging a page of remote drafts and reading the outboxes, each
+// Search with snippets, merging a page of remote drafts (one write with its cursor, as the
+// sync run merges a page) and reading the outboxes, each
 // beside the same SQL run directly through SQLite (see drafts_bench.cc for the pairing).
 #include <benchmark/benchmark.h>
 
@@ -63,26 +64,35 @@ void BM_MergePageOf500(benchmark::State& state) {
   RawDb raw;
   sqlite3_stmt* trash = raw.prepare("SELECT 1 FROM docs WHERE uid = ? AND deleted_at IS NOT NULL");
   sqlite3_stmt* upsert = raw.prepare(sql::kApplyRemoteDoc);
+  sqlite3_stmt* titleTrash = raw.prepare(sql::kApplyRemoteTitleAndTrash);
   sqlite3_stmt* filing = raw.prepare(sql::kApplyRemoteFiling);
+  sqlite3_stmt* kv = raw.prepare("INSERT OR REPLACE INTO kv (key, value) VALUES ('cursor', ?)");
   const auto& uids = benchUids();
   std::int64_t clock = 1;
   pair(
       state,
       [&] {
-        for (int i = 0; i < 500; ++i) {
-          RemoteDoc d{.uid = uids[static_cast<size_t>(i)],
-                      .title = "Merged",
-                      .words = 10,
-                      .ySeq = clock,
-                      .pinned = true,
-                      .pinnedClock = clock,
-                      .archivedClock = clock,
-                      .updatedAt = "2024-05-01T10:00:00Z"};
-          benchmark::DoNotOptimize(store.applyRemote(d));
-        }
+        // The page as the sync run merges it: one write, committed with its cursor.
+        Store::PageWrite page(store);
+        page.step([&] {
+          for (int i = 0; i < 500; ++i) {
+            RemoteDoc d{.uid = uids[static_cast<size_t>(i)],
+                        .title = "Merged",
+                        .words = 10,
+                        .ySeq = clock,
+                        .pinned = true,
+                        .pinnedClock = clock,
+                        .archivedClock = clock,
+                        .updatedAt = "2024-05-01T10:00:00Z"};
+            benchmark::DoNotOptimize(store.applyRemote(d));
+          }
+          return true;
+        });
+        if (!page.commit(std::to_string(clock))) state.SkipWithError("the page was not committed");
         ++clock;
       },
       [&] {
+        sqlite3_exec(raw.get(), "BEGIN", nullptr, nullptr, nullptr);
         for (int i = 0; i < 500; ++i) {
           const std::string& uid = uids[static_cast<size_t>(i)];
           double updated = *Store::date("2024-05-01T10:00:00Z");
@@ -103,6 +113,13 @@ void BM_MergePageOf500(benchmark::State& state) {
           for (int p = 10; p <= 12; ++p) sqlite3_bind_int64(upsert, p, 0);
           sqlite3_step(upsert);
           sqlite3_reset(upsert);
+          bindUid(titleTrash, 1);
+          sqlite3_bind_text(titleTrash, 2, "Merged", -1, SQLITE_STATIC);
+          sqlite3_bind_int64(titleTrash, 3, clock);
+          sqlite3_bind_null(titleTrash, 4);
+          sqlite3_bind_int64(titleTrash, 5, 0);
+          sqlite3_step(titleTrash);
+          sqlite3_reset(titleTrash);
           const std::int64_t values[] = {clock, 0, clock, 0, 0, 0, 0, 0, 0};
           for (int p = 0; p < 9; ++p) sqlite3_bind_int64(filing, p + 1, values[p]);
           sqlite3_bind_null(filing, 5);
@@ -112,6 +129,11 @@ void BM_MergePageOf500(benchmark::State& state) {
           bindUid(trash, 1);
           benchmark::DoNotOptimize(drain(trash));
         }
+        const std::string cursor = std::to_string(clock);
+        sqlite3_bind_text(kv, 1, cursor.data(), static_cast<int>(cursor.size()), SQLITE_STATIC);
+        sqlite3_step(kv);
+        sqlite3_reset(kv);
+        sqlite3_exec(raw.get(), "COMMIT", nullptr, nullptr, nullptr);
       });
 }
 BENCHMARK(BM_MergePageOf500)->UseManualTime()->Unit(benchmark::kMillisecond);

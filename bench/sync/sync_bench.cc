@@ -1,9 +1,14 @@
 // The sync run against the stand-in service on 127.0.0.1: a first pull of 10,000 drafts and
 // 500 folders in pages of 500 into an empty database, a push of 1,000 queued metadata rows,
 // and a run with nothing to do. Beside each, the same store work without HTTP ("store_ms"),
-// so the rest of the run's time ("http_ms") is the requests'.
+// so the rest of the run's time ("http_ms") is the requests'. The first pull also gives the
+// longest stretch the main loop waited for the run ("longest_turn_ms"): the replies are read
+// off the main thread and each page merged in slices, so the window never stalls on a sync.
 #include <benchmark/benchmark.h>
 
+#include <glibmm/main.h>
+
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -54,10 +59,21 @@ struct Bench {
   int machines = 0;
 };
 
-// One run to its end, however long the pull takes.
-void runToEnd(AppModel& model) {
+// One run to its end, however long the pull takes; gives the longest turn of the main loop
+// meanwhile, as a ticker at idle priority sees it (every turn the run leaves to the loop).
+double runToEnd(AppModel& model) {
+  double longest = 0;
+  auto last = Clock::now();
+  auto ticker = Glib::signal_idle().connect([&] {
+    const auto now = Clock::now();
+    longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
+    last = now;
+    return true;
+  });
   auto run = model.sync.syncNow();
   testing::runUntil([&] { return run.done(); }, 600);
+  ticker.disconnect();
+  return longest;
 }
 
 Bench& bench() {
@@ -104,23 +120,27 @@ void BM_FirstPull(benchmark::State& state) {
   seedLibrary(10000, 500);
   bench().service.control("POST", "config", {{"page_size", 500}});
   const auto pages = feedPages();
-  double storeMs = 0, runMs = 0;
+  double storeMs = 0, runMs = 0, longest = 0;
   size_t pulled = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto empty = bench().model("pull-" + std::to_string(++bench().machines));
     state.ResumeTiming();
     auto start = Clock::now();
-    runToEnd(*empty);
+    longest = std::max(longest, runToEnd(*empty));
     runMs += msSince(start);
     state.PauseTiming();
     auto again = bench().model("merge-" + std::to_string(++bench().machines));
     start = Clock::now();
     for (const auto& page : pages) {
-      for (const auto& d : page["docs"]) again->store->applyRemote(*remoteDocFromJson(d));
-      for (const auto& f : page["folders"])
-        again->store->applyRemoteFolder(*remoteFolderFromJson(f));
-      again->store->setKv("cursor", std::to_string(page["cursor"].get<int64_t>()));
+      Store::PageWrite write(*again->store);
+      write.step([&] {
+        for (const auto& d : page["docs"]) again->store->applyRemote(*remoteDocFromJson(d));
+        for (const auto& f : page["folders"])
+          again->store->applyRemoteFolder(*remoteFolderFromJson(f));
+        return true;
+      });
+      write.commit(std::to_string(page["cursor"].get<int64_t>()));
     }
     storeMs += msSince(start);
     pulled = empty->store->list().size();
@@ -129,6 +149,7 @@ void BM_FirstPull(benchmark::State& state) {
   state.counters["store_ms"] = storeMs / state.iterations();
   state.counters["http_ms"] = (runMs - storeMs) / state.iterations();
   state.counters["ratio"] = runMs / storeMs;
+  state.counters["longest_turn_ms"] = longest;
   if (pulled != 10000) state.SkipWithError("the pull did not bring every draft");
 }
 BENCHMARK(BM_FirstPull)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -243,6 +243,70 @@ TEST_F(MergeTest, MergeFailureIsReported) {
   EXPECT_FALSE(store().applyRemoteNote({.uid = kUid}));
 }
 
+// A page of the service's changes is one write with its cursor. Between its steps the other
+// connection (another reader of the file) sees nothing of it; a merge failing part-way
+// leaves the drafts, folders, notes and cursor as they were; a local write between two steps
+// sets the page aside and is itself kept.
+TEST_F(MergeTest, APageIsStoredWholeWithItsCursorOrNotAtAll) {
+  const std::string note = "nnnnnnnnnnnn", folder = "ffffffffffff", mine = "mmmmmmmmmmmm";
+  auto contents = [&] {
+    auto rows = [&](const std::string& pairs, const std::string& table) {
+      return raw().value("SELECT group_concat(x, ',') FROM (SELECT " + pairs + " AS x FROM " +
+                         table + " ORDER BY uid)");
+    };
+    return rows("uid || title", "docs") + "|" + rows("uid || name", "folders") + "|" +
+           rows("uid || body", "notes") + "|" +
+           raw().value("SELECT value FROM kv WHERE key = 'cursor'");
+  };
+  store().setKv("cursor", "3");
+  auto mergeDocAndFolder = [&] {
+    return store().applyRemote(entry()).ok &&
+           store().applyRemoteFolder({.uid = folder, .name = "F", .nameClock = 1});
+  };
+
+  // Failing part-way: the note refused after a draft and a folder were merged.
+  raw().exec("CREATE TRIGGER refuse BEFORE INSERT ON notes WHEN NEW.uid = '" + note +
+             "' BEGIN SELECT RAISE(FAIL, 'refused'); END");
+  const std::string before = contents();
+  {
+    DiagCapture log;
+    Store::PageWrite page(store());
+    ASSERT_TRUE(page.open());
+    EXPECT_TRUE(page.step(mergeDocAndFolder));
+    EXPECT_EQ(contents(), before) << "nothing is committed between steps";
+    EXPECT_FALSE(page.step([&] { return store().applyRemoteNote({.uid = note, .body = "B"}); }));
+  }
+  EXPECT_EQ(contents(), before);
+  EXPECT_EQ(store().kv("cursor"), "3");
+  EXPECT_FALSE(store().rowFor(kUid));
+
+  // A local save between two steps: the page is set aside, the save stays.
+  {
+    DiagCapture log;
+    Store::PageWrite page(store());
+    ASSERT_TRUE(page.step(mergeDocAndFolder));
+    EXPECT_TRUE(store().rowFor(kUid)) << "reads between steps see the page so far";
+    EXPECT_TRUE(page.open()) << "and do not set it aside";
+    save(mine, "Mine", "typed meanwhile");
+    EXPECT_FALSE(page.open());
+    EXPECT_FALSE(page.step(mergeDocAndFolder));
+    EXPECT_FALSE(page.commit("9"));
+  }
+  EXPECT_EQ(contents(), mine + "Mine|NULL|NULL|3");
+
+  // Whole: every step's merges and the cursor in one commit.
+  raw().exec("DROP TRIGGER refuse");
+  {
+    Store::PageWrite page(store());
+    ASSERT_TRUE(page.step(mergeDocAndFolder));
+    ASSERT_TRUE(page.step([&] { return store().applyRemoteNote({.uid = note, .body = "B"}); }));
+    ASSERT_TRUE(page.commit("9"));
+    EXPECT_FALSE(page.open());
+  }
+  EXPECT_EQ(contents(), kUid + std::string("Remote,") + mine + "Mine|" + folder + "F|" + note +
+                            "B|9");
+}
+
 TEST_F(MergeTest, GoneDraftWithUnsentEditsComesBackUnderANewUid) {
   save(kUid, "", "");
   raw().exec(std::string("UPDATE docs SET on_server = 1, remote_seq = 4, deleted_at = 5, "

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "account/devices.h"
 #include "base/diag.h"
 #include "model/delete_queue.h"
 #include "model/l10n.h"
@@ -16,6 +17,7 @@ namespace {
 using testing::Machine;
 using testing::runUntil;
 using testing::SyncAccount;
+using testing::finish;
 
 using SyncRun = SyncAccount;
 
@@ -314,16 +316,19 @@ TEST_F(SyncRun, ThePullIsBoundedAndStoresACursorOnlyAfterAWholePage) {
   EXPECT_EQ(b.model->store->list().size(), 5u);
 }
 
-TEST_F(SyncRun, ServiceNumbersAreReadExactlyOrSaturated) {
+TEST_F(SyncRun, OnlyACursorTheServiceCouldHaveMeantIsStored) {
   Machine& a = machine("a");
   struct Case {
     const char* reply;
     std::optional<std::string> cursor;
   };
+  // Each case starts from the cursor the case before left.
   for (const Case& c :
        {Case{R"({"cursor": 9007199254740993})", "9007199254740993"},
-        Case{R"({"cursor": 1e30})", "9223372036854775807"},
-        Case{R"({"cursor": "12"})", "9223372036854775807"}, Case{R"({"cursor": 3.9})", "3"}}) {
+        Case{R"({"cursor": 1e30})", "9007199254740993"},
+        Case{R"({"cursor": "12"})", "9007199254740993"}, Case{R"({"cursor": 3.9})", "3"},
+        Case{R"({"cursor": -5})", "3"}, Case{R"({"cursor": 9223372036854775808})", "3"},
+        Case{R"({"cursor": 0})", "0"}}) {
     SCOPED_TRACE(c.reply);
     fail({{"path", "/api/v1/sync/changes"},
           {"status", 200},
@@ -332,6 +337,156 @@ TEST_F(SyncRun, ServiceNumbersAreReadExactlyOrSaturated) {
     a.run();
     EXPECT_EQ(a.model->store->kv("cursor"), c.cursor);
   }
+}
+
+// A cursor the service does not take (one stored by an older version, or one it answers
+// with 400) no longer stops every run at the same place: the pull starts again from the
+// beginning and brings everything.
+TEST_F(SyncRun, ACursorTheServiceRefusesIsPulledAgainFromTheStart) {
+  service.control("POST", "config", {{"page_size", 2}});
+  Json docs = Json::array();
+  for (int i = 0; i < 3; ++i) docs.push_back({{"uid", Store::newUid()}, {"title", "T"}});
+  service.control("POST", "seed", {{"docs", docs}});
+  struct Case {
+    const char* stored;
+    bool refused;  // the service answers the stored cursor with 400
+    std::vector<std::string> asked;
+  };
+  for (const Case& c : {Case{"-5", false, {"cursor=0"}}, Case{"abc", false, {"cursor=0"}},
+                        Case{"99", true, {"cursor=99", "cursor=0"}}}) {
+    SCOPED_TRACE(c.stored);
+    Machine& m = machine(std::string("m") + c.stored);
+    m.run();  // a first run; the cursor below is the one the next run finds
+    m.model->store->setKv("cursor", c.stored);
+    m.model->sync.lastSync = std::nullopt;
+    if (c.refused)
+      fail({{"path", "/api/v1/sync/changes"}, {"status", 400}, {"code", "bad_cursor"}});
+    service.control("DELETE", "requests");
+    m.run();
+    std::vector<std::string> asked;
+    const Json log = service.control("GET", "requests");
+    for (const auto& r : log["requests"])
+      if (r["path"] == "/api/v1/sync/changes") asked.push_back(r["query"].get<std::string>());
+    asked.resize(std::min(asked.size(), c.asked.size()));
+    EXPECT_EQ(asked, c.asked);
+    EXPECT_TRUE(m.model->sync.lastSync());
+    EXPECT_EQ(m.model->store->list().size(), 3u);
+    EXPECT_NE(m.model->store->kv("cursor"), c.stored);
+  }
+}
+
+// A page is one write with its cursor, even when it takes many turns of the main loop: a
+// merge failing at its last entry leaves the store and the cursor as they were, and the
+// next run brings the whole page.
+TEST_F(SyncRun, APageThatFailsPartWayLeavesTheStoreAndTheCursorAsTheyWere) {
+  Machine& a = machine("a");
+  a.run();
+  const std::string refused = Store::newUid();
+  Json docs = Json::array(), notes = Json::array();
+  for (int i = 0; i < 3; ++i) docs.push_back({{"uid", Store::newUid()}, {"title", "T"}});
+  notes.push_back({{"uid", Store::newUid()}, {"body", "first"}, {"at", 1}});
+  notes.push_back({{"uid", refused}, {"body", "last"}, {"at", 2}});
+  service.control("POST", "seed",
+                  {{"docs", docs},
+                   {"folders", Json::array({{{"uid", Store::newUid()}, {"name", "F"}}})},
+                   {"notes", notes}});
+  a.model->sync.mergeSlice = std::chrono::milliseconds(0);  // one merge a turn
+  a.exec("CREATE TRIGGER refuse BEFORE INSERT ON notes WHEN NEW.uid = '" + refused +
+         "' BEGIN SELECT RAISE(FAIL, 'refused'); END");
+  auto contents = [&] {
+    return std::to_string(a.integer("SELECT COUNT(*) FROM docs")) + " " +
+           std::to_string(a.integer("SELECT COUNT(*) FROM folders")) + " " +
+           std::to_string(a.integer("SELECT COUNT(*) FROM notes")) + " " +
+           a.model->store->kv("cursor").value_or("none");
+  };
+  const std::string before = contents();
+  a.model->sync.lastSync = std::nullopt;
+  a.run();
+  EXPECT_FALSE(a.model->sync.lastSync());
+  EXPECT_EQ(contents(), before);
+
+  a.exec("DROP TRIGGER refuse");
+  a.run();
+  EXPECT_TRUE(a.model->sync.lastSync());
+  EXPECT_EQ(a.integer("SELECT COUNT(*) FROM docs"), 3);
+  EXPECT_EQ(a.integer("SELECT COUNT(*) FROM folders"), 1);
+  EXPECT_EQ(a.integer("SELECT COUNT(*) FROM notes"), 2);
+  EXPECT_NE(a.model->store->kv("cursor").value_or("none"), before.substr(before.rfind(' ') + 1));
+}
+
+// A draft typed while a long page is being merged is saved at once and kept: the page's
+// unfinished write is set aside for it and merged again from its start.
+TEST_F(SyncRun, ADraftSavedDuringALongPageIsKeptAndThePageStillArrives) {
+  Json docs = Json::array();
+  for (int i = 0; i < 6; ++i) docs.push_back({{"uid", Store::newUid()}, {"title", "Remote"}});
+  service.control("POST", "seed", {{"docs", docs}});
+  Machine& a = machine("a");
+  a.model->sync.mergeSlice = std::chrono::milliseconds(0);
+  std::vector<std::string> logged;
+  auto previous = setDiagSink([&](std::string_view line) { logged.emplace_back(line); });
+  auto run = a.model->sync.syncNow();
+  // Part of the page is merged (the store's own reads see it), the rest waits for its turns.
+  runUntil([&] {
+    const auto merged = a.model->store->list().size();
+    return merged > 0 && merged < 6;
+  });
+  const std::string mine = Store::newUid();
+  a.type(mine, "Typed meanwhile");
+  EXPECT_EQ(a.integer("SELECT COUNT(*) FROM docs WHERE uid = '" + mine + "'"), 1)
+      << "saved at once, where another reader of the file sees it";
+  runUntil([&] { return run.done(); });
+  EXPECT_TRUE(a.model->sync.lastSync());
+  EXPECT_EQ(a.model->store->list().size(), 7u);
+  EXPECT_EQ(a.model->store->rowFor(mine)->title, "Typed meanwhile");
+  setDiagSink(std::move(previous));
+  EXPECT_TRUE(std::any_of(logged.begin(), logged.end(), [](const std::string& line) {
+    return line.find("set a page of changes aside") != std::string::npos;
+  }));
+}
+
+// Each kind of reply is read up to what it can carry, with or without its length said
+// ahead: one over the limit is refused without being read further, and the operation fails
+// as on any other failure of the service; one within it is taken.
+TEST_F(SyncRun, AReplyLongerThanItsKindCarriesIsRefused) {
+  Machine& a = machine("a");
+  a.run();
+  auto runs = [&] {
+    a.model->sync.lastSync = std::nullopt;
+    a.run();
+    return a.model->sync.lastSync().has_value();
+  };
+  struct Case {
+    const char* path;
+    std::size_t limit;
+    std::function<bool()> succeeds;
+  };
+  const Case cases[] = {
+      {"/api/v1/sync/changes", Account::ReplyLimit::changes, runs},
+      {"/api/v1/me/prefs", Account::ReplyLimit::prefs, runs},
+      {"/api/v1/me/usage", Account::ReplyLimit::usage,
+       [&] {
+         a.model->sync.usageAt = std::nullopt;
+         finish(a.model->sync.refreshUsage(true));
+         return a.model->sync.usageAt.has_value();
+       }},
+      {"/api/v1/me/stats", Account::ReplyLimit::statistics,
+       [&] { return !finish(a.model->statistics.record("week", 0)).error; }},
+      {"/api/v1/devices", Account::ReplyLimit::devices,
+       [&] { return finish(loadDevices(info)).value->has_value(); }},
+  };
+  for (const Case& c : cases) {
+    for (bool chunked : {false, true}) {
+      for (std::size_t pad : {c.limit / 2, c.limit + 1}) {
+        SCOPED_TRACE(std::string(c.path) + (chunked ? " chunked " : " ") + std::to_string(pad));
+        Json rule = {{"path", c.path}, {"method", "GET"}, {"pad_bytes", pad}};
+        if (chunked) rule["stall_ms"] = 1;
+        fail(rule);
+        EXPECT_EQ(c.succeeds(), pad < c.limit);
+      }
+    }
+  }
+  // Nothing of the refused pages was kept, and the next run goes on as usual.
+  EXPECT_TRUE(runs());
 }
 
 TEST_F(SyncRun, GuardsTurnARunAwayBeforeAnythingIsSent) {
