@@ -69,7 +69,10 @@ std::vector<AccountMenuEntry> entries(AppModel& model) {
                                 model.whileAlive([&nav] { nav.route = Route::record; }))));
     auto plan = plain(ActionItem::entry(t("mac.account.plan") + kOutward, "starred-symbolic",
                                         model.whileAlive([&nav] { nav.openSite(kPlanPage); })));
-    plan.badge = sync.planName();
+    // The free plan is named in the interface's language, as the account row names it; a
+    // paid plan keeps the name the service gives it.
+    plan.badge = sync.planId() == std::optional<std::string>("free") ? sync.planLabel()
+                                                                      : sync.planName();
     out.push_back(std::move(plan));
   }
   auto theme = plain(

@@ -101,6 +101,13 @@ TEST_F(AccountMenuTest, TheEntriesFollowTheSignInState) {
   card.insert(card.begin() + 1, "card 230/1000");
   card[5] = plan + " [Pro]";
   EXPECT_EQ(shape(AccountMenu::entries(*model_)), card);
+  // The free plan reads in the interface's language, whatever the service calls it.
+  sync.planId = "free";
+  sync.planName = "Starter";
+  card[5] = plan + " [" + t("app.plan.free") + "]";
+  EXPECT_EQ(shape(AccountMenu::entries(*model_)), card);
+  sync.planId = std::nullopt;
+  sync.planName = "Pro";
 
   // Syncing, and signed out by the service: the line changes, sync and sign-out stay.
   sync.syncingNow = true;
