@@ -171,8 +171,8 @@ TEST_F(SettingsTest, TheWindowKeepsOneHeightAcrossItsTabs) {
   test::FakeKeyboard pointer;
   ASSERT_TRUE(pointer.usable());
   ASSERT_TRUE(pointer.focus(*settings_));
+  ASSERT_TRUE(test::runUntil([&] { return settings_->get_height() > 0; }));
   const int height = settings_->get_height();
-  ASSERT_GT(height, 0);
   auto* bar = dynamic_cast<Gtk::HeaderBar*>(settings_->get_titlebar());
   ASSERT_NE(bar, nullptr);
   Gtk::Widget* tabs = bar->get_title_widget();
@@ -182,10 +182,11 @@ TEST_F(SettingsTest, TheWindowKeepsOneHeightAcrossItsTabs) {
     Gtk::Widget* before = settings_->stack().get_visible_child();
     pointer.click(*tab);
     ++clicked;
-    if (clicked > 1)
+    if (clicked > 1) {
       ASSERT_TRUE(test::runUntil([&] { return settings_->stack().get_visible_child() != before; }));
-    // A new height would show as a resize once the window has laid out the new pane.
-    test::runUntil([&] { return settings_->get_height() != height; }, 300);
+    }
+    // A new height would show once the window has laid out the new pane.
+    test::runUntil([] { return !g_main_context_pending(nullptr); }, 2000);
     EXPECT_EQ(settings_->get_height(), height) << settings_->stack().get_visible_child_name();
   }
   EXPECT_EQ(clicked, 4);
@@ -453,7 +454,7 @@ class FileManagerStandIn {
 
 // The button under a widget that carries this label, or null.
 Gtk::Button* buttonLabelled(Gtk::Widget& widget, const std::string& label) {
-  if (auto* button = dynamic_cast<Gtk::Button*>(&widget); button && button->get_label() == label)
+  if (auto* button = dynamic_cast<Gtk::Button*>(&widget); button && button->get_label().raw() == label)
     return button;
   for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling())
     if (auto* found = buttonLabelled(*child, label)) return found;
