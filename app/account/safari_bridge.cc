@@ -136,6 +136,30 @@ std::optional<bool> enabled() {
   return std::nullopt;
 }
 
+std::vector<std::filesystem::path> hostFolders() {
+  std::vector<std::filesystem::path> out;
+  const char* home = std::getenv("HOME");
+  if (home && *home) out.push_back(std::filesystem::path(home) / ".mozilla/native-messaging-hosts");
+  // The XDG rule: a relative XDG_CONFIG_HOME is ignored, as an unset one is.
+  std::filesystem::path config;
+  if (const char* set = std::getenv("XDG_CONFIG_HOME"); set && *set == '/') config = set;
+  else if (home && *home) config = std::filesystem::path(home) / ".config";
+  if (!config.empty()) {
+    out.push_back(config / "chromium/NativeMessagingHosts");
+    out.push_back(config / "google-chrome/NativeMessagingHosts");
+  }
+  return out;
+}
+
+bool hostInstalled() {
+  const std::string& name = AppInfo::shared().nativeHost;
+  if (name.empty()) return false;
+  std::error_code ignored;
+  for (const auto& folder : hostFolders())
+    if (std::filesystem::is_regular_file(folder / (name + ".json"), ignored)) return true;
+  return false;
+}
+
 std::optional<std::string> extensionsPage(const std::string& desktopId) {
   std::string id = desktopId;
   for (auto& c : id) c = g_ascii_tolower(c);

@@ -5,8 +5,10 @@
 // account with a token is signed in.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "account/account_info.h"
 
@@ -22,6 +24,12 @@ void clear();
 // Whether the extension is enabled in the browser. Browsers on Linux do not tell other
 // programs, so the answer is always unknown (nothing).
 std::optional<bool> enabled();
+// Whether the extension's host is installed for a browser: its manifest, named after the
+// host's name in info.json, lies in one of the folders the browsers read for the current user
+// (`make install-extension-host` puts it there).
+bool hostInstalled();
+// Those folders: Firefox's under HOME, Chromium's and Chrome's under XDG_CONFIG_HOME.
+std::vector<std::filesystem::path> hostFolders();
 // Opens the default browser's page of extensions, where the browser is one whose page is
 // known; otherwise does nothing but log.
 void openSettings();

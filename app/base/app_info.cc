@@ -23,6 +23,7 @@ AppInfo read() {
   info.id = json::text(object, "id").value_or("");
   info.group = json::text(object, "TVNGroup");
   info.extensionId = json::text(object, "TVNSafariExtension").value_or("");
+  info.nativeHost = json::text(object, "TVNNativeHost").value_or("");
   info.updateFeed = json::text(object, "updateFeed").value_or("");
   info.updatePublicKey = json::text(object, "updatePublicKey").value_or("");
   info.version = json::text(object, "version").value_or("?");

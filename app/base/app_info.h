@@ -12,6 +12,7 @@ struct AppInfo {
   std::string id;
   std::optional<std::string> group;  // "TVNGroup"
   std::string extensionId;           // "TVNSafariExtension"
+  std::string nativeHost;            // "TVNNativeHost": the name the browsers know the host by
   std::string updateFeed;
   std::string updatePublicKey;
   std::string version = "?";  // "version": the release, "1.4.2"

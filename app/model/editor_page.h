@@ -109,6 +109,8 @@ struct LogPending {
 };
 struct Reading {
   bool on = false;
+  // Why the page could not speak (the speech engine's error), when it could not.
+  std::optional<std::string> failed;
   bool operator==(const Reading&) const = default;
 };
 struct SaveFile {

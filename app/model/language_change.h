@@ -15,6 +15,9 @@ struct Question {
   std::string detail;
   std::string confirm;
   std::string cancel;
+  // The confirming button undoes nothing it does (a deletion for good): it carries the
+  // desktop's destructive style.
+  bool destructive = false;
   bool operator==(const Question&) const = default;
 };
 

@@ -89,7 +89,12 @@ void PageSession::handle(const PageMessage& message) {
           },
           [](const msg::SessionSettings& m) { keepPageText(m.json, "session.settings", 4095); },
           [](const msg::LogPending& m) { keepPageText(m.json, "log.pending", 65535); },
-          [&](const msg::Reading& m) { reading = m.on; },
+          [&](const msg::Reading& m) {
+            reading = m.on;
+            // Nothing is heard, so the user learns it here: the desktop may lack a voice or
+            // a part of the sound system that speech needs.
+            if (m.failed) app_.say(t("editor.read_aloud_failed"));
+          },
           [&](const msg::SaveFile& m) {
             if (m.name && m.text) app_.commands.save(*m.text, *m.name);
           },

@@ -94,7 +94,9 @@ const std::unordered_map<std::string_view, MessageReader>& messageReaders() {
        [](const Json& b) -> PageMessage { return msg::SessionSettings{json::text(b, "json")}; }},
       {"logPending",
        [](const Json& b) -> PageMessage { return msg::LogPending{json::text(b, "json")}; }},
-      {"reading", [](const Json& b) -> PageMessage { return msg::Reading{flag(b, "on")}; }},
+      {"reading", [](const Json& b) -> PageMessage { 
+         return msg::Reading{flag(b, "on"), json::text(b, "failed")};
+       }},
       {"saveFile",
        [](const Json& b) -> PageMessage {
          return msg::SaveFile{json::text(b, "name"), json::text(b, "text")};

@@ -333,13 +333,26 @@
   function liftLists() {
     const stuck = Array.from(editor.querySelectorAll('p > ul, p > ol, h1 > ul, h1 > ol, h2 > ul, h2 > ol, h3 > ul, h3 > ol'));
     if (!stuck.length) return;
+    // The caret stays on the node it was on: an offset in characters cannot tell an empty
+    // new item from the end of the line above it.
+    const sel = window.getSelection();
+    const node = sel && sel.rangeCount ? sel.anchorNode : null;
+    const offset = sel && sel.rangeCount ? sel.anchorOffset : 0;
     const at = caretOffset();
     for (const list of stuck) {
       const holder = list.parentNode;
       holder.parentNode.insertBefore(list, holder.nextSibling);
       if (holder.textContent.trim() === '' && !holder.querySelector('ul, ol')) holder.remove();
     }
-    placeCaret(at);
+    if (node && editor.contains(node)) {
+      const r = document.createRange();
+      r.setStart(node, Math.min(offset, node.nodeType === 3 ? node.data.length : node.childNodes.length));
+      r.collapse(true);
+      sel.removeAllRanges();
+      sel.addRange(r);
+    } else {
+      placeCaret(at);
+    }
   }
 
   function format(kind) {
@@ -994,7 +1007,10 @@
 
   function aloud() {
     const speech = window.speechSynthesis;
-    if (!speech || typeof SpeechSynthesisUtterance !== 'function') return;
+    if (!speech || typeof SpeechSynthesisUtterance !== 'function') {
+      post('reading', { on: false, failed: 'unsupported' });
+      return;
+    }
     if (speech.speaking) {
       speech.cancel();
       post('reading', { on: false });
@@ -1002,6 +1018,13 @@
     }
     const say = new SpeechSynthesisUtterance(plainText(C.analyse(C.clean(editor))));
     say.onend = () => post('reading', { on: false });
+    // A stop asked by the user ends the reading as "interrupted" or "canceled"; anything
+    // else means nothing was heard.
+    say.onerror = (e) => {
+      const why = e && e.error ? String(e.error) : 'failed';
+      if (why === 'interrupted' || why === 'canceled') post('reading', { on: false });
+      else post('reading', { on: false, failed: why });
+    };
     speech.speak(say);
     post('reading', { on: true });
   }

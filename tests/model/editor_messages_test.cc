@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "model/app_model.h"
+#include "model/l10n.h"
 #include "model_with_page.h"
 #include "platform/defaults.h"
 
@@ -90,6 +91,11 @@ TEST_F(EditorMessages, StatsPanelReadingAndTyping) {
   EXPECT_FALSE(model_->session.panelOpen().has_value());
   send("reading", {{"on", true}});
   EXPECT_TRUE(model_->session.reading());
+  EXPECT_FALSE(model_->notice().has_value());
+  send("reading", {{"on", false}, {"failed", "synthesis-failed"}});
+  EXPECT_FALSE(model_->session.reading());
+  EXPECT_EQ(model_->notice(), t("editor.read_aloud_failed"));
+  send("reading", {{"on", true}});
   int fades = 0;
   model_->navigation.toolbarFade.connect([&](bool) { ++fades; });
   model_->navigation.inFocus.init(true);

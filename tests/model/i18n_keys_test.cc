@@ -8,6 +8,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -88,6 +89,27 @@ TEST(TranslationTables, AllLanguagesOfferTheSameTextsAndPlaceholders) {
       EXPECT_TRUE(english.contains(key)) << language << " has " << key << " that en lacks";
     }
   }
+}
+
+// A page is called by one name wherever the user meets it: the sidebar, the menus, the
+// palette and the page's own title. Each row lists the keys that name one page.
+TEST(TranslationTables, EachPageHasOneNameInEachLanguage) {
+  const std::vector<std::vector<std::string>> samePage = {
+      {"record.title", "mac.account.record", "cmd.write.habits"},
+      {"log.title", "app.nav.log"},
+  };
+  std::set<std::string> pageNames;
+  for (const char* language : {"en", "zh", "ja", "es"}) {
+    auto words = table(language);
+    for (const auto& keys : samePage) {
+      const std::string name = words.value(keys.front(), "");
+      EXPECT_FALSE(name.empty()) << language << " " << keys.front();
+      for (const auto& key : keys) EXPECT_EQ(words.value(key, ""), name) << language << " " << key;
+      pageNames.insert(std::string(language) + ":" + name);
+    }
+  }
+  // And no two pages share a name.
+  EXPECT_EQ(pageNames.size(), 4u * samePage.size());
 }
 
 }  // namespace

@@ -266,6 +266,7 @@ const std::vector<Scene>& scenes() {
        [](AppModel& model, Gtk::Window&) { return showRoute(model, Route::templates); }},
       {"record", [](AppModel& model, Gtk::Window&) { return showRoute(model, Route::record); }},
       signedInRecord("record-week", RecordPeriod::week),
+      signedInRecord("record-month", RecordPeriod::month),
       signedInRecord("record-year", RecordPeriod::year),
       {"sidebar-folder-closed",
        [](AppModel& model, Gtk::Window&) {

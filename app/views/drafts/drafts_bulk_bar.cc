@@ -8,6 +8,7 @@
 
 #include "model/app_model.h"
 #include "model/l10n.h"
+#include "views/shared/accessible.h"
 
 namespace tvn {
 namespace {
@@ -46,12 +47,14 @@ Gtk::Widget& barLabel(const char* icon, const std::string& text, bool chevron) {
   auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
   if (icon) {
     auto* image = Gtk::make_managed<Gtk::Image>();
+    accessible::decorative(*image);
     image->set_from_icon_name(icon);
     row->append(*image);
   }
   row->append(*Gtk::make_managed<Gtk::Label>(text));
   if (chevron) {
     auto* down = Gtk::make_managed<Gtk::Image>();
+    accessible::decorative(*down);
     down->set_from_icon_name("pan-down-symbolic");
     down->add_css_class("tvn-tertiary");
     row->append(*down);
@@ -76,6 +79,7 @@ DraftsBulkBar::DraftsBulkBar(AppModel& model, Page page)
   append(buttons_);
   append(separator());
   cancel_.set_child(barLabel(nullptr, t("app.action.cancel"), false));
+  accessible::label(cancel_, t("app.action.cancel"));
   cancel_.set_has_frame(false);
   cancel_.add_css_class("tvn-bar-button");
   cancel_.signal_clicked().connect([this] { page_.cancel(); });
@@ -122,6 +126,7 @@ void DraftsBulkBar::update() {
     const Look look = lookOf(actions[i]);
     static_cast<Gtk::Button*>(shown_[i].second)
         ->set_child(barLabel(look.icon, t(look.label), false));
+    accessible::label(*shown_[i].second, t(look.label));
   }
   // The folder menu lists the folders as they are now.
   for (auto& [action, widget] : shown_) {
@@ -150,6 +155,7 @@ Gtk::Widget& DraftsBulkBar::make(BulkAction action) {
   if (action == BulkAction::folder) {
     auto* menu = Gtk::make_managed<Gtk::MenuButton>();
     menu->set_child(barLabel(look.icon, text, true));
+    accessible::label(*menu, text);
     menu->set_has_frame(false);
     menu->set_always_show_arrow(false);
     menu->add_css_class("tvn-bar-menu");
@@ -157,6 +163,7 @@ Gtk::Widget& DraftsBulkBar::make(BulkAction action) {
   }
   auto* button = Gtk::make_managed<Gtk::Button>();
   button->set_child(barLabel(look.icon, text, false));
+  accessible::label(*button, text);
   button->set_has_frame(false);
   button->add_css_class("tvn-bar-button");
   if (look.danger) button->add_css_class("tvn-danger");

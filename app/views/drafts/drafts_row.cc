@@ -62,6 +62,7 @@ DraftsRow::DraftsRow(AppModel& model, const Page& page)
   pick_.set_size_request(30, 44);
   pick_.set_valign(Gtk::Align::CENTER);
   pick_.set_halign(Gtk::Align::CENTER);
+  accessible::decorative(check_);
   check_.set_from_icon_name("object-select-symbolic");
   check_.set_pixel_size(10);
   check_.add_css_class("tvn-pick-circle");

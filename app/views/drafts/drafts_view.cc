@@ -46,6 +46,7 @@ void pullFace(Gtk::MenuButton& button, Gtk::Label& label) {
   label.add_css_class("tvn-secondary");
   row->append(label);
   auto* chevron = Gtk::make_managed<Gtk::Image>();
+  accessible::decorative(*chevron);
   chevron->set_from_icon_name("pan-down-symbolic");
   chevron->add_css_class("tvn-tertiary");
   row->append(*chevron);
@@ -250,6 +251,7 @@ void DraftsView::buildHeader() {
   searchBox_.set_size_request(240, 32);
   searchBox_.set_valign(Gtk::Align::CENTER);
   auto* glass = Gtk::make_managed<Gtk::Image>();
+  accessible::decorative(*glass);
   glass->set_from_icon_name("system-search-symbolic");
   glass->add_css_class("tvn-tertiary");
   searchBox_.append(*glass);
@@ -308,6 +310,7 @@ void DraftsView::buildBar() {
     tab->box.append(tab->label);
     tab->box.append(tab->count);
     tab->button.set_child(tab->box);
+    accessible::label(tab->button, t(key));
     tab->button.set_has_frame(false);
     tab->button.add_css_class("tvn-tab");
     tab->button.signal_clicked().connect([this, filter] {
@@ -478,6 +481,7 @@ void DraftsView::relist(bool queryOnly) {
   sortPull_.set_visible(!trash);
   folderPull_.set_visible(!trash && !library.folders().empty());
   sortLabel_.set_text(label(page_.sort));
+  accessible::labelSoon(sortPull_, label(page_.sort));
   actions_->lookup_action("sort")->change_state(
       Glib::Variant<Glib::ustring>::create(sortName(page_.sort)));
 
@@ -544,6 +548,7 @@ void DraftsView::showFolders() {
   for (const auto& [uid, name] : folderMenu_)
     if (library.draftsFolder() == uid) folderText = name;
   folderLabel_.set_text(folderText);
+  accessible::labelSoon(folderPull_, folderText);
   actions_->lookup_action("folder")->change_state(
       Glib::Variant<Glib::ustring>::create(library.draftsFolder().value_or("")));
 }
@@ -756,7 +761,7 @@ void DraftsView::confirmDelete() {
   if (!model_.ask) return;
   const auto count = static_cast<int64_t>(chosenRows().size());
   model_.ask({t("library.confirm.many_title", {}, count), t("library.confirm.many_body"),
-              t("library.action.delete_forever"), t("app.action.cancel")},
+              t("library.action.delete_forever"), t("app.action.cancel"), true},
              model_.whileAlive([this, alive = std::weak_ptr<bool>(alive_)] {
                if (alive.expired()) return;
                // The drafts chosen when the button is clicked, not when the question came.
@@ -768,7 +773,7 @@ void DraftsView::confirmEmpty() {
   if (!model_.ask) return;
   Library& library = model_.library;
   model_.ask({t("library.confirm.empty_title"), t("library.confirm.many_body"),
-              t("mac.trash.empty"), t("app.action.cancel")},
+              t("mac.trash.empty"), t("app.action.cancel"), true},
              model_.whileAlive([&library] { library.emptyTrash(); }));
 }
 

@@ -5,6 +5,7 @@
 #include <gtkmm/label.h>
 
 #include "model/l10n.h"
+#include "views/shared/accessible.h"
 
 namespace tvn {
 
@@ -24,12 +25,15 @@ Chip::Chip(const std::string& label, std::optional<std::int64_t> n, bool on, boo
   }
   if (removable && on) {
     auto* cross = Gtk::make_managed<Gtk::Image>();
+    accessible::decorative(*cross);
     cross->set_from_icon_name("window-close-symbolic");
     cross->set_pixel_size(9);
     box->append(*cross);
     shown_ += " x";
   }
   set_child(*box);
+  // A button whose child is a row says nothing of its own: it is named after its tag.
+  accessible::label(*this, n ? label + " " + L10n::number(*n) : label);
   gtk_accessible_update_state(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_STATE_SELECTED,
                               on ? TRUE : FALSE, -1);
   signal_clicked().connect([action = std::move(action)] {

@@ -41,7 +41,9 @@ constexpr int kRowGuess = 60;
 constexpr guint kMargin = 3;
 
 Gtk::Image* icon(const char* name, int size) {
+  // Each stands beside words that say the same, or in a button named for what it does.
   auto* image = Gtk::make_managed<Gtk::Image>();
+  accessible::decorative(*image);
   image->set_from_icon_name(name);
   image->set_pixel_size(size);
   return image;
@@ -212,6 +214,7 @@ void LogView::build() {
   replyClear_.add_css_class("tvn-reply-clear");
   replyClear_.set_size_request(18, 18);
   replyClear_.set_tooltip_text(t("log.not_addition"));
+  accessible::label(replyClear_, t("log.not_addition"));
   accessible::label(replyClear_, t("log.not_addition"));
   replyClear_.signal_clicked().connect([this] {
     state_.compose.reset();

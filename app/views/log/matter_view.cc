@@ -25,11 +25,13 @@ MatterView::MatterView(AppModel& model, Matter matter, std::function<void()> onB
   // The header: back to the log, and how many notes the thread holds.
   auto* backBox = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 2);
   auto* chevron = Gtk::make_managed<Gtk::Image>();
+  accessible::decorative(*chevron);
   chevron->set_from_icon_name("go-previous-symbolic");
   chevron->set_pixel_size(11);
   backBox->append(*chevron);
   backBox->append(*Gtk::make_managed<Gtk::Label>(t("log.title")));
   back_.set_child(*backBox);
+  accessible::label(back_, t("log.title"));
   back_.add_css_class("flat");
   back_.add_css_class("tvn-matter-back");
   back_.signal_clicked().connect([this] { back(); });

@@ -13,6 +13,7 @@
 #include "views/log/log_fonts.h"
 #include "views/shared/pencil_mark.h"
 #include "views/shared/tokens.h"
+#include "views/shared/accessible.h"
 
 namespace tvn {
 namespace {
@@ -118,6 +119,7 @@ void NoteField::setText(const std::string& text) {
 void NoteField::setPlaceholder(const std::string& placeholder) {
   if (placeholder == placeholder_) return;
   placeholder_ = placeholder;
+  accessible::label(*this, placeholder);
   if (get_buffer()->size() == 0) queue_draw();
 }
 

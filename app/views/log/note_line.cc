@@ -189,9 +189,11 @@ void NoteLine::fillHint(const std::map<std::string, Matter>& matters) {
   hintKey_ = thread->key;
   if (!args_.note.line.empty()) {
     hintText_->set_text(thread->name);
+    accessible::labelSoon(*hint_, thread->name);
   } else {
     const auto n = static_cast<std::int64_t>(thread->notes.size()) - 1;
     hintText_->set_text(t("log.more", {}, n));
+    accessible::labelSoon(*hint_, t("log.more", {}, n));
   }
 }
 
@@ -206,6 +208,7 @@ Gtk::Button& NoteLine::hint() {
   hint_->set_visible(false);
   auto* hintBox = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
   auto* icon = Gtk::make_managed<Gtk::Image>();
+  accessible::decorative(*icon);
   icon->set_from_icon_name("go-jump-symbolic");
   icon->set_pixel_size(10);
   icon->add_css_class("tvn-tertiary");

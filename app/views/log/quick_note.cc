@@ -63,14 +63,31 @@ void setAboveAndSticky(Gtk::Window& window) {
   XFlush(x);
 }
 
-// Moves the window to its place on the work area of the monitor under the pointer's screen.
+// Moves the window to its place on the work area of the monitor under the pointer: the
+// user called it from there (X11 only; a Wayland session places windows itself).
 void place(Gtk::Window& window) {
   auto* surface = gtk_native_get_surface(GTK_NATIVE(window.gobj()));
   if (!surface || !GDK_IS_X11_SURFACE(surface)) return;
   GdkDisplay* display = gdk_surface_get_display(surface);
   GListModel* monitors = gdk_display_get_monitors(display);
-  if (g_list_model_get_n_items(monitors) == 0) return;  // no screen: it stays where it was
-  auto* monitor = static_cast<GdkMonitor*>(g_list_model_get_item(monitors, 0));
+  const guint count = g_list_model_get_n_items(monitors);
+  if (count == 0) return;  // no screen: it stays where it was
+  Display* xdisplay = gdk_x11_display_get_xdisplay(display);
+  Window root = 0, child = 0;
+  int px = 0, py = 0, wx = 0, wy = 0;
+  unsigned mask = 0;
+  const bool pointed = XQueryPointer(xdisplay, DefaultRootWindow(xdisplay), &root, &child, &px,
+                                     &py, &wx, &wy, &mask);
+  std::vector<Gdk::Rectangle> screens;
+  for (guint i = 0; i < count; ++i) {
+    auto* each = static_cast<GdkMonitor*>(g_list_model_get_item(monitors, i));
+    GdkRectangle bounds;
+    gdk_monitor_get_geometry(each, &bounds);
+    screens.emplace_back(bounds.x, bounds.y, bounds.width, bounds.height);
+    g_object_unref(each);
+  }
+  const size_t under = pointed ? QuickNote::monitorAt(screens, px, py) : 0;
+  auto* monitor = static_cast<GdkMonitor*>(g_list_model_get_item(monitors, guint(under)));
   GdkRectangle area;
   gdk_x11_monitor_get_workarea(monitor, &area);
   g_object_unref(monitor);
@@ -133,7 +150,10 @@ QuickNotePanel::QuickNotePanel(AppModel& model) : model_(model) {
   card_.set_valign(Gtk::Align::START);
   card_.append(*marginColumn);
   card_.append(column_);
-  set_child(card_);
+  // A press on the panel's background moves it, as a title bar would: it has none. The field
+  // keeps its own presses for the text.
+  handle_.set_child(card_);
+  set_child(handle_);
 
   // Hidden when the keyboard goes elsewhere (a click into another window or application).
   property_is_active().signal_changed().connect([this] {
@@ -227,6 +247,16 @@ void QuickNote::toggle() {
     hide();
   else
     show();
+}
+
+size_t QuickNote::monitorAt(const std::vector<Gdk::Rectangle>& monitors, int x, int y) {
+  for (size_t i = 0; i < monitors.size(); ++i) {
+    const auto& m = monitors[i];
+    if (x >= m.get_x() && x < m.get_x() + m.get_width() && y >= m.get_y() &&
+        y < m.get_y() + m.get_height())
+      return i;
+  }
+  return 0;
 }
 
 std::pair<int, int> QuickNote::origin(const Gdk::Rectangle& workArea) {

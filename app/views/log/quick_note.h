@@ -8,11 +8,13 @@
 #include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include <gdkmm/rectangle.h>
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
+#include <gtkmm/windowhandle.h>
 
 #include "views/log/note_field.h"
 
@@ -45,6 +47,7 @@ class QuickNotePanel : public Gtk::Window {
   AppModel& model_;
   bool decision_ = false;
   bool wasActive_ = false;
+  Gtk::WindowHandle handle_;
   Gtk::Box card_{Gtk::Orientation::HORIZONTAL};
   Gtk::Box margin_{Gtk::Orientation::HORIZONTAL};
   Gtk::Label time_;
@@ -73,6 +76,9 @@ class QuickNote {
   // The panel's top-left corner on a work area (top-left origin): centred, its top edge
   // 22 % of the area's height below the area's top.
   static std::pair<int, int> origin(const Gdk::Rectangle& workArea);
+  // Which of the monitors (their areas, in the screen's coordinates) holds the point; the
+  // first when none does.
+  static size_t monitorAt(const std::vector<Gdk::Rectangle>& monitors, int x, int y);
 
  private:
   AppModel* model_ = nullptr;

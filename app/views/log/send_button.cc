@@ -10,6 +10,7 @@ namespace tvn {
 SendButton::SendButton(std::function<void()> action) {
   add_css_class("tvn-send");
   auto* arrow = Gtk::make_managed<Gtk::Image>();
+  accessible::decorative(*arrow);
   arrow->set_from_icon_name("go-up-symbolic");
   arrow->set_pixel_size(13);
   set_child(*arrow);

@@ -26,6 +26,7 @@ constexpr int kListHeight = 380;
 class RowView : public Gtk::Box {
  public:
   RowView() : Gtk::Box(Gtk::Orientation::HORIZONTAL, 10) {
+    accessible::decorative(icon_);
     icon_.add_css_class("tvn-secondary");
     icon_.set_valign(Gtk::Align::START);
     append(icon_);

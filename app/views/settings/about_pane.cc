@@ -2,6 +2,7 @@
 
 #include "base/app_info.h"
 #include "model/l10n.h"
+#include "views/shared/accessible.h"
 
 namespace tvn {
 
@@ -13,6 +14,7 @@ std::string AboutPane::version() {
 AboutPane::AboutPane() : Gtk::Box(Gtk::Orientation::VERTICAL, 10) {
   add_css_class("tvn-about");
   set_valign(Gtk::Align::CENTER);
+  accessible::decorative(icon_);
   icon_.set_from_icon_name("com.tavrin.mac");
   icon_.set_pixel_size(72);
   name_.set_text(t("brand.name"));

@@ -57,6 +57,7 @@ FeedbackForm::FeedbackForm(AppModel& model)
   form->append(error_);
   auto* note = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
   auto* info = Gtk::make_managed<Gtk::Image>();
+  accessible::decorative(*info);
   info->set_from_icon_name("dialog-information-symbolic");
   info->add_css_class("tvn-secondary");
   note->append(*info);
@@ -77,6 +78,7 @@ FeedbackForm::FeedbackForm(AppModel& model)
   // The thank-you.
   auto* sent = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 10);
   auto* check = Gtk::make_managed<Gtk::Image>();
+  accessible::decorative(*check);
   check->set_from_icon_name("emblem-ok-symbolic");
   check->set_pixel_size(30);
   check->add_css_class("tvn-success");

@@ -21,20 +21,6 @@ const DisplayPicker* pickerFor(std::string Prefs::*field) {
   return nullptr;
 }
 
-// The browsers start the extension's host only when its manifest is installed for them.
-bool extensionHostInstalled() {
-  const char* home = std::getenv("HOME");
-  if (!home) return false;
-  const std::filesystem::path root = home;
-  const std::string name = "com.tavrin.mac.host.json";
-  std::error_code ignored;
-  for (const char* folder :
-       {".mozilla/native-messaging-hosts", ".config/chromium/NativeMessagingHosts",
-        ".config/google-chrome/NativeMessagingHosts"})
-    if (std::filesystem::exists(root / folder / name, ignored)) return true;
-  return false;
-}
-
 }  // namespace
 
 GeneralPane::GeneralPane(AppModel& model) : model_(model) {
@@ -96,10 +82,19 @@ GeneralPane::GeneralPane(AppModel& model) : model_(model) {
         [this] { DesktopSearch::shared().setEnabled(spotlight_->get_active()); });
   }
   if (SafariBridge::allowed()) {
-    auto* status = Gtk::make_managed<Gtk::Label>(
-        t(extensionHostInstalled() ? "mac.settings.safari_on" : "mac.settings.safari_off"));
-    status->add_css_class("tvn-secondary");
-    app->addRow(t("mac.settings.safari"), t("mac.settings.safari_hint"), status);
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 10);
+    box->set_valign(Gtk::Align::CENTER);
+    extensionState_ = Gtk::make_managed<Gtk::Label>();
+    extensionState_->add_css_class("tvn-secondary");
+    extensionOpen_ = Gtk::make_managed<Gtk::Button>(t("mac.settings.safari_open"));
+    extensionOpen_->signal_clicked().connect([] { SafariBridge::openSettings(); });
+    box->append(*extensionState_);
+    box->append(*extensionOpen_);
+    app->addRow(t("mac.settings.safari"), t("mac.settings.safari_hint"), box);
+    // The host may be installed or removed while Tavrin runs: the state is read again each
+    // time the pane comes on screen, never kept from an earlier showing.
+    extensionState_->signal_map().connect([this] { showExtensionState(); });
+    showExtensionState();
   }
   if (Updater::shared().hasController()) {
     autoUpdate_ = Gtk::make_managed<Gtk::Switch>();
@@ -113,6 +108,12 @@ GeneralPane::GeneralPane(AppModel& model) : model_(model) {
   follow();
   observers_.push_back(model_.preferences.prefs.changed().connect([this] { follow(); }));
   observers_.push_back(model_.preferences.keepRunning.changed().connect([this] { follow(); }));
+}
+
+void GeneralPane::showExtensionState() {
+  if (!extensionState_) return;
+  extensionState_->set_text(
+      t(SafariBridge::hostInstalled() ? "mac.settings.safari_on" : "mac.settings.safari_off"));
 }
 
 GeneralPane::~GeneralPane() {

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <gtkmm/button.h>
 #include <gtkmm/dropdown.h>
+#include <gtkmm/label.h>
 #include <gtkmm/switch.h>
 #include <sigc++/connection.h>
 
@@ -34,6 +36,9 @@ class GeneralPane : public SettingsPage {
   Gtk::Switch& login() { return login_; }
   Gtk::Switch* spotlight() { return spotlight_; }
   Gtk::Switch* autoUpdate() { return autoUpdate_; }
+  // The browser extension's row (null where this build shares no sign-in with it).
+  Gtk::Label* extensionState() { return extensionState_; }
+  Gtk::Button* extensionOpen() { return extensionOpen_; }
 
  private:
   struct Picker {
@@ -48,6 +53,7 @@ class GeneralPane : public SettingsPage {
   void follow();
   void loginChanged();
   void showLanguageChoice();
+  void showExtensionState();
 
   AppModel& model_;
   std::vector<Picker> pickers_;
@@ -59,6 +65,8 @@ class GeneralPane : public SettingsPage {
   Gtk::Switch login_;
   Gtk::Switch* spotlight_ = nullptr;
   Gtk::Switch* autoUpdate_ = nullptr;
+  Gtk::Label* extensionState_ = nullptr;
+  Gtk::Button* extensionOpen_ = nullptr;
   bool following_ = false;  // set while controls are brought in step with their owners
   std::vector<sigc::connection> observers_;
 };

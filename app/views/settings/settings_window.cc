@@ -33,7 +33,9 @@ SettingsWindow::SettingsWindow(AppModel& model)
   account_.set_size_request(-1, 220);
   about_.set_size_request(-1, 280);
   stack_.set_hhomogeneous(true);
-  stack_.set_vhomogeneous(false);
+  // One height for every tab, as the desktop's own settings windows keep: a window that
+  // grows and shrinks under the pointer as the tabs change moves the tabs themselves.
+  stack_.set_vhomogeneous(true);
   stack_.set_size_request(kWidth, -1);
   stack_.set_transition_type(Gtk::StackTransitionType::CROSSFADE);
   // The tabs carry their names: a switcher shows icons instead when pages have them.

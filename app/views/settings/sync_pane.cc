@@ -7,6 +7,7 @@
 
 #include "model/app_model.h"
 #include "model/l10n.h"
+#include "views/shared/show_in_files.h"
 
 namespace tvn {
 namespace {
@@ -72,8 +73,12 @@ void SyncPane::follow() {
   auto* show = Gtk::make_managed<Gtk::Button>(t("mac.sync.show"));
   show->signal_clicked().connect([this] {
     if (!model_.store) return;
-    const auto folder = model_.store->url().parent_path();
-    model_.navigation.openURL(Glib::filename_to_uri(folder.string()));
+    const auto file = model_.store->url();
+    // The file chosen in the file manager; its folder opened where none can choose it.
+    Navigation& nav = model_.navigation;
+    showInFiles(file, model_.whileAlive([&nav, folder = file.parent_path()] {
+      nav.openURL(Glib::filename_to_uri(folder.string()));
+    }));
   });
   storage_.addRow(t("mac.sync.data", {{"size", byteCount(usage.bytes)}}, int(usage.count)), {},
                   show);

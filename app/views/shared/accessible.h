@@ -25,6 +25,12 @@ inline void description(Gtk::Widget& widget, const std::string& text) {
                                  text.c_str(), -1);
 }
 
+// Leaves a picture that only decorates out of what is read: a button beside it, or its own
+// label, already says it all. Takes effect only before the widget is first shown.
+inline void decorative(Gtk::Widget& widget) {
+  g_object_set(widget.gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_PRESENTATION, nullptr);
+}
+
 // Whether an element of a list or a set of tabs is the selected one.
 inline void selected(Gtk::Widget& widget, bool on) {
   gtk_accessible_update_state(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_STATE_SELECTED,

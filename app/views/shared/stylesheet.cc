@@ -51,6 +51,7 @@ constexpr std::string_view kNoticeAndOptionsCss = lines(R"css(
 .tvn-display-options { padding: 16px; }
 .tvn-group-title { font-size: 11px; font-weight: 700; color: $ink2; }
 .tvn-display-options button.toggle { padding: 2px 8px; min-height: 22px; }
+.tvn-display-options button.toggle:checked { font-weight: 700; box-shadow: inset 0 0 0 1.5px $ink; }
 .tvn-page-title { font-size: 22px; font-weight: 700; }
 )css");
 
@@ -108,6 +109,7 @@ constexpr std::string_view kSidebarCss = lines(R"css(
 .tvn-side-head .tvn-side-title { margin-left: 3px; }
 .tvn-side-pin, .tvn-side-new-folder { min-height: 0; min-width: 0; padding: 2px 4px; }
 .tvn-side-rename { min-height: 0; padding: 0 4px; }
+.tvn-side-rename > text > selection { background-color: $pencil/0.45; color: $ink; }
 .tvn-side-row.tvn-drop-above { box-shadow: inset 0 2px 0 $ink2/0.9; }
 .tvn-side-row.tvn-drop-below { box-shadow: inset 0 -2px 0 $ink2/0.9; }
 .tvn-side-row.tvn-drop-into { background-color: $ink/0.1; }

@@ -16,6 +16,7 @@ AccountFooter::AccountFooter(AppModel& model)
   add_css_class("tvn-account-footer");
 
   auto* cloud = Gtk::make_managed<Gtk::Image>();
+  accessible::decorative(*cloud);
   cloud->set_from_icon_name("network-offline-symbolic");
   pending_.add_css_class("tvn-account-pending");
   pending_.add_css_class("tvn-secondary");
@@ -33,6 +34,7 @@ AccountFooter::AccountFooter(AppModel& model)
   initial_.set_halign(Gtk::Align::CENTER);
   initial_.set_valign(Gtk::Align::CENTER);
   initial_.set_hexpand(true);
+  accessible::decorative(nobody_);
   nobody_.set_from_icon_name("avatar-default-symbolic");
   nobody_.set_pixel_size(18);
   nobody_.add_css_class("tvn-secondary");

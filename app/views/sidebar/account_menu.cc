@@ -1,5 +1,7 @@
 #include "views/sidebar/account_menu.h"
 
+#include <string_view>
+
 #include <gdkmm/cursor.h>
 #include <giomm/themedicon.h>
 #include <glibmm/main.h>
@@ -79,6 +81,19 @@ struct Builder {
   }
 };
 
+// The usage card widens the menu past its entries' own width; GTK leaves each entry's title at
+// its own width then, so the keys and the submenu arrows after it would stand at ragged
+// places. The title takes the room instead, which puts them all at the right edge.
+void widenTitles(GtkWidget* widget) {
+  for (GtkWidget* child = gtk_widget_get_first_child(widget); child;
+       child = gtk_widget_get_next_sibling(child)) {
+    if (std::string_view(gtk_widget_get_css_name(widget)) == "modelbutton" &&
+        GTK_IS_LABEL(child) && !gtk_widget_has_css_class(child, "accelerator"))
+      gtk_widget_set_hexpand(child, TRUE);
+    widenTitles(child);
+  }
+}
+
 }  // namespace
 
 UsageCard::UsageCard(int64_t used, int64_t limit, const std::optional<std::string>& plan,
@@ -148,6 +163,7 @@ Gtk::PopoverMenu* AccountMenuView::show(AppModel& model) {
         });
     popover->add_child(*card, kUsageSlot);
   }
+  widenTitles(GTK_WIDGET(popover->gobj()));
   auto* window = dynamic_cast<Gtk::Widget*>(model.navigation.window);
   return PopupMenu::present(popover, Anchor::view("account"), true, window);
 }

@@ -229,6 +229,7 @@ SideRowView::SideRowView(AppModel& model, std::shared_ptr<RenameDraft> rename)
   set_layout_manager(Glib::make_refptr_for_instance(new Layout(*this)));
   set_hexpand(true);
   add_css_class("tvn-side-row");
+  accessible::decorative(icon_);
   icon_.add_css_class("tvn-side-icon");
   icon_.add_css_class("tvn-secondary");
   title_.set_ellipsize(Pango::EllipsizeMode::END);
@@ -275,6 +276,7 @@ void SideRowView::bind(const SidebarRow& row) {
       (row.kind == Kind::head && row.toggles) || (row.kind == Kind::folder && !row.renaming);
   if (chevron && !chevron_) {
     chevron_ = Gtk::make_managed<Gtk::Image>();
+    accessible::decorative(*chevron_);
     chevron_->set_pixel_size(10);
     chevron_->add_css_class("tvn-tertiary");
     insert_child_after(*chevron_, entry_ ? static_cast<Gtk::Widget&>(*entry_) : title_);

@@ -39,6 +39,7 @@ SidebarView::SidebarView(AppModel& model) : Gtk::Box(Gtk::Orientation::VERTICAL)
   // The search button opens the command palette.
   auto* face = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
   auto* glass = Gtk::make_managed<Gtk::Image>();
+  accessible::decorative(*glass);
   glass->set_from_icon_name("system-search-symbolic");
   auto* words = Gtk::make_managed<Gtk::Label>(t("app.nav.search"));
   words->set_hexpand(true);

@@ -112,11 +112,13 @@ RecordView::RecordView(AppModel& model) : model_(model), state_(model) {
   // Back to the drafts.
   auto* backRow = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 3);
   auto* chevron = Gtk::make_managed<Gtk::Image>();
+  accessible::decorative(*chevron);
   chevron->set_from_icon_name("go-previous-symbolic");
   chevron->set_pixel_size(10);
   backRow->append(*chevron);
   backRow->append(*label(t("library.title"), {}));
   back_.set_child(*backRow);
+  accessible::label(back_, t("library.title"));
   back_.add_css_class("flat");
   back_.add_css_class("tvn-record-back");
   back_.set_halign(Gtk::Align::START);
@@ -243,9 +245,10 @@ void RecordView::fillStatistics(const RecordStats* current) {
 }
 
 Gtk::Widget* RecordView::numbers(const RecordStats* s) {
-  // The four cells share what the band has beyond their figures, with a rule between each
-  // two. (Cut to equal widths, a long writing time would not fit its cell.)
+  // Four cells of one width, with a rule between each two: the rules stand still as the
+  // figures change with the period (a cell sized by its figure moved them at each tab).
   auto* band = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 0);
+  band->set_homogeneous(true);
   band->add_css_class("tvn-record-band");
   auto value = [s](int64_t n) -> std::optional<std::string> {
     if (!s) return std::nullopt;
@@ -271,8 +274,20 @@ Gtk::Widget* RecordView::numbers(const RecordStats* s) {
 
 Gtk::Widget* RecordView::topList(const RecordStats& s) {
   auto* list = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 4);
-  auto* heading = label(t("record.top"), {"tvn-record-heading"});
-  heading->set_halign(Gtk::Align::START);
+  // The table's heading names its columns: the drafts, then the words written and cut, over
+  // the figures' columns at their widths.
+  auto* heading = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
+  heading->add_css_class("tvn-top-heading");
+  auto* drafts = label(t("record.top"), {"tvn-record-heading"});
+  drafts->set_xalign(0);
+  drafts->set_hexpand(true);
+  heading->append(*drafts);
+  for (const char* key : {"record.written", "record.cut"}) {
+    auto* column = label(t(key), {"tvn-record-heading"});
+    column->set_size_request(84, -1);
+    column->set_xalign(1);
+    heading->append(*column);
+  }
   list->append(*heading);
   // The rows' text stands flush with the column; their hover background reaches 12 pt into
   // the margins on both sides (the stylesheet's shadows draw it there).

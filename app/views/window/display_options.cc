@@ -66,7 +66,11 @@ DisplayOptions::DisplayOptions(AppModel& model)
     auto* label = Gtk::make_managed<Gtk::Label>(t(key));
     label->set_hexpand(true);
     label->set_halign(Gtk::Align::START);
+    // One line wherever the popover has room; it wraps only in a language whose words
+    // would not fit. (Left to itself, GTK asks a wrapping label for the width of its
+    // widest word.)
     label->set_wrap(true);
+    label->set_natural_wrap_mode(Gtk::NaturalWrapMode::NONE);
     label->set_xalign(0);
     control.set_valign(Gtk::Align::CENTER);
     accessible::label(control, t(key));

@@ -4,6 +4,7 @@
 
 #include "model/app_model.h"
 #include "model/l10n.h"
+#include "views/shared/accessible.h"
 
 namespace tvn {
 
@@ -12,6 +13,7 @@ EditorPane::EditorPane(AppModel& model) : Gtk::Box(Gtk::Orientation::VERTICAL), 
   set_hexpand(true);
   set_vexpand(true);
 
+  accessible::decorative(barIcon_);
   barIcon_.set_from_icon_name("package-x-generic-symbolic");
   barIcon_.add_css_class("tvn-secondary");
   barText_.set_text(t("editor.archived.bar"));
@@ -34,6 +36,7 @@ EditorPane::EditorPane(AppModel& model) : Gtk::Box(Gtk::Orientation::VERTICAL), 
   viewSlot_.set_vexpand(true);
   layers_.set_child(viewSlot_);
   // The picture is shown at its own size from the top, cut where the pane ends.
+  accessible::decorative(snapshot_);
   snapshot_.set_content_fit(Gtk::ContentFit::FILL);
   snapshot_.set_halign(Gtk::Align::CENTER);
   snapshot_.set_valign(Gtk::Align::START);

@@ -13,7 +13,8 @@ void LanguageAlert::ask(Gtk::Window* over, const Question& question,
   dialog->set_secondary_text(question.detail);
   // The desktop's order: cancelling on the left, confirming (the default) on the right.
   dialog->add_button(question.cancel, Gtk::ResponseType::CANCEL);
-  dialog->add_button(question.confirm, Gtk::ResponseType::ACCEPT);
+  Gtk::Button* confirm = dialog->add_button(question.confirm, Gtk::ResponseType::ACCEPT);
+  if (question.destructive) confirm->add_css_class("destructive-action");
   dialog->set_default_response(Gtk::ResponseType::ACCEPT);
   if (over) dialog->set_transient_for(*over);
   dialog->set_modal(true);

@@ -22,12 +22,14 @@ std::string shortcutSuffix(std::string_view id) {
   return keys.empty() ? std::string() : " (" + keys + ")";
 }
 
-void iconButton(Gtk::Button& button, Gtk::Image& icon, const char* iconName, const std::string& tip,
-                const char* anchor) {
+// The button's name is what it does; its tooltip adds the keys. The icon says nothing more.
+void iconButton(Gtk::Button& button, Gtk::Image& icon, const char* iconName,
+                const std::string& name, const std::string& keys, const char* anchor) {
+  accessible::decorative(icon);
   icon.set_from_icon_name(iconName);
   button.set_child(icon);
-  button.set_tooltip_text(tip);
-  accessible::label(button, tip);
+  button.set_tooltip_text(name + keys);
+  accessible::label(button, name);
   button.add_css_class("tvn-toolbar-item");
   button.set_focus_on_click(false);
   Anchor::mark(icon, anchor);
@@ -61,6 +63,7 @@ WindowToolbar::WindowToolbar(AppModel& model, Glib::RefPtr<Gio::MenuModel> prima
   title_.set_ellipsize(Pango::EllipsizeMode::END);
   title_.set_single_line_mode(true);
   title_.set_xalign(0);
+  accessible::decorative(chevron_);
   chevron_.set_from_icon_name("pan-down-symbolic");
   chevron_.set_pixel_size(8);
   chevron_.add_css_class("tvn-tertiary");
@@ -86,6 +89,7 @@ WindowToolbar::WindowToolbar(AppModel& model, Glib::RefPtr<Gio::MenuModel> prima
   // The primary menu: the menu bar's menus, for the mouse and for F10.
   primary_.set_icon_name("open-menu-symbolic");
   primary_.set_tooltip_text(t("mac.menu.main"));
+  accessible::label(primary_, t("mac.menu.main"));
   // The whole menu bar as a popover is not needed for the window to show: it is made the
   // first time the menu opens (GTK asks each time; a menu in place is kept).
   primaryMenu_ = std::move(primaryMenu);
@@ -113,6 +117,7 @@ WindowToolbar::WindowToolbar(AppModel& model, Glib::RefPtr<Gio::MenuModel> prima
     }
     if (onPopover) onPopover(displayPopover_);
   });
+  accessible::decorative(displayIcon_);
   displayIcon_.set_from_icon_name("font-x-generic-symbolic");
   display_.set_child(displayIcon_);
   display_.set_popover(displayPopover_);
@@ -122,11 +127,11 @@ WindowToolbar::WindowToolbar(AppModel& model, Glib::RefPtr<Gio::MenuModel> prima
   display_.set_focus_on_click(false);
   display_.set_has_frame(false);
   Anchor::mark(displayIcon_, "display");
-  iconButton(focus_, focusIcon_, "view-fullscreen-symbolic",
-             t("mac.menu.focus") + shortcutSuffix("view.focus"), "focus");
+  iconButton(focus_, focusIcon_, "view-fullscreen-symbolic", t("mac.menu.focus"),
+             shortcutSuffix("view.focus"), "focus");
   focus_.set_has_frame(false);
   focus_.signal_clicked().connect([this] { model_.navigation.toggleFocus(); });
-  iconButton(more_, moreIcon_, "view-more-symbolic", t("editor.more"), "more");
+  iconButton(more_, moreIcon_, "view-more-symbolic", t("editor.more"), {}, "more");
   more_.set_has_frame(false);
   more_.signal_clicked().connect([this] { model_.commands.moreMenu(); });
   group_.append(display_);
@@ -139,7 +144,10 @@ WindowToolbar::WindowToolbar(AppModel& model, Glib::RefPtr<Gio::MenuModel> prima
   pencilMark_.set_valign(Gtk::Align::CENTER);
   pencilRow_.append(pencilName_);
   pencilRow_.append(pencilMark_);
+  accessible::decorative(pencilMark_);
   pencil_.set_child(pencilRow_);
+  // Its visible name is a label beside a mark in a row: GTK does not read a name from there.
+  accessible::label(pencil_, t("pencil.name"));
   pencil_.set_has_frame(false);
   pencil_.set_focus_on_click(false);
   pencil_.add_css_class("tvn-pencil-button");
@@ -172,7 +180,8 @@ void WindowToolbar::refreshTitle() {
   chevron_.set_visible(onDoc);
   titleButton_.set_can_target(onDoc);
   titleButton_.set_can_focus(onDoc);
-  accessible::label(titleButton_, titles.title);
+  // On a page the item is blank, and says which page it is.
+  accessible::label(titleButton_, titles.title.empty() ? titles.window : titles.title);
   accessible::description(titleButton_, titles.subtitle);
 }
 

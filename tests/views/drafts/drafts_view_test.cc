@@ -243,6 +243,7 @@ TEST_F(DraftsViewTest, TheBulkBarActsOnTheChosenDraftsWithNoticesAndUndo) {
   clickBar(A::deleteForever);
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].message, "Delete 1 draft forever?");
+  EXPECT_TRUE(asked[0].destructive);
   EXPECT_EQ(listed(), "b");
   EXPECT_EQ(chosen(), "b");
   answerYes = true;
@@ -344,6 +345,7 @@ TEST_F(DraftsViewTest, ASearchInTheTrashFindsTrashedDraftsToRestore) {
   press(view->emptyTrashButton());
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].message, t("library.confirm.empty_title"));
+  EXPECT_TRUE(asked[0].destructive);
   EXPECT_EQ(shelf.state(), "a: b: c: f:");
 }
 

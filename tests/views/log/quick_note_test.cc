@@ -163,6 +163,21 @@ TEST_F(QuickNoteTest, EscapeAndLosingTheKeyboardHideIt) {
   ASSERT_TRUE(test::runUntil([&] { return !shown(); }, 3000));
 }
 
+TEST(QuickNotePlace, OnTheMonitorUnderThePointer) {
+  const std::vector<Gdk::Rectangle> two = {Gdk::Rectangle(0, 0, 1920, 1080),
+                                           Gdk::Rectangle(1920, 0, 1280, 1024)};
+  struct Case {
+    int x, y;
+    size_t monitor;
+  };
+  for (const auto& c : {Case{10, 10, 0}, Case{1919, 1079, 0}, Case{1920, 0, 1},
+                        Case{3000, 900, 1}, Case{5000, 10, 0}, Case{100, 1050, 0}}) {
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+    EXPECT_EQ(QuickNote::monitorAt(two, c.x, c.y), c.monitor);
+  }
+  EXPECT_EQ(QuickNote::monitorAt({}, 10, 10), 0u);
+}
+
 TEST(QuickNotePlace, CentredWithItsTopAFifthDownTheWorkArea) {
   EXPECT_EQ(QuickNote::origin(Gdk::Rectangle(0, 0, 1920, 1080)), std::make_pair(670, 238));
   EXPECT_EQ(QuickNote::origin(Gdk::Rectangle(1920, 30, 1280, 1000)), std::make_pair(2270, 250));

@@ -8,11 +8,18 @@
 #include <giomm/menu.h>
 #include <gtkmm/label.h>
 
+#include <filesystem>
 #include <fstream>
+
+#include <gio/gio.h>
+#include <glibmm/convert.h>
+#include <gtkmm/headerbar.h>
 
 #include "../../common/stand_in_service.h"
 #include "../../common/temp_home.h"
+#include "../../gui/fake_keyboard.h"
 #include "account/account.h"
+#include "base/app_info.h"
 #include "editor/sign_in_window.h"
 #include "../../gui/gui_support.h"
 #include "model/app_model.h"
@@ -156,6 +163,112 @@ TEST_F(SettingsTest, TheWindowKeepsItsWidthOnEveryPaneInEveryLanguage) {
   EXPECT_EQ(settings_->stack().get_width(), 520);
 }
 
+TEST_F(SettingsTest, TheWindowKeepsOneHeightAcrossItsTabs) {
+  testing::StandInService service;
+  signIn(service);  // the signed-in panes hold the most rows
+  settings_ = std::make_unique<SettingsWindow>(*model_);
+  settings_->present();
+  test::FakeKeyboard pointer;
+  ASSERT_TRUE(pointer.usable());
+  ASSERT_TRUE(pointer.focus(*settings_));
+  ASSERT_TRUE(test::runUntil([&] { return settings_->get_height() > 0; }));
+  const int height = settings_->get_height();
+  auto* bar = dynamic_cast<Gtk::HeaderBar*>(settings_->get_titlebar());
+  ASSERT_NE(bar, nullptr);
+  Gtk::Widget* tabs = bar->get_title_widget();
+  ASSERT_NE(tabs, nullptr);
+  int clicked = 0;
+  for (auto* tab = tabs->get_first_child(); tab; tab = tab->get_next_sibling()) {
+    Gtk::Widget* before = settings_->stack().get_visible_child();
+    pointer.click(*tab);
+    ++clicked;
+    if (clicked > 1) {
+      ASSERT_TRUE(test::runUntil([&] { return settings_->stack().get_visible_child() != before; }));
+    }
+    // A new height would show once the window has laid out the new pane.
+    test::runUntil([] { return !g_main_context_pending(nullptr); }, 2000);
+    EXPECT_EQ(settings_->get_height(), height) << settings_->stack().get_visible_child_name();
+  }
+  EXPECT_EQ(clicked, 4);
+}
+
+TEST_F(SettingsTest, TheExtensionRowReadsTheHostFoldersEachTimeTheWindowIsShownAndOpensTheBrowser) {
+  // HOME too is the test's own, so that an installed host of the machine's user counts not.
+  const std::string realHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+  setenv("HOME", home_.root().c_str(), 1);
+  struct PutBack {
+    std::string home;
+    ~PutBack() { setenv("HOME", home.c_str(), 1); }
+  } putBack{realHome};
+  // A browser that notes the page it is asked to open, the desktop's default for web pages.
+  const auto opened = home_.root() / "opened";
+  const std::filesystem::path apps = std::filesystem::path(g_get_user_data_dir()) / "applications";
+  const std::filesystem::path mimeapps =
+      std::filesystem::path(g_get_user_config_dir()) / "mimeapps.list";
+  std::filesystem::create_directories(apps);
+  std::filesystem::create_directories(mimeapps.parent_path());
+  const auto script = home_.root() / "browser";
+  std::ofstream(script) << "#!/bin/sh\necho \"$1\" > " << opened.string() << "\n";
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  const auto browser = apps / "tvn-test-firefox.desktop";
+  std::ofstream(browser) << "[Desktop Entry]\nType=Application\nName=Test browser\n"
+                         << "Exec=" << script.string() << " %u\n"
+                         << "MimeType=x-scheme-handler/https;\n";
+  const bool hadMimeapps = std::filesystem::exists(mimeapps);
+  if (!hadMimeapps)
+    std::ofstream(mimeapps) << "[Default Applications]\n"
+                            << "x-scheme-handler/https=tvn-test-firefox.desktop\n";
+  struct Remove {
+    std::vector<std::filesystem::path> files;
+    ~Remove() {
+      for (const auto& f : files) std::filesystem::remove(f);
+    }
+  } remove{hadMimeapps ? std::vector{browser} : std::vector{browser, mimeapps}};
+  if (hadMimeapps) GTEST_SKIP() << "the session has a default browser of its own: " << mimeapps;
+
+  settings_ = std::make_unique<SettingsWindow>(*model_);
+  Gtk::Label* state = settings_->general().extensionState();
+  ASSERT_NE(state, nullptr);
+  settings_->present();
+  ASSERT_TRUE(test::runUntil([&] { return state->get_mapped(); }));
+  EXPECT_EQ(state->get_text().raw(), t("mac.settings.safari_off"));
+
+  // Installed for Chromium under XDG_CONFIG_HOME while the window was away: shown as
+  // installed when the window comes back.
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  ASSERT_NE(config, nullptr);
+  const auto hosts = std::filesystem::path(config) / "chromium" / "NativeMessagingHosts";
+  std::filesystem::create_directories(hosts);
+  std::ofstream(hosts / (AppInfo::shared().nativeHost + ".json")) << "{}";
+  settings_->set_visible(false);
+  ASSERT_TRUE(test::runUntil([&] { return !state->get_mapped(); }));
+  settings_->present();
+  EXPECT_TRUE(
+      test::runUntil([&] { return state->get_text().raw() == t("mac.settings.safari_on"); }));
+
+  // Removed again: not installed at the next showing.
+  std::filesystem::remove(hosts / (AppInfo::shared().nativeHost + ".json"));
+  settings_->set_visible(false);
+  ASSERT_TRUE(test::runUntil([&] { return !state->get_mapped(); }));
+  settings_->present();
+  EXPECT_TRUE(
+      test::runUntil([&] { return state->get_text().raw() == t("mac.settings.safari_off"); }));
+
+  // The button asks the default browser for its page of extensions.
+  Gtk::Button* open = settings_->general().extensionOpen();
+  ASSERT_NE(open, nullptr);
+  EXPECT_EQ(open->get_label().raw(), t("mac.settings.safari_open"));
+  press(*open);
+  ASSERT_TRUE(test::runUntil([&] { return std::filesystem::exists(opened); }));
+  std::string page;
+  ASSERT_TRUE(test::runUntil([&] {
+    std::ifstream in(opened);
+    std::getline(in, page);
+    return !page.empty();
+  }));
+  EXPECT_EQ(page, "about:addons");
+}
+
 TEST_F(SettingsTest, TheLoginSwitchWritesAndRemovesTheEntryAndShowsTheRealStateAfterARefusal) {
   auto& login = settings_->general().login();
   EXPECT_FALSE(login.get_active());
@@ -287,6 +400,94 @@ TEST_F(SettingsTest, TheSyncPaneListsDevicesSignsOthersOutAndSyncsNow) {
   EXPECT_TRUE(shows(pane, t("mac.sync.local")));
   EXPECT_FALSE(pane.deviceGroup().get_visible());
   EXPECT_TRUE(pane.storage().get_visible());
+}
+
+// A file manager on the test's session bus, as the desktop's answers the common interface:
+// it notes the addresses it is asked to show.
+class FileManagerStandIn {
+ public:
+  FileManagerStandIn() {
+    static const char* kXml =
+        "<node><interface name='org.freedesktop.FileManager1'>"
+        "<method name='ShowItems'><arg type='as' direction='in'/>"
+        "<arg type='s' direction='in'/></method></interface></node>";
+    info_ = g_dbus_node_info_new_for_xml(kXml, nullptr);
+    bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    static const GDBusInterfaceVTable vtable = {
+        [](GDBusConnection*, const char*, const char*, const char*, const char*,
+           GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self) {
+          GVariantIter* uris = nullptr;
+          const char* startup = nullptr;
+          g_variant_get(parameters, "(as&s)", &uris, &startup);
+          const char* uri = nullptr;
+          while (g_variant_iter_next(uris, "&s", &uri))
+            static_cast<FileManagerStandIn*>(self)->shown.emplace_back(uri);
+          g_variant_iter_free(uris);
+          g_dbus_method_invocation_return_value(invocation, nullptr);
+        },
+        nullptr, nullptr, {}};
+    object_ = g_dbus_connection_register_object(bus_, "/org/freedesktop/FileManager1",
+                                                info_->interfaces[0], &vtable, this, nullptr,
+                                                nullptr);
+    owner_ = g_bus_own_name_on_connection(
+        bus_, "org.freedesktop.FileManager1", G_BUS_NAME_OWNER_FLAGS_NONE,
+        [](GDBusConnection*, const char*, gpointer self) {
+          static_cast<FileManagerStandIn*>(self)->owned = true;
+        },
+        nullptr, this, nullptr);
+  }
+  ~FileManagerStandIn() {
+    g_bus_unown_name(owner_);
+    g_dbus_connection_unregister_object(bus_, object_);
+    g_object_unref(bus_);
+    g_dbus_node_info_unref(info_);
+  }
+  bool owned = false;
+  std::vector<std::string> shown;
+
+ private:
+  GDBusNodeInfo* info_ = nullptr;
+  GDBusConnection* bus_ = nullptr;
+  guint object_ = 0;
+  guint owner_ = 0;
+};
+
+// The button under a widget that carries this label, or null.
+Gtk::Button* buttonLabelled(Gtk::Widget& widget, const std::string& label) {
+  if (auto* button = dynamic_cast<Gtk::Button*>(&widget); button && button->get_label().raw() == label)
+    return button;
+  for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling())
+    if (auto* found = buttonLabelled(*child, label)) return found;
+  return nullptr;
+}
+
+TEST_F(SettingsTest, TheSyncPanesShowChoosesTheDatabaseInTheFileManagerOrOpensItsFolder) {
+  std::vector<std::string> opened;
+  model_->navigation.openURL = [&](const std::string& url) { opened.push_back(url); };
+  const std::string file = Glib::filename_to_uri(model_->store->url().string());
+  const std::string folder = Glib::filename_to_uri(model_->store->url().parent_path().string());
+  for (bool fileManager : {true, false}) {
+    SCOPED_TRACE(fileManager ? "a file manager offers to show items" : "none does");
+    opened.clear();
+    std::optional<FileManagerStandIn> manager;
+    if (fileManager) {
+      manager.emplace();
+      ASSERT_TRUE(test::runUntil([&] { return manager->owned; }));
+    }
+    settings_->showPane("sync");
+    settings_->present();
+    Gtk::Button* show = buttonLabelled(settings_->sync().storage(), t("mac.sync.show"));
+    ASSERT_NE(show, nullptr);
+    press(*show);
+    if (fileManager) {
+      ASSERT_TRUE(test::runUntil([&] { return !manager->shown.empty(); }));
+      EXPECT_EQ(manager->shown, std::vector<std::string>{file});
+      EXPECT_TRUE(opened.empty());
+    } else {
+      ASSERT_TRUE(test::runUntil([&] { return !opened.empty(); }));
+      EXPECT_EQ(opened, std::vector<std::string>{folder});
+    }
+  }
 }
 
 TEST_F(SettingsTest, TheAboutPaneShowsTheVersion) {

@@ -66,6 +66,18 @@ Gtk::Button* buttonReading(Gtk::Widget& widget, const std::string& text) {
   return nullptr;
 }
 
+// The widths of the totals band's cells once the page has laid them out.
+std::vector<int> cellWidths(RecordView& view) {
+  std::vector<int> widths;
+  test::runUntil([&] {
+    widths.clear();
+    for (auto* box : all<Gtk::Box>(view.content()))
+      if (box->has_css_class("tvn-stat-cell")) widths.push_back(box->get_width());
+    return widths.size() == 4 && widths[0] > 0;
+  });
+  return widths;
+}
+
 void press(Gtk::Button& button) {
   ASSERT_TRUE(button.get_sensitive() && button.get_visible());
   g_signal_emit_by_name(button.gobj(), "clicked");
@@ -232,6 +244,10 @@ TEST_F(RecordPage, ShowsTheServicesFiguresForEachPeriodAndStepsThroughTime) {
   EXPECT_FALSE(view.next().get_sensitive());
   EXPECT_NEAR(view.next().get_opacity(), 0.35, 0.01);
   EXPECT_TRUE(view.tab(RecordPeriod::week).has_css_class("selected"));
+  // The four cells share the band equally, whatever their figures.
+  const std::vector<int> widths = cellWidths(view);
+  ASSERT_EQ(widths.size(), 4u);
+  EXPECT_EQ(widths, std::vector<int>(4, widths[0]));
 
   for (RecordPeriod period : {RecordPeriod::month, RecordPeriod::year}) {
     press(view.tab(period));
@@ -244,6 +260,7 @@ TEST_F(RecordPage, ShowsTheServicesFiguresForEachPeriodAndStepsThroughTime) {
     EXPECT_FALSE(view.tab(RecordPeriod::week).has_css_class("selected"));
     ASSERT_TRUE(showsPeriod(view, period, 0));
     expectFigures(view, period, 0);
+    EXPECT_EQ(cellWidths(view), widths) << "the cells moved with the period's figures";
   }
 
   // Back one month and two, then forward again.
@@ -373,6 +390,11 @@ TEST_F(RecordPage, TopDraftsOpenAndTheFootSwitchesTheZoneAndLeadsToThePlans) {
 
   // Every top draft of the reply has its row, with its words; only a live draft opens.
   EXPECT_TRUE(shows(view.content(), t("record.top")));
+  // The figures' columns are headed too.
+  for (const char* key : {"record.written", "record.cut"}) {
+    auto found = texts(view.content(), "tvn-record-heading");
+    EXPECT_NE(std::find(found.begin(), found.end(), t(key)), found.end()) << key;
+  }
   for (const auto& top : year.top) {
     SCOPED_TRACE(top.uid);
     EXPECT_TRUE(shows(view.content(), "+" + L10n::number(top.added)));

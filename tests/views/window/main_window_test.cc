@@ -10,6 +10,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/popovermenu.h>
 #include <gtkmm/settings.h>
+#include <gtkmm/switch.h>
 
 #include "../../common/temp_home.h"
 #include "../../gui/fake_keyboard.h"
@@ -434,7 +435,8 @@ TEST_F(MainWindowTest, ControlBAndControlIInThePageGiveBoldAndItalic) {
   test::FakeKeyboard keyboard;
   if (!keyboard.usable()) GTEST_SKIP() << "needs X11 with the XTest library";
   ASSERT_TRUE(keyboard.focus(*window_));
-  gtk_widget_grab_focus(GTK_WIDGET(shown_->host->webView()));
+  // A click into the page, where a user starts writing.
+  keyboard.click(*Glib::wrap(GTK_WIDGET(shown_->host->webView())));
   keyboard.type("title");
   keyboard.tap("Return");
   keyboard.tap("b", true);
@@ -464,6 +466,48 @@ TEST_F(MainWindowTest, ControlBAndControlIInThePageGiveBoldAndItalic) {
   EXPECT_TRUE(state.find("<em>slant</em>") != std::string::npos ||
               state.find("<i>slant</i>") != std::string::npos)
       << state;
+}
+
+TEST_F(MainWindowTest, ABulletedListOnAnEmptyLineKeepsTheCaretInTheNewItem) {
+  test::FakeKeyboard keyboard;
+  if (!keyboard.usable()) GTEST_SKIP() << "needs X11 with the XTest library";
+  ASSERT_TRUE(keyboard.focus(*window_));
+  // A click into the page, where a user starts writing.
+  keyboard.click(*Glib::wrap(GTK_WIDGET(shown_->host->webView())));
+  keyboard.type("one");
+  keyboard.tap("Return");
+  // Format, Bulleted List: the command the menu's entry runs.
+  model_->commands.run("fmt.bullet");
+  keyboard.type("two");
+  const std::string uid = model_->navigation.currentUid();
+  std::optional<DocRow> row;
+  ASSERT_TRUE(test::runUntil([&] {
+    test::wait(shown_->host->flush());
+    row = model_->store->rowFor(uid);
+    return row && row->excerpt.find("two") != std::string::npos;
+  }));
+  EXPECT_EQ(row->title, "one");
+  EXPECT_EQ(row->excerpt.find("onetwo"), std::string::npos) << row->excerpt;
+}
+
+TEST_F(MainWindowTest, TheDisplayOptionsSwitchLabelsKeepToOneLine) {
+  test::FakeKeyboard pointer;
+  if (!pointer.usable()) GTEST_SKIP() << "needs X11 with the XTest library";
+  ASSERT_TRUE(pointer.focus(*window_));
+  auto& toolbar = window_->toolbar();
+  pointer.click(toolbar.displayButton());
+  ASSERT_TRUE(test::runUntil([&] {
+    return toolbar.displayOptions() && toolbar.displayOptions()->get_mapped();
+  }));
+  auto& options = *toolbar.displayOptions();
+  for (Gtk::Switch* control : {&options.focusParagraph(), &options.showAuthorship()}) {
+    auto* label = dynamic_cast<Gtk::Label*>(control->get_prev_sibling());
+    ASSERT_NE(label, nullptr);
+    SCOPED_TRACE(label->get_text().raw());
+    ASSERT_TRUE(test::runUntil([&] { return label->get_width() > 0; }));
+    EXPECT_EQ(label->get_layout()->get_line_count(), 1);
+  }
+  toolbar.showDisplayOptions(false);
 }
 
 }  // namespace
