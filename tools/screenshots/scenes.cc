@@ -13,12 +13,12 @@
 #include "store/outbox.h"
 #include "views/log/log_view.h"
 #include "views/log/note_field.h"
+#include "views/palette/palette_view.h"
+#include "views/settings/settings_window.h"
 #include "views/sidebar/account_menu.h"
 #include "views/sidebar/side_row_view.h"
-#include "views/window/main_window.h"
-#include "views/palette/palette_view.h"
 #include "views/statistics/record_view.h"
-#include "views/settings/settings_window.h"
+#include "views/window/main_window.h"
 
 namespace tvn::shots {
 namespace {
@@ -185,17 +185,26 @@ T* findIn(Gtk::Widget& widget, const std::function<bool(T&)>& wanted = {}) {
   return nullptr;
 }
 
-// The context menu of the sidebar's first recent draft, opened where a right click on its
-// title would open it.
-bool sidebarMenu(Gtk::Window& window) {
+// The sidebar's first draft row on screen; none, said on the log, when it shows no draft.
+SideRowView* firstDraftRow(Gtk::Window& window) {
   auto* row = findIn<SideRowView>(window, [](SideRowView& r) {
     return r.row().kind == SidebarRow::Kind::doc && r.get_mapped();
   });
-  if (!row) {
-    diag("screenshots: the sidebar shows no draft; scene skipped");
-    return false;
-  }
-  return row->showMenuAt(40, row->get_height() / 2.0);
+  if (!row) diag("screenshots: the sidebar shows no draft; scene skipped");
+  return row;
+}
+
+// The context menu of the sidebar's first recent draft, opened where a right click on its
+// title would open it.
+bool sidebarMenu(Gtk::Window& window) {
+  auto* row = firstDraftRow(window);
+  return row && row->showMenuAt(40, row->get_height() / 2.0);
+}
+
+// A draft row swiped to the left, its archive and trash buttons shown.
+bool sidebarSwipe(Gtk::Window& window) {
+  auto* row = firstDraftRow(window);
+  return row && row->swipeBy(-1.5 * RowSwipe::kButtonWidth) && row->swipeReleased();
 }
 
 // The log filtered by a tag, with a note being written in the composer.
@@ -302,6 +311,7 @@ const std::vector<Scene>& scenes() {
          return paletteWith(model, window, "");
        }},
       {"sidebar-menu", [](AppModel&, Gtk::Window& window) { return sidebarMenu(window); }},
+      {"sidebar-swipe", [](AppModel&, Gtk::Window& window) { return sidebarSwipe(window); }},
       {"log-chip", [](AppModel& model, Gtk::Window& window) { return logChip(model, window); }},
       {"account-menu", [](AppModel& model, Gtk::Window&) { return accountMenu(model); }},
       settingsPane("general"),
@@ -314,6 +324,10 @@ const std::vector<Scene>& scenes() {
 
 void resetScene(AppModel& model, Gtk::Window& window) {
   closePopovers(GTK_WIDGET(window.gobj()));
+  findIn<SideRowView>(window, [](SideRowView& r) {
+    r.closeSwipe();
+    return false;
+  });
   model.notice = std::nullopt;
   model.noticeUndo = nullptr;
   model.navigation.route = Route::doc;

@@ -94,8 +94,8 @@ button.tvn-record-strip:hover { background-color: $paper2; }
 )css");
 
 // The sidebar: the selected row, the drop line above or below a row, the folder a draft
-// would go into, and the dashed drop rows. Row sizes follow the desktop's text size
-// (sideSizes).
+// would go into, the dashed drop rows and the swipe buttons. Row sizes follow the desktop's
+// text size (sideSizes).
 constexpr std::string_view kSidebarCss = lines(R"css(
 .tvn-side-list, .tvn-side-list > row { background: none; }
 .tvn-side-list > row { padding: 0 8px; outline-offset: -2px; }
@@ -119,6 +119,10 @@ constexpr std::string_view kSidebarCss = lines(R"css(
 .tvn-side-drop.tvn-dashed.tvn-targeted { border-color: $ink/0.5; }
 .tvn-search-button { margin: 10px 10px 6px 10px; padding: 0 9px; min-height: 28px; border-radius: 14px; background-color: $ink/0.06; }
 .tvn-search-keys { font-size: 11px; }
+.tvn-side-list button.tvn-swipe-action { min-width: 0; min-height: 0; padding: 0; border: none; border-radius: 0; box-shadow: none; color: $white; }
+.tvn-side-list button.tvn-swipe-pin { background-color: $orange; }
+.tvn-side-list button.tvn-swipe-archive { background-color: $indigo; }
+.tvn-side-list button.tvn-swipe-trash { background-color: $destructive; }
 .tvn-drag-label { padding: 5px 11px; border-radius: 7px; font-size: 13px; background-color: $paper/0.94; box-shadow: 0 0 0 1px $rule; }
 )css");
 
@@ -275,6 +279,11 @@ const Tone* colourNamed(std::string_view name) {
   static constexpr Tone black{{0, 0, 0, 1}, {0, 0, 0, 1}};
   static constexpr Tone shadow{{0, 0, 0, 0.18}, {0, 0, 0, 0.5}};
   static constexpr Tone barShadow{{0, 0, 0, 0.12}, {0, 0, 0, 0.4}};
+  // The fills of the sidebar's swipe buttons, under white icons in both appearances.
+  static constexpr Tone white{{1, 1, 1, 1}, {1, 1, 1, 1}};
+  static constexpr Tone orange{{0.902, 0.38, 0, 1}, {0.776, 0.275, 0, 1}};
+  static constexpr Tone indigo{{0.345, 0.337, 0.839, 1}, {0.369, 0.361, 0.902, 1}};
+  static constexpr Tone destructive{Tok::danger.light, {0.753, 0.11, 0.157, 1}};
   static constexpr std::pair<std::string_view, const Tone*> kNamed[] = {
       {"paper", &Tok::paper},
       {"paper2", &Tok::paper2},
@@ -290,7 +299,11 @@ const Tone* colourNamed(std::string_view name) {
       {"danger", &Tok::danger},
       {"black", &black},
       {"shadow", &shadow},
-      {"barShadow", &barShadow}};
+      {"barShadow", &barShadow},
+      {"white", &white},
+      {"orange", &orange},
+      {"indigo", &indigo},
+      {"destructive", &destructive}};
   for (const auto& [named, tone] : kNamed)
     if (named == name) return tone;
   return nullptr;

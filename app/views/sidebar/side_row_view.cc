@@ -153,10 +153,12 @@ class SideRowView::Layout : public Gtk::LayoutManager {
       }
     }
     const bool mirrored = row_.get_direction() == Gtk::TextDirection::RTL;
+    const int shift = row_.swipe_ ? row_.swipe_->shift() : 0;
+    if (row_.swipe_) row_.swipe_->allocate(width, height);
     int x = 0;
     for (size_t i = 0; i < parts.count; ++i) {
       if (Gtk::Widget* widget = parts.at[i].widget) {
-        const int at = mirrored ? width - x - widths[i] : x;
+        const int at = (mirrored ? width - x - widths[i] : x) + shift;
         widget->size_allocate(Gtk::Allocation(at, 0, widths[i], height), -1);
       }
       x += widths[i] + row_.spacing_;
@@ -181,6 +183,11 @@ class SideRowView::Layout : public Gtk::LayoutManager {
     return widget == row_.meta_ || widget == row_.pin_ || widget == row_.newFolder_;
   }
 
+  // Menus and swipe buttons place themselves; they are no part of the row's line.
+  bool aside(Gtk::Widget* widget) const {
+    return GTK_IS_NATIVE(widget->gobj()) || (row_.swipe_ && row_.swipe_->holds(widget));
+  }
+
   // The parts shown, in order, with the free space among them; their widths when `widths`.
   Parts collect(bool widths) const {
     Parts parts;
@@ -192,7 +199,7 @@ class SideRowView::Layout : public Gtk::LayoutManager {
         afterTitle = true;
         continue;
       }
-      if (!afterTitle || trailing(child) || GTK_IS_NATIVE(child->gobj())) continue;
+      if (!afterTitle || trailing(child) || aside(child)) continue;
       if (child->get_visible()) parts.titleFills = false;
     }
     bool space = false;
@@ -202,7 +209,7 @@ class SideRowView::Layout : public Gtk::LayoutManager {
       parts.at[parts.count++] = Part{nullptr, 0, 0, true};
     };
     for (Gtk::Widget* child = row_.get_first_child(); child; child = child->get_next_sibling()) {
-      if (GTK_IS_NATIVE(child->gobj())) continue;
+      if (aside(child)) continue;
       if (!space && trailing(child)) addSpace();
       if (!child->get_visible() || parts.count >= kMaxParts) continue;
       Part part{child};
@@ -328,6 +335,12 @@ void SideRowView::bind(const SidebarRow& row) {
   showParts();
   if (renaming) continueRename(startsRenaming);
   followMarks();
+  if (swipe_) {
+    if (row.kind == Kind::doc)
+      swipe_->setDraft(row.uid, row.pinned);
+    else
+      swipe_->close();
+  }
 }
 
 void SideRowView::setClass(unsigned bit, const char* name, bool on) {
@@ -508,6 +521,28 @@ void SideRowView::followMarks() {
   setClass(kDropBelow, "tvn-drop-below", lands && landing->below);
   setClass(kDropInto, "tvn-drop-into",
            row_.kind == Kind::folder && model_.library.dropInto() == row_.uid);
+}
+
+bool SideRowView::swipeBy(double dx) {
+  if (row_.kind != Kind::doc) return false;
+  if (!swipe_) {
+    swipe_ = std::make_unique<RowSwipe>(*this, model_);
+    swipe_->setDraft(row_.uid, row_.pinned);
+  }
+  swipe_->moveBy(dx);
+  return true;
+}
+
+bool SideRowView::swipeReleased() {
+  return swipe_ && swipe_->release();
+}
+
+void SideRowView::closeSwipe() {
+  if (swipe_) swipe_->close();
+}
+
+std::vector<Gtk::Button*> SideRowView::swipeButtons() const {
+  return swipe_ ? swipe_->shown() : std::vector<Gtk::Button*>{};
 }
 
 void SideRowView::activate(AppModel& model, const SidebarRow& row) {

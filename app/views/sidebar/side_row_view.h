@@ -29,6 +29,7 @@
 
 #include "model/sidebar_rows.h"
 #include "views/sidebar/row_drag.h"
+#include "views/sidebar/row_swipe.h"
 
 namespace tvn {
 
@@ -73,6 +74,18 @@ class SideRowView : public Gtk::Box {
   void setHovering(bool hovering);
   // Draws the drop line and highlight of the model's drag markers.
   void followMarks();
+
+  // Swiping a draft row sideways moves its content a distance in pixels, to the right when
+  // positive; false for rows without swipe actions. The end of the swipe runs an action,
+  // leaves the buttons shown (true, and open until closed) or springs back.
+  bool swipeBy(double dx);
+  bool swipeReleased();
+  void closeSwipe();
+  bool swipeOpen() const { return swipe_ && swipe_->open(); }
+  // Whether a widget picked in the row is one of its swipe buttons.
+  bool onSwipeButton(const Gtk::Widget* widget) const { return swipe_ && swipe_->holds(widget); }
+  // The swipe buttons shown now, the leading edge's first.
+  std::vector<Gtk::Button*> swipeButtons() const;
 
   // Dragging and dropping, for the list's one drag source and one drop target. What a drag
   // pressed on the row carries; none for rows that are not dragged.
@@ -130,6 +143,7 @@ class SideRowView : public Gtk::Box {
   Gtk::Label* meta_ = nullptr;
   Gtk::Button* pin_ = nullptr;
   Gtk::Button* newFolder_ = nullptr;
+  std::unique_ptr<RowSwipe> swipe_;  // made on the row's first swipe
 };
 
 }  // namespace tvn

@@ -5,6 +5,7 @@
 #include <gtkmm/accelerator.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/eventcontrollermotion.h>
+#include <gtkmm/eventcontrollerscroll.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
@@ -13,6 +14,9 @@
 #include <gtkmm/root.h>
 #include <gtkmm/settings.h>
 #include <gtkmm/signallistitemfactory.h>
+
+#include <cmath>
+#include <utility>
 
 #include "model/app_model.h"
 #include "model/l10n.h"
@@ -30,6 +34,10 @@ namespace {
 constexpr size_t kFillStep = 40;
 // Opening or closing at least this many rows rebinds the rows below in place.
 constexpr size_t kShiftAt = 16;
+// A scroll moves this far, in wheel clicks, before it counts as sideways or not; a sideways
+// one ends this long after its last step when its device tells no end of its own.
+constexpr double kSwipeSlop = 0.3;
+constexpr unsigned kSwipeIdleMs = 300;
 
 }  // namespace
 
@@ -69,6 +77,8 @@ SidebarView::SidebarView(AppModel& model) : Gtk::Box(Gtk::Orientation::VERTICAL)
   factory->signal_teardown().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) {
     if (hovered_ && hovered_->item() == item->gobj()) hovered_ = nullptr;
     if (dragTarget_ && dragTarget_->item() == item->gobj()) dragTarget_ = nullptr;
+    if (swiping_ && swiping_->item() == item->gobj()) swiping_ = nullptr;
+    if (swiped_ && swiped_->item() == item->gobj()) swiped_ = nullptr;
     std::erase_if(views_, [&](SideRowView* view) { return view->item() == item->gobj(); });
   });
   factory->signal_bind().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) {
@@ -102,6 +112,10 @@ SidebarView::SidebarView(AppModel& model) : Gtk::Box(Gtk::Orientation::VERTICAL)
                                    Gdk::ModifierType::ALT_MASK | Gdk::ModifierType::SUPER_MASK);
         const bool menuKey = key == GDK_KEY_Menu && held == Gdk::ModifierType(0);
         const bool shiftF10 = key == GDK_KEY_F10 && held == Gdk::ModifierType::SHIFT_MASK;
+        if (key == GDK_KEY_Escape && held == Gdk::ModifierType(0) && swiped_) {
+          closeSwiped();
+          return true;
+        }
         if (!menuKey && !shiftF10) return false;
         auto* row = focusedRow();
         return row && row->showMenu();
@@ -117,6 +131,47 @@ SidebarView::SidebarView(AppModel& model) : Gtk::Box(Gtk::Orientation::VERTICAL)
   pointer->signal_motion().connect([this](double x, double y) { hover(rowAt(x, y)); });
   pointer->signal_leave().connect([this] { hover(nullptr); });
   listView_.add_controller(pointer);
+  // One scroll watch swipes the row under the pointer sideways. Scrolls up and down go on to
+  // the scrolled window. A touchpad tells when the fingers lift; a wheel's clicks end after
+  // a pause.
+  auto scroll = Gtk::EventControllerScroll::create();
+  scroll->set_flags(Gtk::EventControllerScroll::Flags::BOTH_AXES);
+  scroll->signal_scroll_begin().connect([this] { swipeAxis_ = 0; });
+  scroll->signal_scroll().connect(
+      [this, scroll = scroll.get()](double dx, double dy) {
+        GdkEvent* event =
+            gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(scroll->gobj()));
+        const bool wheel = event && gdk_scroll_event_get_direction(event) != GDK_SCROLL_SMOOTH;
+        if (wheel) swipeAxis_ = 0;
+        // Pixels stand as they are; a wheel's clicks, or their fractions, move a step each.
+        const double step =
+            gtk_event_controller_scroll_get_unit(scroll->gobj()) == GDK_SCROLL_UNIT_SURFACE
+                ? 1
+                : RowSwipe::kWheelStep;
+        const bool took = swipe(dx * step, dy * step / RowSwipe::kWheelStep);
+        swipeIdle_.disconnect();
+        swipeIdle_ = Glib::signal_timeout().connect(
+            [this] {
+              swipeEnded();
+              return false;
+            },
+            kSwipeIdleMs);
+        return took;
+      },
+      false);
+  scroll->signal_scroll_end().connect([this] { swipeEnded(); });
+  listView_.add_controller(scroll);
+  // A press anywhere in the list but on the shown swipe buttons puts them away.
+  auto away = Gtk::GestureClick::create();
+  away->set_button(0);
+  away->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  away->signal_pressed().connect([this](int, double x, double y) {
+    if (!swiped_) return;
+    Gtk::Widget* picked = nullptr;
+    rowAt(x, y, &picked);
+    if (!swiped_->onSwipeButton(picked)) closeSwiped();
+  });
+  listView_.add_controller(away);
   auto context = Gtk::GestureClick::create();
   context->set_button(3);
   context->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
@@ -220,6 +275,7 @@ SidebarView::~SidebarView() {
   // The row widgets go now, while the list of them is still there.
   gtk_list_view_set_model(listView_.gobj(), nullptr);
   pending_.disconnect();
+  swipeIdle_.disconnect();
   for (auto& c : watching_) c.disconnect();
 }
 
@@ -355,9 +411,45 @@ SideRowView* SidebarView::rowAt(double x, double y, Gtk::Widget** picked) {
 
 void SidebarView::hover(SideRowView* row) {
   if (row == hovered_) return;
+  // The pointer leaving a row puts its swipe buttons away.
+  if (swiped_ && swiped_ != row) closeSwiped();
   if (hovered_) hovered_->setHovering(false);
   hovered_ = row;
   if (row) row->setHovering(true);
+}
+
+bool SidebarView::swipe(double dx, double dy) {
+  if (!swiping_) {
+    // Decided once for each scroll: a touchpad's fingers never move quite straight.
+    if (swipeAxis_ == 0) {
+      swipeX_ += dx / RowSwipe::kWheelStep;
+      swipeY_ += dy;
+      if (std::abs(swipeX_) + std::abs(swipeY_) < kSwipeSlop) return false;
+      swipeAxis_ = std::abs(swipeX_) > std::abs(swipeY_) ? 1 : -1;
+      swipeX_ = swipeY_ = 0;
+    }
+    if (swipeAxis_ < 0 || !hovered_) return false;
+    if (swiped_ && swiped_ != hovered_) closeSwiped();
+    swiping_ = hovered_;
+  }
+  // The content follows the fingers: a scroll to the right moves it to the left.
+  return swiping_->swipeBy(-dx);
+}
+
+void SidebarView::swipeEnded() {
+  swipeIdle_.disconnect();
+  swipeAxis_ = 0;
+  swipeX_ = swipeY_ = 0;
+  SideRowView* row = std::exchange(swiping_, nullptr);
+  if (!row) return;
+  if (row->swipeReleased())
+    swiped_ = row;
+  else if (swiped_ == row)
+    swiped_ = nullptr;
+}
+
+void SidebarView::closeSwiped() {
+  if (auto* row = std::exchange(swiped_, nullptr)) row->closeSwipe();
 }
 
 void SidebarView::dragOver(double x, double y, bool taken) {

@@ -55,6 +55,12 @@ class SidebarView : public Gtk::Box {
   // The row at a point of the list, and the widget there; none between rows.
   SideRowView* rowAt(double x, double y, Gtk::Widget** picked = nullptr);
   void hover(SideRowView* row);
+  // A sideways scroll over the list: a touchpad's two fingers, or a wheel tilted sideways.
+  // Gives whether it swiped a row.
+  bool swipe(double dx, double dy);
+  // The swipe is over; and the row left open by the last one goes back.
+  void swipeEnded();
+  void closeSwiped();
   // A drag is over a point of the list, carrying a type the row there takes or not; or it
   // has left the list.
   void dragOver(double x, double y, bool taken);
@@ -84,6 +90,13 @@ class SidebarView : public Gtk::Box {
   std::vector<SideRowView*> views_;
   SideRowView* hovered_ = nullptr;     // the row under the pointer
   SideRowView* dragTarget_ = nullptr;  // the row a drag is over, taking what it carries
+  // Swipes: the row being swiped, the row whose buttons stay shown after one, and which way
+  // the scroll under way goes (0 undecided, 1 sideways, -1 up or down) with how far it went.
+  SideRowView* swiping_ = nullptr;
+  SideRowView* swiped_ = nullptr;
+  int swipeAxis_ = 0;
+  double swipeX_ = 0, swipeY_ = 0;
+  sigc::connection swipeIdle_;
   bool applying_ = false;
   guint filling_ = 0;  // the tick callback filling the list in
   bool firstTick_ = true;

@@ -8,9 +8,7 @@
 #include <sstream>
 
 #include <gtkmm/droptarget.h>
-#include <gtkmm/eventcontrollerlegacy.h>
 
-#include "../../gui/fake_keyboard.h"
 #include "sidebar_fixture.h"
 #include "views/drafts/drafts_row.h"
 #include "views/drafts/drafts_view.h"
@@ -28,10 +26,11 @@ std::string contents(const std::string& path) {
   return all.str();
 }
 
-class SidebarDragTest : public test::SidebarFixture {
+class SidebarDragTest : public test::SidebarPointerFixture {
  protected:
   void SetUp() override {
-    SidebarFixture::SetUp();
+    SidebarPointerFixture::SetUp();
+    if (HasFatalFailure()) return;
     // The page writes a draft's Markdown from its record: its title and a line of text.
     lib_.page->answerFor = [](const testing::FakePage::Call& call) -> std::optional<Json> {
       if (call.name != "markdownFor") return std::nullopt;
@@ -61,21 +60,6 @@ class SidebarDragTest : public test::SidebarFixture {
         },
         false);
     desk_->add_controller(files);
-    // Where the pointer is, and whether the button is down, as the window sees them.
-    auto seen = Gtk::EventControllerLegacy::create();
-    seen->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-    seen->signal_event().connect(
-        [this](const Glib::RefPtr<const Gdk::Event>& event) {
-          const auto type = event->get_event_type();
-          if (type == Gdk::Event::Type::MOTION_NOTIFY || type == Gdk::Event::Type::BUTTON_PRESS) {
-            double x = 0, y = 0;
-            if (event->get_position(x, y)) pointer_ = {x, y};
-          }
-          if (type == Gdk::Event::Type::BUTTON_PRESS) down_ = true;
-          return false;
-        },
-        false);
-    window_->add_controller(seen);
     // A folder drag leaves the model's dragging flag alone; the list's drag source tells
     // when it begins.
     GListModel* controllers = gtk_widget_observe_controllers(GTK_WIDGET(view_->list().gobj()));
@@ -87,31 +71,10 @@ class SidebarDragTest : public test::SidebarFixture {
       g_object_unref(controller);
     }
     g_object_unref(controllers);
-    ASSERT_TRUE(keyboard_.usable());
-    ASSERT_TRUE(keyboard_.focus(*window_));
   }
 
   static std::string markdown(const std::string& title) {
     return "# " + title + "\n\nThe text of " + title + ".\n";
-  }
-
-  // The point of a widget in the window's coordinates.
-  std::pair<double, double> inWindow(Gtk::Widget& widget, double fx, double fy) {
-    double x = 0, y = 0;
-    widget.translate_coordinates(*window_, widget.get_width() * fx, widget.get_height() * fy, x, y);
-    return {x, y};
-  }
-
-  // Moves the real pointer and waits until the window has seen it there.
-  ::testing::AssertionResult pointTo(Gtk::Widget& widget, double fx, double fy) {
-    const auto [x, y] = inWindow(widget, fx, fy);
-    keyboard_.moveTo(widget, fx, fy);
-    if (test::runUntil([&] {
-          return pointer_ && std::abs(pointer_->first - x) < 2 &&
-                 std::abs(pointer_->second - y) < 2;
-        }))
-      return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "the pointer never reached " << x << "," << y;
   }
 
   // A drag with the real pointer from the middle of `from` to the point of `to` at the
@@ -179,9 +142,6 @@ class SidebarDragTest : public test::SidebarFixture {
     });
   }
 
-  test::FakeKeyboard keyboard_;
-  std::optional<std::pair<double, double>> pointer_;
-  bool down_ = false;
   bool dragBegun_ = false;
   bool overDesk_ = false;
   std::vector<std::string> deskFiles_;
@@ -353,8 +313,8 @@ TEST_F(SidebarDragTest, DraftsPageRowsDragLikeTheSidebarsAndNeverOpenOnRelease) 
   };
 
   // One row onto a folder, then one below the last pinned draft.
-  ASSERT_TRUE(drag(card('a'), "folder:" + uid('x'), 0.5,
-                   [&] { return library.dropInto() == uid('x'); }));
+  ASSERT_TRUE(
+      drag(card('a'), "folder:" + uid('x'), 0.5, [&] { return library.dropInto() == uid('x'); }));
   EXPECT_TRUE(test::runUntil([&] { return lib_.state() == "a:x b:p c:x d:"; })) << lib_.state();
   EXPECT_TRUE(dragOver());
   ASSERT_TRUE(drag(card('d'), "doc:pinned:" + uid('b'), 0.8, [&] {
@@ -383,8 +343,8 @@ TEST_F(SidebarDragTest, DraftsPageRowsDragLikeTheSidebarsAndNeverOpenOnRelease) 
 
   lib_.folder('y', "Home", 2);
   library.reloadList();
-  ASSERT_TRUE(drag(card('c'), "folder:" + uid('y'), 0.5,
-                   [&] { return library.dropInto() == uid('y'); }));
+  ASSERT_TRUE(
+      drag(card('c'), "folder:" + uid('y'), 0.5, [&] { return library.dropInto() == uid('y'); }));
   EXPECT_TRUE(test::runUntil([&] { return lib_.state() == "a:y b:p c:y d:p"; })) << lib_.state();
   EXPECT_TRUE(dragOver());
 

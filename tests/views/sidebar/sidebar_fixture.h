@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,11 +14,13 @@
 #include <gdkmm/frameclock.h>
 #include <glibmm/main.h>
 #include <gtkmm/box.h>
+#include <gtkmm/eventcontrollerlegacy.h>
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
-#include "../../model/library_fixture.h"
+#include "../../gui/fake_keyboard.h"
 #include "../../gui/gui_support.h"
+#include "../../model/library_fixture.h"
 #include "model/l10n.h"
 #include "views/sidebar/side_row_view.h"
 #include "views/sidebar/sidebar_view.h"
@@ -145,6 +148,55 @@ class SidebarFixture : public ::testing::Test {
   std::unique_ptr<Gtk::Window> window_;
   SidebarView* view_ = nullptr;
   Gtk::Label* desk_ = nullptr;
+};
+
+// The same, driven by the real pointer through the X server's test extension, with where the
+// window last saw it and whether a button went down.
+class SidebarPointerFixture : public SidebarFixture {
+ protected:
+  void SetUp() override {
+    SidebarFixture::SetUp();
+    if (HasFatalFailure()) return;
+    auto seen = Gtk::EventControllerLegacy::create();
+    seen->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    seen->signal_event().connect(
+        [this](const Glib::RefPtr<const Gdk::Event>& event) {
+          const auto type = event->get_event_type();
+          if (type == Gdk::Event::Type::MOTION_NOTIFY || type == Gdk::Event::Type::BUTTON_PRESS) {
+            double x = 0, y = 0;
+            if (event->get_position(x, y)) pointer_ = {x, y};
+          }
+          if (type == Gdk::Event::Type::BUTTON_PRESS) down_ = true;
+          return false;
+        },
+        false);
+    window_->add_controller(seen);
+    ASSERT_TRUE(keyboard_.usable());
+    ASSERT_TRUE(keyboard_.focus(*window_));
+  }
+
+  // The point of a widget in the window's coordinates.
+  std::pair<double, double> inWindow(Gtk::Widget& widget, double fx, double fy) {
+    double x = 0, y = 0;
+    widget.translate_coordinates(*window_, widget.get_width() * fx, widget.get_height() * fy, x, y);
+    return {x, y};
+  }
+
+  // Moves the real pointer and waits until the window has seen it there.
+  ::testing::AssertionResult pointTo(Gtk::Widget& widget, double fx, double fy) {
+    const auto [x, y] = inWindow(widget, fx, fy);
+    keyboard_.moveTo(widget, fx, fy);
+    if (runUntil([&] {
+          return pointer_ && std::abs(pointer_->first - x) < 2 &&
+                 std::abs(pointer_->second - y) < 2;
+        }))
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the pointer never reached " << x << "," << y;
+  }
+
+  FakeKeyboard keyboard_;
+  std::optional<std::pair<double, double>> pointer_;
+  bool down_ = false;
 };
 
 }  // namespace tvn::test
