@@ -120,9 +120,11 @@ constexpr std::string_view kSidebarCss = lines(R"css(
 .tvn-search-button { margin: 10px 10px 6px 10px; padding: 0 9px; min-height: 28px; border-radius: 14px; background-color: $ink/0.06; }
 .tvn-search-keys { font-size: 11px; }
 .tvn-side-list button.tvn-swipe-action { min-width: 0; min-height: 0; padding: 0; border: none; border-radius: 0; box-shadow: none; color: $white; }
-.tvn-side-list button.tvn-swipe-pin { background-color: $orange; }
-.tvn-side-list button.tvn-swipe-archive { background-color: $indigo; }
-.tvn-side-list button.tvn-swipe-trash { background-color: $destructive; }
+.tvn-side-list button.tvn-swipe-pin { background: $orange; }
+.tvn-side-list button.tvn-swipe-archive { background: $indigo; }
+.tvn-side-list button.tvn-swipe-trash { background: $destructive; }
+.tvn-side-list button.tvn-swipe-action:hover { background-image: image($white/0.14); }
+.tvn-side-list button.tvn-swipe-action:active { background-image: image($black/0.12); }
 .tvn-drag-label { padding: 5px 11px; border-radius: 7px; font-size: 13px; background-color: $paper/0.94; box-shadow: 0 0 0 1px $rule; }
 )css");
 
