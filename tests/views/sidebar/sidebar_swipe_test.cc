@@ -1,6 +1,8 @@
 // Swipes over the sidebar's draft rows with the real pointer's wheel tilted sideways, through
 // the X server's test extension: its buttons 6 and 7 are the wheel's left and right clicks,
 // which GTK gives the list as sideways scrolls, as it gives a touchpad's two-finger swipe.
+#include <functional>
+
 #include "sidebar_fixture.h"
 
 namespace tvn {
@@ -62,10 +64,9 @@ TEST_F(SidebarSwipeTest, AFullSwipeRunsTheFirstActionOfItsEdge) {
 }
 
 // A short swipe springs back; a longer one leaves the trailing buttons shown, archive then
-// trash, until the pointer leaves the row; a click on the trash button trashes the draft and
-// opens nothing.
+// trash, until the pointer leaves the row, a click lands beside them or Escape is pressed; a
+// click on the trash button trashes the draft and opens nothing.
 TEST_F(SidebarSwipeTest, AShortSwipeShowsTheButtonsAndTheirActionsRunOnAClick) {
-  const std::string opened = lib_.model->navigation.currentUid();
   SideRowView* row = waitShown("doc:recent:" + uid('b'));
   ASSERT_TRUE(row);
   ASSERT_TRUE(tilt(*row, 1));
@@ -73,13 +74,27 @@ TEST_F(SidebarSwipeTest, AShortSwipeShowsTheButtonsAndTheirActionsRunOnAClick) {
   EXPECT_TRUE(test::runUntil([&] { return row->swipeButtons().empty(); }))
       << "less than a button's width springs back";
 
-  ASSERT_TRUE(tilt(*row, 2));
-  ASSERT_TRUE(test::runUntil([&] { return row->swipeButtons().size() == 2; }));
-  ASSERT_TRUE(test::runUntil([&] { return row->swipeOpen(); })) << "the swipe ends with them shown";
-  EXPECT_EQ(buttons(*row), (std::vector<std::string>{"Archive", "Move to Trash"}));
-  ASSERT_TRUE(pointTo(*desk_, 0.5, 0.5));
-  EXPECT_TRUE(test::runUntil([&] { return row->swipeButtons().empty(); }))
-      << "the pointer leaving the row puts the buttons away";
+  struct Away {
+    const char* name;
+    std::function<void()> act;
+  };
+  const Away aways[] = {
+      {"the pointer leaves the row", [&] { ASSERT_TRUE(pointTo(*desk_, 0.5, 0.5)); }},
+      {"a click on the row's title", [&] { keyboard_.click(*row, ""); }},
+      // The click before left the keyboard focus on the row.
+      {"Escape", [&] { keyboard_.tap("Escape"); }},
+  };
+  for (const auto& away : aways) {
+    SCOPED_TRACE(away.name);
+    row = waitShown("doc:recent:" + uid('b'));
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(tilt(*row, 2));
+    ASSERT_TRUE(test::runUntil([&] { return row->swipeOpen(); }))
+        << "the swipe ends with the buttons shown";
+    EXPECT_EQ(buttons(*row), (std::vector<std::string>{"Archive", "Move to Trash"}));
+    away.act();
+    EXPECT_TRUE(test::runUntil([&] { return row->swipeButtons().empty(); }));
+  }
 
   row = waitShown("doc:recent:" + uid('a'));
   ASSERT_TRUE(row);
@@ -87,7 +102,7 @@ TEST_F(SidebarSwipeTest, AShortSwipeShowsTheButtonsAndTheirActionsRunOnAClick) {
   ASSERT_TRUE(test::runUntil([&] { return row->swipeOpen(); }));
   keyboard_.click(*row->swipeButtons()[1]);
   EXPECT_TRUE(test::runUntil([&] { return lib_.state() == "a:t b: c:x"; })) << lib_.state();
-  EXPECT_EQ(lib_.model->navigation.currentUid(), opened);
+  EXPECT_NE(lib_.model->navigation.currentUid(), uid('a'));
 }
 
 }  // namespace
