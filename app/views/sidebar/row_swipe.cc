@@ -164,16 +164,21 @@ void RowSwipe::allocate(int width, int height) {
   const bool left = shift_ > 0;
   const auto actions = side(left);
   const int n = static_cast<int>(actions.size());
-  // The uncovered part, from the row's edge to the content's: the buttons share it, each
-  // at least a button wide, the innermost against the content.
+  // The uncovered part, from the row's edge to the content's: the buttons share it, each at
+  // least a button wide, the innermost against the content. Past half the row the outermost
+  // takes all but the others' least, telling that letting go now runs its action.
   const int uncovered = left ? shift_ + m.left : -shift_ + m.right;
-  const int each = std::max(kButtonWidth, uncovered / n);
-  const int edge = left ? shift_ : width + shift_;
-  for (int i = 0; i < n; ++i) {
-    const int inward = n - 1 - i;  // buttons between this one and the content
-    const int x = left ? edge - (inward + 1) * each : edge + inward * each;
+  const bool full = std::abs(shift_) * 2 >= fullWidth();
+  const int inner = full ? kButtonWidth : std::max(kButtonWidth, uncovered / n);
+  const int outer = std::max(kButtonWidth, uncovered - (n - 1) * inner);
+  // From the content outwards, innermost first.
+  int edge = left ? shift_ : width + shift_;
+  for (int i = n - 1; i >= 0; --i) {
+    const int each = i == 0 ? outer : inner;
+    const int x = left ? edge - each : edge;
     buttons_[actions[static_cast<size_t>(i)]]->size_allocate(
         Gtk::Allocation(x, -m.top, each, height + m.top + m.bottom), -1);
+    edge = left ? x : x + each;
   }
 }
 

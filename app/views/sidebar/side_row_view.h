@@ -134,9 +134,9 @@ class SideRowView : public Gtk::Box {
   std::string toldLabel_, toldDescription_;
   Gtk::Label title_;
   // Made when first needed: a list keeps a few hundred rows, most of them drafts, which show
-  // only an icon and a title; and most rows never rename a folder or show the pin and
-  // new-folder buttons. After the title come the chevron and the count, then the row's
-  // free space, then the trailing text and the buttons.
+  // only an icon and a title; and most rows never rename a folder, show the pin and
+  // new-folder buttons or are swiped. After the title come the chevron and the count, then the
+  // row's free space, then the trailing text and the buttons.
   Gtk::Entry* entry_ = nullptr;
   Gtk::Image* chevron_ = nullptr;
   Gtk::Label* count_ = nullptr;  // a closed header's count
