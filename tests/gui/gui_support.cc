@@ -4,6 +4,9 @@
 
 #include <glibmm/main.h>
 
+#include <cmath>
+#include <functional>
+#include <string_view>
 #include <variant>
 
 namespace tvn::test {
@@ -15,6 +18,42 @@ bool runUntil(const std::function<bool()>& done, int milliseconds) {
     if (!context->iteration(false)) g_usleep(1000);
   }
   return done();
+}
+
+std::vector<std::pair<std::string, int>> menuEnds(Gtk::Widget& popover) {
+  // The theme may draw an arrow a little past its box: that much either way counts as flush.
+  constexpr int kFlush = 3;
+  std::vector<std::pair<std::string, int>> ends;
+  std::function<void(GtkWidget*)> walk = [&](GtkWidget* widget) {
+    for (GtkWidget* child = gtk_widget_get_first_child(widget); child;
+         child = gtk_widget_get_next_sibling(child))
+      walk(child);
+    if (std::string_view(gtk_widget_get_css_name(widget)) != "modelbutton" ||
+        !gtk_widget_get_mapped(widget))
+      return;
+    // The entry's children: the box of its check or radio mark first, then its title, and
+    // its submenu arrow or key last.
+    GtkWidget* first = gtk_widget_get_first_child(widget);
+    std::string title;
+    GtkWidget* end = nullptr;
+    for (GtkWidget* child = first; child; child = gtk_widget_get_next_sibling(child)) {
+      if (!gtk_widget_get_visible(child)) continue;
+      const std::string_view name = gtk_widget_get_css_name(child);
+      if (name == "arrow" || name == "accelerator")
+        end = child;
+      else if (GTK_IS_LABEL(child))
+        title = gtk_label_get_text(GTK_LABEL(child));
+    }
+    graphene_rect_t start, last;
+    if (!end || !first || !gtk_widget_compute_bounds(first, widget, &start) ||
+        !gtk_widget_compute_bounds(end, widget, &last))
+      return;
+    const double gap = gtk_widget_get_width(widget) - (last.origin.x + last.size.width);
+    const int shortBy = static_cast<int>(std::lround(gap - start.origin.x));
+    ends.emplace_back(title, std::abs(shortBy) <= kFlush ? 0 : shortBy);
+  };
+  walk(popover.gobj());
+  return ends;
 }
 
 bool rowsReachTheBottom(Gtk::Widget& list) {

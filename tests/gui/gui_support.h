@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtkmm/window.h>
@@ -26,6 +27,12 @@ bool rowsReachTheBottom(Gtk::Widget& list);
 // widget that `last` gives is shown at the end; gives where that widget's bottom edge stands
 // in the list, or nothing when it never comes.
 std::optional<double> bottomAtTheEnd(Gtk::Widget& list, const std::function<Gtk::Widget*()>& last);
+
+// The entries of a shown popover menu that end in a submenu arrow or a key, each with its
+// title and how many pixels short of the entry's right edge that arrow or key ends, against
+// the inset of the entry's content from its left edge (0 when flush, within a few pixels
+// either way). Only the page of the menu on screen is read.
+std::vector<std::pair<std::string, int>> menuEnds(Gtk::Widget& popover);
 
 // Runs the main loop until the task finishes and gives its result.
 template <typename T>

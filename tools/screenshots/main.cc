@@ -244,6 +244,9 @@ int main(int argc, char* argv[]) {
     auto* main = dynamic_cast<MainWindow*>(window);
     if (!main || started) return;
     started = true;
+    // A caret that does not blink lets a scene with a text field or the editor settle in a
+    // few frames, and shows it the same in every run.
+    g_object_set(gtk_settings_get_default(), "gtk-cursor-blink", FALSE, nullptr);
     shooter.run(*app, *main).detach();
   });
   // A page that never loads would leave the program waiting for ever.

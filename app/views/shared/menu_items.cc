@@ -5,7 +5,6 @@
 #include <gdkmm/surface.h>
 #include <giomm/menuitem.h>
 #include <giomm/simpleaction.h>
-#include <giomm/themedicon.h>
 #include <glibmm/main.h>
 #include <gtkmm/native.h>
 
@@ -51,7 +50,6 @@ Glib::RefPtr<Gio::MenuItem> PopupMenu::entry(const ActionItem& item, const std::
                                              const std::string& group) {
   actions.add_action(actionFor(item, name));
   auto made = Gio::MenuItem::create(item.title, group + "." + name);
-  if (item.icon) made->set_icon(Gio::ThemedIcon::create(*item.icon));
   if (item.accel)
     made->set_attribute_value("accel", Glib::Variant<Glib::ustring>::create(*item.accel));
   return made;
@@ -78,9 +76,7 @@ void fill(const Glib::RefPtr<Gio::Menu>& into, const std::vector<ActionItem>& it
     if (!item.submenu.empty()) {
       auto sub = Gio::Menu::create();
       fill(sub, item.submenu, name + ".", actions);
-      auto made = Gio::MenuItem::create(item.title, sub);
-      if (item.icon) made->set_icon(Gio::ThemedIcon::create(*item.icon));
-      section->append_item(made);
+      section->append_item(Gio::MenuItem::create(item.title, sub));
       continue;
     }
     section->append_item(PopupMenu::entry(item, name, *actions));

@@ -19,6 +19,9 @@ namespace tvn {
 // The menu model of a list of entries, with the action group that runs them: entry n runs
 // the action "pop.n" of the group, enabled as the entry is and stateful when it is checked.
 // Separators divide sections; empty sections are left out; an entry with a submenu opens it.
+// Entries carry their titles without the items' icons: GTK's popover menus draw no icon beside
+// a title, and an entry given one keeps its title at its own width, so the submenu arrow or the
+// key after it would stand right behind the title instead of at the menu's right edge.
 struct PopupMenu {
   static constexpr const char* kGroup = "pop";
 

@@ -1,9 +1,6 @@
 #include "views/sidebar/account_menu.h"
 
-#include <string_view>
-
 #include <gdkmm/cursor.h>
-#include <giomm/themedicon.h>
 #include <glibmm/main.h>
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/gestureclick.h>
@@ -68,9 +65,8 @@ struct Builder {
         continue;
       }
       if (!entry.submenu.empty()) {
-        auto item = Gio::MenuItem::create(entry.item.title, submenu(entry.submenu, n));
-        if (entry.item.icon) item->set_icon(Gio::ThemedIcon::create(*entry.item.icon));
-        section->append_item(item);
+        // Without the icon, as PopupMenu's entries: the arrow stands at the right edge.
+        section->append_item(Gio::MenuItem::create(entry.item.title, submenu(entry.submenu, n)));
         continue;
       }
       auto item = PopupMenu::entry(entry.item, std::to_string(n), *actions, kGroup);
@@ -80,19 +76,6 @@ struct Builder {
     if (section->get_n_items() > 0) menu->append_section(section);
   }
 };
-
-// The usage card widens the menu past its entries' own width; GTK leaves each entry's title at
-// its own width then, so the keys and the submenu arrows after it would stand at ragged
-// places. The title takes the room instead, which puts them all at the right edge.
-void widenTitles(GtkWidget* widget) {
-  for (GtkWidget* child = gtk_widget_get_first_child(widget); child;
-       child = gtk_widget_get_next_sibling(child)) {
-    if (std::string_view(gtk_widget_get_css_name(widget)) == "modelbutton" &&
-        GTK_IS_LABEL(child) && !gtk_widget_has_css_class(child, "accelerator"))
-      gtk_widget_set_hexpand(child, TRUE);
-    widenTitles(child);
-  }
-}
 
 }  // namespace
 
@@ -163,7 +146,6 @@ Gtk::PopoverMenu* AccountMenuView::show(AppModel& model) {
         });
     popover->add_child(*card, kUsageSlot);
   }
-  widenTitles(GTK_WIDGET(popover->gobj()));
   auto* window = dynamic_cast<Gtk::Widget*>(model.navigation.window);
   return PopupMenu::present(popover, Anchor::view("account"), true, window);
 }

@@ -1,10 +1,12 @@
 #include "views/statistics/record_view.h"
 
 #include <gtkmm/image.h>
+#include <pangomm/attrlist.h>
 #include <gtkmm/separator.h>
 #include <gtkmm/spinner.h>
 
 #include <algorithm>
+#include <cctype>
 
 #include "model/app_model.h"
 #include "model/l10n.h"
@@ -47,6 +49,39 @@ Gtk::Widget* message(const std::string& text) {
   return l;
 }
 
+// The size of a value's words: the unit's (13px in the stylesheet), at the dimmer ink.
+constexpr int kUnitPixels = 13;
+constexpr double kUnitAlpha = 0.62;
+
+// A value that carries its words in its text ("2 h 20 min", "4 of 7") shows them at the unit's
+// size, as the cells with a unit do: a year's writing time ("135 h 8 min") then fits its cell
+// whole, where at the figures' size it would end in "…" at the window's usual width. Figures
+// and the separators between them keep the figures' size.
+void wordsAsUnits(Gtk::Label& value) {
+  const std::string text = value.get_text();
+  auto figure = [](unsigned char c) { return std::isdigit(c) || c == ',' || c == '.'; };
+  Pango::AttrList attributes;
+  for (size_t at = 0; at < text.size();) {
+    if (figure(static_cast<unsigned char>(text[at]))) {
+      ++at;
+      continue;
+    }
+    size_t end = at;
+    while (end < text.size() && !figure(static_cast<unsigned char>(text[end]))) ++end;
+    for (Pango::Attribute attribute : std::initializer_list<Pango::Attribute>{
+             Pango::Attribute::create_attr_size_absolute(kUnitPixels * PANGO_SCALE),
+             Pango::Attribute::create_attr_weight(Pango::Weight::NORMAL),
+             Pango::Attribute::create_attr_foreground_alpha(
+                 static_cast<guint16>(kUnitAlpha * 65535))}) {
+      attribute.set_start_index(static_cast<unsigned>(at));
+      attribute.set_end_index(static_cast<unsigned>(end));
+      attributes.insert(attribute);
+    }
+    at = end;
+  }
+  value.set_attributes(attributes);
+}
+
 // One cell of the totals band: the value (a dash while there is none) with its unit, over
 // its label.
 Gtk::Widget* stat(const std::optional<std::string>& value, const std::optional<std::string>& unit,
@@ -60,6 +95,7 @@ Gtk::Widget* stat(const std::optional<std::string>& value, const std::optional<s
   v->set_ellipsize(Pango::EllipsizeMode::END);
   v->set_valign(Gtk::Align::BASELINE);
   line->append(*v);
+  if (value && !unit) wordsAsUnits(*v);
   if (value && unit) {
     auto* u = label(*unit, {"tvn-stat-unit"});
     u->set_valign(Gtk::Align::BASELINE);

@@ -339,6 +339,16 @@ TEST_F(PaletteAccountTest, TheAccountMenuOffersWhatTheStateAllows) {
   EXPECT_EQ(card->usedLabel().get_text().raw(),
             t("app.usage.used", {{"used", "40"}, {"limit", "100"}}));
   EXPECT_DOUBLE_EQ(card->bar().get_fraction(), 0.4);
+  // The card makes the menu wider than its entries: their key and submenu arrows still end at
+  // its right edge.
+  ASSERT_TRUE(test::runUntil([&] { return card->get_mapped() && card->get_width() > 0; }));
+  const auto ends = test::menuEnds(*menus_.back());
+  for (const std::string& title : {t("mac.account.settings"), t("app.account.theme"),
+                                   t("app.account.language"), t("mac.account.help")}) {
+    auto end = std::find_if(ends.begin(), ends.end(), [&](const auto& e) { return e.first == title; });
+    ASSERT_NE(end, ends.end()) << title << " ends in a key or an arrow";
+    EXPECT_EQ(end->second, 0) << title << " ends at the menu's right edge";
+  }
   // Opening asked the service for fresh usage.
   ASSERT_TRUE(test::runUntil([&] { return sync.usageAt.has_value(); }));
   closeMenu();

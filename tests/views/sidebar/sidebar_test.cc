@@ -1,8 +1,8 @@
 // The sidebar on the real model: the route follows the chosen row and the row of the route
 // shows selected, folders open and close and stay so after a restart, a folder is renamed in
 // place and its field outlives a rebuild of the list, the Menu key and a right click open a
-// row's menu, the row under the pointer shows its pin button, and a save touches only the
-// rows that changed.
+// row's menu (its submenu arrow at its right edge), the row under the pointer shows its pin
+// button, and a save touches only the rows that changed.
 #include <giomm/menumodel.h>
 #include <gtkmm/popovermenu.h>
 
@@ -251,15 +251,18 @@ TEST_F(SidebarTest, ARightClickOpensTheMenuOfTheRowUnderThePointer) {
   choose("nav:log");
   Gtk::Popover* popped = nullptr;
   auto listening = PopupMenu::shown().connect([&](Gtk::Popover& p) { popped = &p; });
+  using Ends = std::vector<std::pair<std::string, int>>;
   struct Case {
     std::string row;
     std::string first;  // the label of the menu's first entry
+    Ends ends;          // its entries with an arrow, each with how far short of the edge it ends
   };
+  const Ends filing = {{t("app.folder.move_to"), 0}};
   const Case cases[] = {
-      {"doc:recent:" + uid('a'), t("mac.menu.pin")},
-      {"doc:folder:" + uid('x') + ":" + uid('c'), t("mac.menu.pin")},
-      {"folder:" + uid('x'), t("mac.menu.rename_folder")},
-      {"doc:recent:" + uid('b'), t("mac.menu.pin")},
+      {"doc:recent:" + uid('a'), t("mac.menu.pin"), filing},
+      {"doc:folder:" + uid('x') + ":" + uid('c'), t("mac.menu.pin"), filing},
+      {"folder:" + uid('x'), t("mac.menu.rename_folder"), {}},
+      {"doc:recent:" + uid('b'), t("mac.menu.pin"), filing},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.row);
@@ -282,6 +285,7 @@ TEST_F(SidebarTest, ARightClickOpensTheMenuOfTheRowUnderThePointer) {
     EXPECT_EQ(row->get_height(), rowHeight);
     EXPECT_EQ(view_->get_width(), sidebarWidth);
     EXPECT_EQ(firstLabel(*menu), c.first);
+    EXPECT_EQ(test::menuEnds(*popped), c.ends) << "the submenu arrow stands at the right edge";
     EXPECT_EQ(popped->get_parent(), row) << "the menu belongs to the row clicked";
     EXPECT_EQ(nav.route(), Route::log) << "a right click does not choose the row";
     popped->popdown();
