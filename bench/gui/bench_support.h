@@ -3,6 +3,7 @@
 #pragma once
 
 #include <glib.h>
+#include <time.h>
 
 #include <filesystem>
 #include <functional>
@@ -21,6 +22,14 @@ inline bool runUntil(const std::function<bool()>& done, int milliseconds = 20000
   while (!done() && g_get_monotonic_time() < deadline)
     if (!context->iteration(false)) g_usleep(200);
   return done();
+}
+
+// The main thread's own processor time: it leaves out the time the system gave to other
+// threads, though not what a virtual machine's host takes unseen.
+inline double threadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
 }  // namespace tvn::bench

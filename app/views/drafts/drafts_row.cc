@@ -192,34 +192,38 @@ Gtk::Button& DraftsRow::iconButton(Gtk::Button& button, const char* icon, const 
 }
 
 void DraftsRow::show(const DocRow& doc, const State& state) {
+  // The page shows its rows again after each change anywhere in its list: a row whose draft
+  // and state are the same has only its time to bring up to date.
+  const bool same = said_ && doc == doc_ && state.chosen == shown_.chosen &&
+                    state.hovered == shown_.hovered && state.anyChosen == shown_.anyChosen;
+  shown_ = state;
+  if (same) {
+    showWhen(state.now);
+    return;
+  }
   doc_ = doc;
-  const bool trashed = doc.deletedAt.has_value();
   const std::string title = doc.displayTitle(t("editor.new"));
   title_.set_text(title);
-  accessible::label(card_, title);
+  // What is read of the row changes only with its draft: each change is a message to
+  // assistive technologies, and a list fills its rows again by the screenful.
+  if (!said_ || said_->title != title) accessible::label(card_, title);
   setClass(title_, "tvn-untitled", doc.title.empty());
   line_.set_text(DraftsList::excerptLine(doc));
   words_.set_text(t("library.words", {}, doc.words));
-  if (trashed) {
-    const auto left = DraftsList::daysLeft(*doc.deletedAt, state.now);
-    when_.set_text(t("library.days_left", {}, left.days));
-    setClass(when_, "tvn-danger", left.urgent);
-  } else {
-    when_.set_text(L10n::when(doc.updatedAt, state.now));
-    setClass(when_, "tvn-danger", false);
-  }
+  showWhen(state.now);
 
   setClass(card_, "tvn-chosen", state.chosen);
   setClass(card_, "tvn-hovered", state.hovered && !state.chosen);
   setClass(pick_, "tvn-chosen", state.chosen);
   pick_.set_opacity(state.chosen || state.hovered || state.anyChosen ? 1 : 0);
-  accessible::selected(card_, state.chosen);
+  if (!said_ || said_->chosen != state.chosen) accessible::selected(card_, state.chosen);
 
   // The row's own actions: for a trashed or archived draft the whole column shows on hover;
   // otherwise a pinned draft's pin stays, and the rest shows on hover while nothing is
   // chosen.
   // Clicks are taken wherever they would be shown on hover: the pointer is over the row by
   // the time it presses, and the widget it presses on was picked when it arrived.
+  const bool trashed = doc.deletedAt.has_value();
   const bool actions = state.hovered && !state.anyChosen;
   const bool takes = !state.anyChosen;
   if (trashed || doc.archived) shelve();
@@ -241,8 +245,21 @@ void DraftsRow::show(const DocRow& doc, const State& state) {
     more_.set_opacity(actions ? 1 : 0);
     more_.set_can_target(takes);
   }
-  accessible::label(pin_, t(doc.pinned ? "library.action.unpin" : "library.action.pin"));
+  if (!said_ || said_->pinned != doc.pinned)
+    accessible::label(pin_, t(doc.pinned ? "library.action.unpin" : "library.action.pin"));
   setClass(pin_, "tvn-pinned", doc.pinned);
+  said_ = Said{title, state.chosen, doc.pinned};
+}
+
+void DraftsRow::showWhen(double now) {
+  if (doc_.deletedAt) {
+    const auto left = DraftsList::daysLeft(*doc_.deletedAt, now);
+    when_.set_text(t("library.days_left", {}, left.days));
+    setClass(when_, "tvn-danger", left.urgent);
+  } else {
+    when_.set_text(L10n::when(doc_.updatedAt, now));
+    setClass(when_, "tvn-danger", false);
+  }
 }
 
 }  // namespace tvn

@@ -64,6 +64,8 @@ class DraftsRow : public Gtk::Box {
     Gtk::Button unarchive;
   };
   void shelve();
+  // The time column: when the draft was last changed, or its days left in the trash.
+  void showWhen(double now);
   // A flat icon button with its label, and its tooltip's text when that is not the label.
   Gtk::Button& iconButton(Gtk::Button& button, const char* icon, const std::string& label,
                           std::function<std::string()> tipText = {});
@@ -85,6 +87,14 @@ class DraftsRow : public Gtk::Box {
   Gtk::Button pin_;
   Gtk::Button more_;
   std::pair<double, double> pressedAt_;
+  // What assistive technologies were told last of the card and the pin.
+  struct Said {
+    std::string title;
+    bool chosen = false;
+    bool pinned = false;
+  };
+  std::optional<Said> said_;
+  State shown_;
 };
 
 }  // namespace tvn

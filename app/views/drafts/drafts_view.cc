@@ -62,9 +62,11 @@ DraftsRow* rowIn(Gtk::ListItem& item) {
 }
 
 // The first frame of a page lists no more rows than a tall window shows; the list takes the
-// rest a frame at a time, so that opening the page never waits on rows out of sight. The list
-// keeps up to about 200 rows made whatever it shows; past those, more places cost nothing.
-constexpr guint kRowsPerFrame = 16;
+// rest a few at a time over the next frames, as many as a frame's time for rows allows, so
+// that opening the page never waits on rows out of sight and typing into its search never
+// waits on a frame full of them. The list keeps up to about 200 rows made whatever it shows;
+// past those, more places cost nothing.
+constexpr guint kRowsPerStep = 1;
 constexpr guint kRowsMade = 220;
 // A row's height before any was laid out, and how many rows past the edges count as in sight.
 constexpr int kRowGuess = 66;
@@ -101,7 +103,7 @@ DraftsView::DraftsView(AppModel& model)
           [this](const Question& question, std::vector<std::string> uids) {
             showFound(question, std::move(uids));
           }),
-      budget_(list_, {kRowGuess, kMargin, kRowsPerFrame, kRowsMade}) {
+      budget_(list_, {kRowGuess, kMargin, kRowsPerStep, kRowsMade}) {
   add_css_class("tvn-paper");
   add_css_class("tvn-drafts");
   rowPage_ = {
@@ -378,6 +380,7 @@ void DraftsView::buildList() {
     if (!row || position >= rows_.size()) return;
     // Place n shows rows_[n]; out of sight, a little later.
     bound_[row] = position;
+    if (settling_) fresh_.push_back(row);
     markEnd(*row, position);
     showOrDefer(*row, position, inSight());
     catchUp();
@@ -553,10 +556,14 @@ void DraftsView::showFolders() {
       Glib::Variant<Glib::ustring>::create(library.draftsFolder().value_or("")));
 }
 
-void DraftsView::fitSlots() {
+void DraftsView::fitSlots(bool step) {
   if (!budget_.sized() && !list_.get_mapped()) return;
-  const guint cap = budget_.cap();
   const guint now = slots_.size();
+  // Many more rows at once (an answer with more matches, the drafts back after an undo):
+  // the places past those in sight come a step at a time, as when the page opens, rather
+  // than all their rows made in one turn.
+  if (!step && rows_.size() > now) budget_.resume(std::max(now, inSight().second + 1));
+  const guint cap = budget_.cap();
   // While nothing is listed the empty state hides the list, which keeps its places and rows
   // for the drafts coming back (the undo of a trash, a query erased) rather than making
   // them again; its rows show nothing meanwhile.
@@ -566,11 +573,21 @@ void DraftsView::fitSlots() {
     auto* root = get_root();
     auto* focus = root ? root->get_focus() : nullptr;
     const bool inList = focus && (focus == &list_ || focus->is_ancestor(list_));
+    // A step of the budget finishes the rows its places bind, shown and laid out, within
+    // the time the step is given.
+    settling_ = step;
     slots_.resize(wanted);
+    settling_ = false;
+    for (auto* row : fresh_) {
+      stale_.erase(row);
+      showRow(*row);
+      settle(*row);
+    }
+    fresh_.clear();
     focus = root ? root->get_focus() : nullptr;
     if (inList && !(focus && (focus == &list_ || focus->is_ancestor(list_)))) list_.grab_focus();
   }
-  if (!rows_.empty()) budget_.grow([this] { return rows_.size(); }, [this] { fitSlots(); });
+  if (!rows_.empty()) budget_.grow([this] { return rows_.size(); }, [this] { fitSlots(true); });
 }
 
 std::optional<size_t> DraftsView::positionOf(const std::string& uid) const {
@@ -618,31 +635,61 @@ void DraftsView::showOrDefer(DraftsRow& row, guint position, std::pair<guint, gu
 
 void DraftsView::catchUp() {
   if (stale_.empty() || staleTick_) return;
-  staleTick_ = list_.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
-    showStale(kRowsPerFrame);
+  staleTick_ = list_.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
+    // The nearest first, for as long as the frame has time for rows; each is laid out at
+    // once, so the frame's layout finds it done.
+    const auto order = staleOrder();
+    size_t next = 0;
+    budget_.spend(clock, [&] {
+      if (next >= order.size()) return false;
+      DraftsRow* row = order[next++].second;
+      stale_.erase(row);
+      showRow(*row);
+      settle(*row);
+      return next < order.size();
+    });
     if (!stale_.empty()) return true;
     staleTick_ = 0;
     return false;
   });
 }
 
-void DraftsView::showStale(size_t most) {
-  // Those in sight first, then the nearest to it; with `most` 0 only those in sight.
+std::vector<std::pair<guint, DraftsRow*>> DraftsView::staleOrder() const {
   const auto [first, last] = inSight();
   auto distance = [&, first = first, last = last](guint position) -> guint {
     if (position < first) return first - position;
     return position > last ? position - last : 0;
   };
   std::vector<std::pair<guint, DraftsRow*>> order;
+  order.reserve(stale_.size());
   for (auto* row : stale_) order.emplace_back(distance(bound_.at(row)), row);
   std::sort(order.begin(), order.end());
+  return order;
+}
+
+void DraftsView::showStale(size_t most) {
+  // Those in sight first, then the nearest to it; with `most` 0 only those in sight.
   size_t shown = 0;
-  for (auto& [away, row] : order) {
+  for (auto& [away, row] : staleOrder()) {
     if (away > 0 && shown >= most) break;
     stale_.erase(row);
     showRow(*row);
     ++shown;
   }
+}
+
+void DraftsView::settle(DraftsRow& row) {
+  // The list measures each row it holds across, then for its own width: measured here
+  // first, the sizes wait in the rows' caches until something in them changes.
+  const int width = list_.get_width();
+  auto* column = row.get_parent() ? row.get_parent()->get_parent() : nullptr;
+  auto* item = column ? column->get_parent() : nullptr;
+  if (width <= 0 || !item) return;
+  int minimum = 0, natural = 0, minimumBaseline = -1, naturalBaseline = -1;
+  item->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, minimumBaseline,
+                naturalBaseline);
+  item->measure(Gtk::Orientation::VERTICAL, width, minimum, natural, minimumBaseline,
+                naturalBaseline);
 }
 
 void DraftsView::showChoice() {

@@ -115,11 +115,17 @@ class DraftsView : public Gtk::Overlay {
   // The folder menu (made again only when the folders changed) and the chosen folder.
   void showFolders();
   // Gives the list model as many places as it should have now; the rows in them show rows_.
-  void fitSlots();
+  // A `step` of the budget's growth also fills and lays out the rows it adds.
+  void fitSlots(bool step = false);
   // Shows the rows in sight now and leaves the others to catch up over the next frames.
   void refreshRows();
   void showStale(size_t most);
+  // The stale rows, nearest to sight first, each with how far out of it it is.
+  std::vector<std::pair<guint, DraftsRow*>> staleOrder() const;
   void catchUp();  // shows the stale rows over the next frames
+  // Measures a row as the list will, so that its layout is paid for when it is made or
+  // filled rather than all together in the frame's layout.
+  void settle(DraftsRow& row);
   // Shows the row at once when its place is in `sight`, else marks it stale.
   void showOrDefer(DraftsRow& row, guint position, std::pair<guint, guint> sight);
   // Gives the row in the last place the room under it.
@@ -168,6 +174,9 @@ class DraftsView : public Gtk::Overlay {
   // frame, or at once when scrolled into sight.
   std::set<DraftsRow*> stale_;
   guint staleTick_ = 0;
+  // The rows bound by a step of the budget, filled and settled once it made them.
+  bool settling_ = false;
+  std::vector<DraftsRow*> fresh_;
   DraftsRow::Page rowPage_;
   Glib::RefPtr<Gio::SimpleActionGroup> actions_;
 

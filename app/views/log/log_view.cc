@@ -31,10 +31,11 @@ constexpr int kComposerBelow = 44;
 // Room to scroll under the last row, so that the choose bar never covers it.
 constexpr int kEndSpace = 120;
 // The first frame of the page lists no more notes than a tall window shows; the list takes
-// the rest a few a frame, so that opening the page never waits on rows out of sight, and
-// few enough that a frame making them stays short while the page is scrolled. The list
-// keeps about 200 rows made whatever it shows; past those, more notes cost nothing.
-constexpr guint kRowsPerFrame = 4;
+// the rest a few at a time over the next frames, as many as a frame's time for rows allows,
+// so that opening the page never waits on rows out of sight and a frame making them stays
+// short while the page is scrolled. The list keeps about 200 rows made whatever it shows;
+// past those, more notes cost nothing.
+constexpr guint kRowsPerStep = 4;
 constexpr guint kRowsMade = 220;
 // A note row's height before any was laid out, and the rows listed past the window's edge.
 constexpr int kRowGuess = 60;
@@ -74,7 +75,7 @@ class LogView::Item : public Glib::Object {
 LogView::LogView(AppModel& model)
     : model_(model),
       send_([this] { save(); }),
-      budget_(list_, {kRowGuess, kMargin, kRowsPerFrame, kRowsMade}) {
+      budget_(list_, {kRowGuess, kMargin, kRowsPerStep, kRowsMade}) {
   handlers_.onTag = [this](const std::string& tag) {
     state_.addTag(tag);
     refresh();

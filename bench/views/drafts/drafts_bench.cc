@@ -8,12 +8,13 @@
 #include <gtkmm/window.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "../../bench_library.h"
+#include "../../gui/bench_support.h"
 #include "model/app_model.h"
 #include "views/drafts/drafts_view.h"
 
@@ -89,26 +90,44 @@ void BM_DraftsChangeOrder(benchmark::State& state) {
 }
 BENCHMARK(BM_DraftsChangeOrder)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// Runs the main loop until `done`, as settle() does, and gives the longest turn it took: one
-// iteration that dispatched something, in milliseconds on the clock.
-double longestTurnUntil(const std::function<bool()>& done, int milliseconds = 5000) {
+// The longest turn of the main loop: one iteration that dispatched something, in
+// milliseconds on the clock and in the main thread's own processor time (which a loaded
+// machine does not stretch), each the longest of its own.
+struct Turn {
+  double clock = 0;
+  double cpu = 0;
+  void add(gint64 clockFrom, double cpuFrom) {
+    clock = std::max(clock, double(g_get_monotonic_time() - clockFrom) / 1000);
+    cpu = std::max(cpu, (bench::threadSeconds() - cpuFrom) * 1000);
+  }
+};
+
+// Runs the main loop until `done`, as settle() does, and takes its turns into `turn`.
+void turnsUntil(Turn& turn, const std::function<bool()>& done, int milliseconds = 5000) {
   auto context = Glib::MainContext::get_default();
   auto deadline = g_get_monotonic_time() + gint64(milliseconds) * 1000;
-  double longest = 0;
   while (!done() && g_get_monotonic_time() < deadline) {
     const gint64 from = g_get_monotonic_time();
+    const double cpuFrom = bench::threadSeconds();
     if (context->iteration(false))
-      longest = std::max(longest, double(g_get_monotonic_time() - from) / 1000);
+      turn.add(from, cpuFrom);
     else
       g_usleep(100);
   }
-  return longest;
 }
 
-// A word typed letter by letter into the search field. The iteration time is the time from
-// the letter to its results drawn; the counters give the longest of those, the main loop's
-// longest turn in any letter (its own turn included), and the store's own search time for
-// the same query, run apart. Targets: 50 ms to the results, 8 ms a turn.
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// A word typed letter by letter into the search field, twice. The iteration time is the
+// time from the letter to its results drawn; each letter's line gives that and the main
+// loop's longest turn in it (the letter's own turn included), on the clock and in the main
+// thread's processor time. The first letter comes while the page is still making its rows.
+// The counters give the first letter's, the median and the worst of them, and the store's
+// own search time for the same query, run apart. Targets: 50 ms to the results, 8 ms a turn.
 void BM_DraftsTypeALetter(benchmark::State& state) {
   auto& s = shelf();
   DraftsView view(*s.model);
@@ -117,47 +136,61 @@ void BM_DraftsTypeALetter(benchmark::State& state) {
   const std::string query = "words of draft 12";
   const auto search = DraftsList::storeSearch(*s.model->store);
   size_t at = 0;
-  double searching = 0, longestTurn = 0, slowest = 0;
-  std::vector<double> turns;
-  double firstTurn = 0;
+  double searching = 0;
+  struct Letter {
+    std::string typed;
+    Turn turn;
+    double drawn = 0;
+  };
+  std::vector<Letter> letters;
   for (auto _ : state) {
     at = at % query.size() + 1;
-    const std::string typed = query.substr(0, at);
-    const std::string q(DraftsList::trimQuery(typed));
+    Letter letter{query.substr(0, at)};
+    const std::string q(DraftsList::trimQuery(letter.typed));
     const gint64 from = g_get_monotonic_time();
-    view.searchField().set_text(typed);
-    double turn = double(g_get_monotonic_time() - from) / 1000;
-    turn = std::max(turn, longestTurnUntil([&] {
-      return !view.searching() && view.listedQuery() == q;
-    }));
+    const double cpuFrom = bench::threadSeconds();
+    view.searchField().set_text(letter.typed);
+    letter.turn.add(from, cpuFrom);
+    turnsUntil(letter.turn, [&] { return !view.searching() && view.listedQuery() == q; });
     // The frame that shows them.
     auto clock = s.window.get_frame_clock();
     bool painted = false;
     auto paint = +[](GdkFrameClock*, gpointer flag) { *static_cast<bool*>(flag) = true; };
     const gulong id = g_signal_connect(clock->gobj(), "after-paint", G_CALLBACK(paint), &painted);
     s.window.queue_draw();
-    turn = std::max(turn, longestTurnUntil([&] {
-      return painted || !g_main_context_pending(nullptr);
-    }));
+    turnsUntil(letter.turn, [&] { return painted || !g_main_context_pending(nullptr); });
     g_signal_handler_disconnect(clock->gobj(), id);
-    if (turns.empty()) firstTurn = turn;
-    const double took = double(g_get_monotonic_time() - from) / 1000;
-    state.SetIterationTime(took / 1000);
-    slowest = std::max(slowest, took);
-    longestTurn = std::max(longestTurn, turn);
-    turns.push_back(turn);
+    letter.drawn = double(g_get_monotonic_time() - from) / 1000;
+    state.SetIterationTime(letter.drawn / 1000);
+    letters.push_back(std::move(letter));
     // The store's own time for the same query, apart.
     const gint64 alone = g_get_monotonic_time();
     if (!q.empty()) benchmark::DoNotOptimize(search(q, false));
     searching += double(g_get_monotonic_time() - alone) / 1000;
   }
-  state.counters["store_search_ms"] = benchmark::Counter(searching / double(state.iterations()));
-  state.counters["longest_turn_ms"] = longestTurn;
-  std::sort(turns.begin(), turns.end());
-  state.counters["median_longest_turn_ms"] = turns.empty() ? 0 : turns[turns.size() / 2];
-  state.counters["first_letter_turn_ms"] = firstTurn;
-  state.counters["slowest_letter_ms"] = slowest;
   s.window.unset_child();
+  if (letters.empty()) return;
+
+  std::printf("%-20s %14s %12s %14s\n", "typed", "turn clock ms", "turn cpu ms", "drawn ms");
+  std::vector<double> clocks, cpus, drawns;
+  for (const auto& l : letters) {
+    std::printf("%-20s %14.2f %12.2f %14.2f\n", ("\"" + l.typed + "\"").c_str(), l.turn.clock,
+                l.turn.cpu, l.drawn);
+    clocks.push_back(l.turn.clock);
+    cpus.push_back(l.turn.cpu);
+    drawns.push_back(l.drawn);
+  }
+  auto& c = state.counters;
+  c["store_search_ms"] = benchmark::Counter(searching / double(state.iterations()));
+  c["first_turn_ms"] = letters.front().turn.clock;
+  c["first_turn_cpu_ms"] = letters.front().turn.cpu;
+  c["first_drawn_ms"] = letters.front().drawn;
+  c["median_turn_ms"] = median(clocks);
+  c["median_turn_cpu_ms"] = median(cpus);
+  c["median_drawn_ms"] = median(drawns);
+  c["longest_turn_ms"] = *std::max_element(clocks.begin(), clocks.end());
+  c["longest_turn_cpu_ms"] = *std::max_element(cpus.begin(), cpus.end());
+  c["slowest_drawn_ms"] = *std::max_element(drawns.begin(), drawns.end());
 }
 BENCHMARK(BM_DraftsTypeALetter)->Unit(benchmark::kMillisecond)->Iterations(34)->UseManualTime();
 

@@ -22,6 +22,7 @@
 
 #include "../../../tests/common/fake_page.h"
 #include "../../../tests/common/temp_home.h"
+#include "../../gui/bench_support.h"
 #include "model/app_model.h"
 #include "store/outbox.h"
 #include "views/log/log_fonts.h"
@@ -40,14 +41,6 @@ bool spin(const std::function<bool()>& done, int milliseconds = 20000) {
   return done();
 }
 
-// The main thread's own processor time: it leaves out the time the system gave to other
-// threads, though not what a virtual machine's host takes unseen.
-double threadSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
-
 // What a change and the frame that shows it took: on the clock, and in the main thread's own
 // processor time.
 struct FrameCost {
@@ -62,7 +55,7 @@ FrameCost frameCost(Gtk::Window& window, const std::function<void()>& change = {
   struct Stamp {
     Clock::time_point at;
     double thread = 0;
-    static Stamp now() { return {Clock::now(), threadSeconds()}; }
+    static Stamp now() { return {Clock::now(), bench::threadSeconds()}; }
   };
   struct Frame {
     Stamp begun;

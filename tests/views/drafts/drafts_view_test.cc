@@ -550,6 +550,42 @@ TEST_F(DraftsViewTest, ALongListFillsItsRowsAndTheyFollowEveryChange) {
   EXPECT_EQ(view->rowOf(uid('Z'))->pick().get_opacity(), 1);  // every row shows its circle
 }
 
+TEST_F(DraftsViewTest, ALongListWidenedAgainByTheSearchShowsItsRowsFirstInSight) {
+  // Erasing a query that matched two drafts lists all 52 again: the rows in sight show their
+  // drafts with the answer, and the places under them come back over the next frames, each
+  // row with its own draft.
+  test::FakeKeyboard keyboard;
+  if (!keyboard.usable()) GTEST_SKIP() << "no X test extension";
+  for (char c = 'g'; c <= 'z'; ++c) shelf.add(c, 1000 + (c - 'a') * 10);
+  for (char c = 'A'; c <= 'Z'; ++c) shelf.add(c, 500 + (c - 'A') * 10);
+  shelf.exec("UPDATE docs SET plain = 'the lighthouse keeper' WHERE uid IN ('" + uid('b') + "', '" +
+             uid('y') + "')");
+  shelf.settle();
+  auto model = view->list().get_model();
+  auto places = [&] { return g_list_model_get_n_items(G_LIST_MODEL(model->gobj())); };
+  ASSERT_TRUE(test::runUntil([&] { return places() == 52; }));
+  ASSERT_TRUE(keyboard.focus(window));
+  keyboard.tap("f", true);
+  ASSERT_TRUE(test::runUntil([&] { return view->searchField().has_focus(); }));
+  for (const char* key : {"l", "i", "g", "h", "t", "h"}) keyboard.tap(key);
+  ASSERT_TRUE(test::runUntil([&] { return answered() && listed() == "yb"; }));
+  for (int i = 0; i < 6; ++i) keyboard.tap("BackSpace");
+  ASSERT_TRUE(test::runUntil([&] {
+    return view->searchField().get_text().empty() && answered() && view->rows().size() == 52;
+  }));
+  for (char c : std::string("zyxw")) {  // the newest, at the top
+    auto* row = view->rowOf(uid(c));
+    ASSERT_NE(row, nullptr) << c;
+    EXPECT_EQ(row->title().get_text().raw(), "Draft " + std::string(1, c));
+  }
+  ASSERT_TRUE(test::runUntil([&] { return places() == 52; }));
+  for (const DocRow* d : view->rows()) {
+    auto* row = view->rowOf(d->uid);
+    ASSERT_NE(row, nullptr) << d->title;
+    EXPECT_EQ(row->title().get_text().raw(), d->title);
+  }
+}
+
 TEST_F(DraftsViewTest, TheListFillsThePageAndLeavesRoomUnderItsLastRow) {
   // The rows reach down to the page's bottom edge; scrolled to the end, the last row stands
   // above the room where the bulk bar floats. The application's stylesheet is in force.
