@@ -114,6 +114,9 @@ EditorHost::EditorHost(Setup setup, PageLinks links)
     return links_.token ? links_.token() : std::nullopt;
   };
 
+  // One page that is never navigated away from, its files served by the program: no
+  // back-forward page cache and the smallest resource caches in its processes.
+  webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   webkit_web_context_register_uri_scheme(
       context_, "tvn-app", &EditorHost::onScheme, slot_,
       [](gpointer slot) { delete static_cast<SchemeSlot*>(slot); });

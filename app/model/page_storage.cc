@@ -88,18 +88,25 @@ bool PageSession::saveFromPage(const op::Save& save) {
   auto row = app_.store->rowFor(uid);
   if (!row) return false;
 
-  // One removal and one insertion at most: a save never reloads the whole list. Only an
-  // edit (a new time) moves the open draft up.
-  auto list = app_.library.docs();
-  if (auto at = indexOf(list, uid); !at) {
-    list.insert(list.begin(), *row);
-  } else if (isCurrent && *at != 0 && list[*at].updatedAt != row->updatedAt) {
-    list.erase(list.begin() + static_cast<std::ptrdiff_t>(*at));
-    list.insert(list.begin(), *row);
-  } else {
-    list[*at] = *row;
-  }
-  app_.library.docs = std::move(list);
+  // One removal and one insertion at most, in place: a save never reloads or copies the whole
+  // list, whose rows take megabytes with a large library. Only an edit (a new time) moves the
+  // open draft up.
+  app_.library.docs.edit([&](std::vector<DocRow>& list) {
+    auto at = indexOf(list, uid);
+    if (!at) {
+      list.insert(list.begin(), std::move(*row));
+    } else if (isCurrent && *at != 0 && list[*at].updatedAt != row->updatedAt) {
+      // The rows before it move one place down and the saved one takes the first place.
+      const auto from = list.begin() + static_cast<std::ptrdiff_t>(*at);
+      std::rotate(list.begin(), from, from + 1);
+      list.front() = std::move(*row);
+    } else if (list[*at] != *row) {
+      list[*at] = std::move(*row);
+    } else {
+      return false;  // stored as it was listed: the views keep what they point into
+    }
+    return true;
+  });
   app_.library.draftsChanged_.emit();
   return true;
 }

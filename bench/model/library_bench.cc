@@ -1,7 +1,7 @@
 // The library operations on 10,000 drafts: a list reload with every derived list read once
 // (with the store unchanged since the last reload, and after one change),
-// and trashing 500 chosen drafts in one group operation (with its notice and undo), then
-// undoing it. The model runs on a real database in a private temporary home.
+// trashing 500 chosen drafts in one group operation (with its notice and undo), then
+// undoing it, and the editor page's save of a draft in the middle of the list. The model runs on a real database in a private temporary home.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../bench_library.h"
+#include "model/editor_page.h"
 
 namespace tvn {
 namespace {
@@ -125,6 +126,29 @@ void BM_UndoTrashMany(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_UndoTrashMany)->Unit(benchmark::kMillisecond);
+
+// A save as the page sends one while the user types, of a draft that is not the open one: it
+// is stored and its row replaced in the list where it stands.
+void BM_PageSaveInTheList(benchmark::State& state) {
+  Fixture& f = fixture();
+  AppModel& m = *f.model;
+  op::Save save;
+  save.uid = f.chosen[f.chosen.size() / 2];
+  save.state = PageBytes{true, Bytes{1, 2, 3}};
+  save.words = 2;
+  int64_t seq = 0;
+  for (auto _ : state) {
+    ++seq;
+    save.ySeq = save.snapSeq = seq;
+    save.title = "Saved " + std::to_string(seq);
+    save.plain = save.title + " text";
+    if (m.session.handleStore(StoreRequest{save}) != Json(true)) {
+      state.SkipWithError("the save was not stored");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_PageSaveInTheList)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tvn

@@ -4,8 +4,9 @@
 // and the default one, on an empty library and on one of 10,000 drafts (and, with the cairo
 // renderer, of 50,000, against the empty library's time). Also the time to the
 // first top-level window mapped on the display, and the peak memory of the main process and
-// of all its processes (the web processes included) until the page has loaded, beside the
-// smallest program that shows a web view (bench/views/window/bare_web_view.cc). Where GNOME
+// of all its processes (the web processes included, each named in the print) until the page
+// has loaded, beside the smallest program that shows a web view
+// (bench/views/window/bare_web_view.cc). Where GNOME
 // Text Editor is installed it runs beside them as the yardstick of a desktop editor; where it
 // is not, the comparison is skipped with a line saying so. Every run gets fresh folders; the
 // runs of one program share a session bus of that program's own, as the runs of a desktop
@@ -142,6 +143,14 @@ long procKb(pid_t pid, const char* file, std::string_view field) {
   return 0;
 }
 
+// The process's command name, as the kernel keeps it (cut to 15 characters).
+std::string commandOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  std::getline(in, name);
+  return name.empty() ? "?" : name;
+}
+
 // The largest peak seen of the program and of every process below it (the web content and
 // network processes), by pid, so that a process gone by the end still counts. Resident sets
 // count the libraries the processes share once in each, so the memory they take together is
@@ -168,15 +177,25 @@ class TreeMemory {
         if (tree.contains(parent) && tree.insert(pid).second) grew = true;
     }
     long together = 0;
+    std::map<std::string, int> names;
     for (pid_t pid : tree) {
       peaks_[pid] = std::max(peaks_[pid], peakKb(pid));
       together += procKb(pid, "smaps_rollup", "Pss");
+      ++names[commandOf(pid)];
     }
-    togetherKb_ = std::max(togetherKb_, together);
+    if (together > togetherKb_) {
+      togetherKb_ = together;
+      togetherNames_.clear();
+      for (const auto& [name, count] : names)
+        togetherNames_ += (togetherNames_.empty() ? "" : ", ") + name +
+                          (count > 1 ? " x" + std::to_string(count) : "");
+    }
     rootAnonKb_ = std::max(rootAnonKb_, procKb(root_, "status", "RssAnon"));
   }
 
   double togetherMegabytes() const { return static_cast<double>(togetherKb_) / 1024.0; }
+  // The processes the largest proportional sum was taken over, by name.
+  const std::string& togetherNames() const { return togetherNames_; }
   // The main process's own memory: its resident set less the files (libraries) mapped in it.
   double rootAnonMegabytes() const { return static_cast<double>(rootAnonKb_) / 1024.0; }
 
@@ -196,6 +215,7 @@ class TreeMemory {
   pid_t root_;
   std::map<pid_t, long> peaks_;
   long togetherKb_ = 0, rootAnonKb_ = 0;
+  std::string togetherNames_;
 };
 
 // ---- One run ----
@@ -244,6 +264,7 @@ struct Run {
   double togetherMB = 0;         // all the program's processes, proportional sets
   double mainPeakMB = 0;         // the main process alone
   double mainAnonMB = 0;         // the main process's anonymous memory
+  std::string togetherOf;        // the processes `togetherMB` was taken over
   std::string failure;
 };
 
@@ -432,6 +453,7 @@ Run runOnce(const Program& program, bool cairo, int drafts) {
     run.mainPeakMB = memory.rootMegabytes();
     run.togetherMB = memory.togetherMegabytes();
     run.mainAnonMB = memory.rootAnonMegabytes();
+    run.togetherOf = memory.togetherNames();
     if (!done())
       run.failure = program.ends == Program::Ends::mapped
                         ? "no window mapped within the limit"
@@ -446,6 +468,7 @@ Run runOnce(const Program& program, bool cairo, int drafts) {
 
 struct Measured {
   std::vector<double> appear, loaded, mapped, peak, mainPeak, together, mainAnon;
+  std::string togetherOf;  // of the last run
 };
 std::map<std::string, Measured>& measured() {
   static std::map<std::string, Measured> results;
@@ -483,6 +506,7 @@ void BM_Start(benchmark::State& state, const Program* program, bool cairo, int d
     results.mainPeak.push_back(run.mainPeakMB);
     results.together.push_back(run.togetherMB);
     results.mainAnon.push_back(run.mainAnonMB);
+    results.togetherOf = run.togetherOf;
   }
   if (program->ends != Program::Ends::mapped) state.counters["appear_ms"] = median(results.appear);
   if (program->hasPage()) state.counters["loaded_ms"] = median(results.loaded);
@@ -517,6 +541,9 @@ void printSummary() {
                 median(m.peak), median(m.together));
   std::printf(
       "  (all procs: peak resident sets summed; together: proportional sets at one moment)\n");
+  for (const auto& [name, m] : results)
+    if (!m.togetherOf.empty())
+      std::printf("  %-40s together over: %s\n", name.c_str(), m.togetherOf.c_str());
   for (bool cairo : {true, false}) {
     const char* renderer = cairo ? "cairo" : "default";
     double bareFrame = figure(key(bare(), cairo, 0), &Measured::appear);
