@@ -34,6 +34,7 @@
 #include "views/window/app_menus.h"
 #include "views/window/language_alert.h"
 #include "views/window/late_editor.h"
+#include "views/log/log_fonts.h"
 #include "views/log/quick_note.h"
 #include "views/window/main_window.h"
 #include "views/shared/pencil_mark.h"
@@ -359,12 +360,14 @@ void TavrinApp::openMainWindow() {
   if (!mainWindow_) {
     mainWindow_ = std::make_unique<MainWindow>(*model_, menubar_);
     // Neither the editor's web engine nor the icon for the window manager is needed for the
-    // first frame. The log's faces (a second font configuration over a hundred files) are
-    // loaded by the log as it is first shown, and take no memory in a session without it.
+    // first frame.
     mainWindow_->afterFirstFrame = [this] {
       nameWindowIcon();
       startEditor();
       Glib::signal_idle().connect_once([this] { readNotes(); });
+      // The log's faces take a while to unpack and load; started now, they are there by the
+      // time the log is opened, rather than arriving while it is read.
+      Glib::signal_idle().connect_once([] { LogFonts::shared().load(); }, Glib::PRIORITY_LOW);
     };
     showEditorView();
     mainWindow_->set_hide_on_close(true);

@@ -38,7 +38,7 @@ class LogViewTest : public NotesFixture {
     window_->present();
     ASSERT_TRUE(test::runUntil([&] { return window_->get_mapped(); }));
     // The faces are in place before anything is pointed at: their arrival lays the notes
-    // out again and moves the links. The log starts their load as it is first shown.
+    // out again and moves the links. The application loads them soon after it starts.
     ASSERT_TRUE(test::runUntil([] { return LogFonts::shared().finished(); }, 60000));
     settle();
   }
