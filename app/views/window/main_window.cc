@@ -70,6 +70,18 @@ MainWindow::MainWindow(AppModel& model, Glib::RefPtr<Gio::MenuModel> primaryMenu
   refreshTitle();
   refreshToolbarShown();
 
+  // A hidden window leaves the application and joins it again when it shows. Meanwhile the
+  // buttons of the title bar that run the window's own actions count those actions as gone
+  // and stay greyed out, the close button among them; made afresh on the way back, they
+  // find the actions again.
+  property_application().signal_changed().connect([this] {
+    if (!get_application()) {
+      leftApplication_ = true;
+    } else if (leftApplication_) {
+      leftApplication_ = false;
+      toolbar_.renewWindowButtons();
+    }
+  });
   signal_map().connect([this] {
     model_.navigation.attach(*this);
     watchFirstFrame();

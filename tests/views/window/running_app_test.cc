@@ -115,6 +115,17 @@ std::string zombies() {
   return found;
 }
 
+// Whether a click on the middle of `widget` reaches it: it is drawn there, above the rest,
+// and not greyed out.
+bool clickable(Gtk::Window& window, Gtk::Widget& widget) {
+  const graphene_point_t centre{float(widget.get_width()) / 2, float(widget.get_height()) / 2};
+  graphene_point_t at{};
+  if (!gtk_widget_compute_point(widget.gobj(), GTK_WIDGET(window.gobj()), &centre, &at))
+    return false;
+  auto* hit = window.pick(at.x, at.y);
+  return hit && (hit == &widget || hit->is_ancestor(widget));
+}
+
 Gtk::Window* shownSettings(TavrinApp& app) {
   for (auto* window : app.get_windows())
     if (dynamic_cast<SettingsWindow*>(window) && window->get_visible()) return window;
@@ -143,11 +154,11 @@ TEST(RunningApp, AWindowReopenedByASecondLaunchAnswersEveryShortcutAndMenu) {
       ASSERT_TRUE(closeButton) << "the title bar has a close button";
       ASSERT_TRUE(test::runUntil([&] { return closeButton->get_mapped(); }));
       ASSERT_TRUE(keyboard.focus(window));
-      if (round == 0) {
-        keyboard.click(*closeButton);
-      } else {
-        window.close();  // as the window manager's own close does
-      }
+      // Clicked once the user can see it is there to be clicked: drawn where the pointer
+      // goes, and not greyed out.
+      ASSERT_TRUE(test::runUntil([&] { return clickable(window, *closeButton); }))
+          << "the close button can be clicked";
+      keyboard.click(*closeButton);
       ASSERT_TRUE(test::runUntil([&] { return !window.get_visible(); })) << "the window closes";
       ASSERT_TRUE(launchAgain());
       ASSERT_TRUE(test::runUntil([&] { return window.get_mapped(); })) << "the window is back";
@@ -157,30 +168,14 @@ TEST(RunningApp, AWindowReopenedByASecondLaunchAnswersEveryShortcutAndMenu) {
 
     ASSERT_TRUE(keyboard.focus(window));
     auto& nav = model.navigation;
-    keyboard.chord("k", {"Control_L"});
-    EXPECT_TRUE(test::runUntil([&] { return nav.showPalette(); })) << "Ctrl+K opens the palette";
-    keyboard.tap("Escape");
-    EXPECT_TRUE(test::runUntil([&] { return !nav.showPalette(); }));
-
-    const std::string before = nav.currentUid();
-    nav.route = Route::drafts;
-    keyboard.chord("n", {"Control_L"});
-    EXPECT_TRUE(test::runUntil([&] { return nav.currentUid() != before; }))
-        << "Ctrl+N starts a new draft";
-    EXPECT_EQ(nav.route(), Route::doc);
-
-    ASSERT_TRUE(keyboard.focus(window));
     keyboard.chord("comma", {"Control_L"});
     EXPECT_TRUE(test::runUntil([&] { return shownSettings(app) != nullptr; }))
         << "Ctrl+, opens the settings";
     if (auto* settings = shownSettings(app)) settings->close();
 
+    // The primary menu: every entry of its File menu can be chosen, Quit among them. The user
+    // looks, closes it again, and goes on with the keyboard.
     ASSERT_TRUE(keyboard.focus(window));
-    keyboard.chord("q", {"Control_L"});
-    EXPECT_TRUE(test::runUntil([&] { return quitChosen; })) << "Ctrl+Q quits";
-
-    // While the quit runs, the window still shows its primary menu, and every entry of its
-    // File menu can be chosen, Quit among them.
     keyboard.tap("F10");
     Gtk::Popover* menu = nullptr;
     ASSERT_TRUE(test::runUntil([&] {
@@ -201,6 +196,26 @@ TEST(RunningApp, AWindowReopenedByASecondLaunchAnswersEveryShortcutAndMenu) {
       return quitEntry != nullptr;
     })) << "the File menu lists Quit";
     EXPECT_TRUE(quitEntry->is_sensitive()) << "Quit is not greyed out";
+    keyboard.tap("Escape");
+    ASSERT_TRUE(test::runUntil([&] {
+      auto* focus = window.get_focus();
+      return !menu->get_mapped() && focus && focus->is_ancestor(window.editorPane());
+    })) << "Escape closes the menu and the keyboard goes back to the page";
+
+    keyboard.chord("k", {"Control_L"});
+    EXPECT_TRUE(test::runUntil([&] { return nav.showPalette(); })) << "Ctrl+K opens the palette";
+    keyboard.tap("Escape");
+    EXPECT_TRUE(test::runUntil([&] { return !nav.showPalette(); }));
+
+    const std::string before = nav.currentUid();
+    nav.route = Route::drafts;
+    keyboard.chord("n", {"Control_L"});
+    EXPECT_TRUE(test::runUntil([&] { return nav.currentUid() != before; }))
+        << "Ctrl+N starts a new draft";
+    EXPECT_EQ(nav.route(), Route::doc);
+
+    keyboard.chord("q", {"Control_L"});
+    EXPECT_TRUE(test::runUntil([&] { return quitChosen; })) << "Ctrl+Q quits";
   });
   EXPECT_TRUE(quitChosen);
 }
