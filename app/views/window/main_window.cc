@@ -16,6 +16,7 @@
 #include "views/shared/anchor.h"
 #include "views/shared/menu_items.h"
 #include "views/shared/stylesheet.h"
+#include "views/shared/window_buttons.h"
 
 namespace tvn {
 
@@ -70,18 +71,7 @@ MainWindow::MainWindow(AppModel& model, Glib::RefPtr<Gio::MenuModel> primaryMenu
   refreshTitle();
   refreshToolbarShown();
 
-  // A hidden window leaves the application and joins it again when it shows. Meanwhile the
-  // buttons of the title bar that run the window's own actions count those actions as gone
-  // and stay greyed out, the close button among them; made afresh on the way back, they
-  // find the actions again.
-  property_application().signal_changed().connect([this] {
-    if (!get_application()) {
-      leftApplication_ = true;
-    } else if (leftApplication_) {
-      leftApplication_ = false;
-      toolbar_.renewWindowButtons();
-    }
-  });
+  keepWindowButtons(*this, toolbar_);
   signal_map().connect([this] {
     model_.navigation.attach(*this);
     watchFirstFrame();

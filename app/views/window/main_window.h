@@ -95,7 +95,6 @@ class MainWindow : public Gtk::ApplicationWindow, public WindowPort {
   GdkFrameClock* frameClock_ = nullptr;
   gulong afterPaint_ = 0;
   bool firstFrameShown_ = false;
-  bool leftApplication_ = false;  // since it last joined the application
   // Keys typed into the editor pane before its web view was made.
   KeyHold earlyKeys_;
   std::unique_ptr<WebViewHost> editorView_;

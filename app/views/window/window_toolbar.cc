@@ -1,8 +1,5 @@
 #include "views/window/window_toolbar.h"
 
-#include <optional>
-#include <string>
-
 #include <gtkmm/popovermenu.h>
 #include <gtkmm/root.h>
 
@@ -215,14 +212,6 @@ void WindowToolbar::showDisplayOptions(bool shown) {
     display_.popup();
   else
     display_.popdown();
-}
-
-void WindowToolbar::renewWindowButtons() {
-  // Given its layout again, even the same one, the bar makes its window buttons afresh.
-  const char* layout = gtk_header_bar_get_decoration_layout(gobj());
-  const std::optional<std::string> kept =
-      layout ? std::optional<std::string>(layout) : std::nullopt;
-  gtk_header_bar_set_decoration_layout(gobj(), kept ? kept->c_str() : nullptr);
 }
 
 void WindowToolbar::popPrimaryMenu() {

@@ -42,9 +42,6 @@ class WindowToolbar : public Gtk::HeaderBar {
   // Opens or closes the display options popover.
   void showDisplayOptions(bool shown);
   void popPrimaryMenu();
-  // Makes the window's own buttons (close, and minimize and maximize where the desktop
-  // shows them) anew, so that they look the window's actions up again.
-  void renewWindowButtons();
 
   // For the window's tests.
   Gtk::Button& titleButton() { return titleButton_; }

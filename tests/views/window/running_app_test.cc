@@ -115,6 +115,11 @@ std::string zombies() {
   return found;
 }
 
+// The close button of a title bar under `root`.
+Gtk::Button* closeButtonIn(Gtk::Widget& root) {
+  return find<Gtk::Button>(root, [](Gtk::Button& b) { return b.has_css_class("close"); });
+}
+
 // Whether a click on the middle of `widget` reaches it: it is drawn there, above the rest,
 // and not greyed out.
 bool clickable(Gtk::Window& window, Gtk::Widget& widget) {
@@ -148,9 +153,7 @@ TEST(RunningApp, AWindowReopenedByASecondLaunchAnswersEveryShortcutAndMenu) {
 
     for (int round = 0; round < 2; ++round) {
       SCOPED_TRACE(round);
-      auto* closeButton = find<Gtk::Button>(window.toolbar(), [](Gtk::Button& b) {
-        return b.has_css_class("close");
-      });
+      auto* closeButton = closeButtonIn(window.toolbar());
       ASSERT_TRUE(closeButton) << "the title bar has a close button";
       ASSERT_TRUE(test::runUntil([&] { return closeButton->get_mapped(); }));
       ASSERT_TRUE(keyboard.focus(window));
@@ -166,12 +169,21 @@ TEST(RunningApp, AWindowReopenedByASecondLaunchAnswersEveryShortcutAndMenu) {
     // The web engine's helper processes that ended meanwhile were waited for.
     EXPECT_TRUE(test::runUntil([] { return zombies().empty(); })) << zombies();
 
-    ASSERT_TRUE(keyboard.focus(window));
-    auto& nav = model.navigation;
-    keyboard.chord("comma", {"Control_L"});
-    EXPECT_TRUE(test::runUntil([&] { return shownSettings(app) != nullptr; }))
-        << "Ctrl+, opens the settings";
-    if (auto* settings = shownSettings(app)) settings->close();
+    // The settings, opened and closed with their close button, again and again.
+    for (int time = 0; time < 2; ++time) {
+      SCOPED_TRACE(time);
+      ASSERT_TRUE(keyboard.focus(window));
+      keyboard.chord("comma", {"Control_L"});
+      Gtk::Window* settings = nullptr;
+      ASSERT_TRUE(test::runUntil([&] { return (settings = shownSettings(app)) != nullptr; }))
+          << "Ctrl+, opens the settings";
+      auto* closeButton = closeButtonIn(*settings);
+      ASSERT_TRUE(closeButton) << "the settings have a close button";
+      ASSERT_TRUE(test::runUntil([&] { return clickable(*settings, *closeButton); }))
+          << "the settings' close button can be clicked";
+      keyboard.click(*closeButton);
+      ASSERT_TRUE(test::runUntil([&] { return !settings->get_visible(); })) << "the settings close";
+    }
 
     // The primary menu: every entry of its File menu can be chosen, Quit among them. The user
     // looks, closes it again, and goes on with the keyboard.
@@ -196,6 +208,7 @@ TEST(RunningApp, AWindowReopenedByASecondLaunchAnswersEveryShortcutAndMenu) {
       return quitEntry != nullptr;
     })) << "the File menu lists Quit";
     EXPECT_TRUE(quitEntry->is_sensitive()) << "Quit is not greyed out";
+    auto& nav = model.navigation;
     keyboard.tap("Escape");
     ASSERT_TRUE(test::runUntil([&] {
       auto* focus = window.get_focus();
