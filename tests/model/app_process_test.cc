@@ -7,8 +7,12 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -16,6 +20,10 @@
 #include "../common/private_bus.h"
 #include "../common/temp_home.h"
 #include "platform/defaults.h"
+
+// Last: its macros would clash with names in the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 namespace tvn {
 namespace {
@@ -200,6 +208,144 @@ TEST(AppProcess, ASecondCopyOnAnotherBusFindsTheDataFolderInUseAndLeavesItAlone)
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << third.output;
   g_object_unref(busOne);
   g_object_unref(busOther);
+}
+
+// What the process table says of one process.
+struct ProcessEntry {
+  pid_t parent = 0;
+  char state = '?';
+  std::string name;
+};
+
+std::map<pid_t, ProcessEntry> processTable() {
+  std::map<pid_t, ProcessEntry> table;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "stat");
+    std::string stat;
+    if (!std::getline(in, stat)) continue;
+    // The name stands in parentheses and may hold spaces; the fields after it do not.
+    const auto open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 1));
+    ProcessEntry process;
+    rest >> process.state >> process.parent;
+    process.name = stat.substr(open + 1, close - open - 1);
+    table[std::stoi(name)] = process;
+  }
+  return table;
+}
+
+// The processes under `root`, at any depth, that have ended and were never waited for.
+std::string zombiesUnder(pid_t root) {
+  const auto table = processTable();
+  std::string found;
+  for (const auto& [pid, process] : table) {
+    bool under = false;
+    for (pid_t up = process.parent; up > 1 && !under;) {
+      under = up == root;
+      auto it = table.find(up);
+      up = it == table.end() ? 0 : it->second.parent;
+    }
+    if (under && process.state == 'Z') found += process.name + " (" + std::to_string(pid) + ") ";
+  }
+  return found;
+}
+
+// The program's windows as the X server holds them: a top-level window of the process
+// `pid` that is on screen, or 0.
+::Window shownWindowOf(Display* x, pid_t pid) {
+  const Atom pidAtom = XInternAtom(x, "_NET_WM_PID", False);
+  ::Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  ::Window shown = 0;
+  if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) return 0;
+  for (unsigned i = 0; i < count && !shown; ++i) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(x, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
+                           &items, &after, &data) == Success &&
+        data && items == 1 && format == 32 &&
+        pid_t(*reinterpret_cast<unsigned long*>(data)) == pid) {
+      XWindowAttributes attributes;
+      if (XGetWindowAttributes(x, children[i], &attributes) && attributes.map_state == IsViewable)
+        shown = children[i];
+    }
+    if (data) XFree(data);
+  }
+  if (children) XFree(children);
+  return shown;
+}
+
+// Asks the window to close as the window manager's close and the title bar's close button
+// do: GTK gets a close request.
+void closeWindow(Display* x, ::Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = long(XInternAtom(x, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(x, window, False, NoEventMask, &event);
+  XFlush(x);
+}
+
+// Waits, as long as `child` runs, until `done` holds; false when the time is over first.
+bool waitWhileRunning(const Child& child, const std::function<bool()>& done,
+                      std::chrono::seconds limit = std::chrono::seconds(30)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    siginfo_t ended{};
+    // Looked at, not waited for: the test waits for the program's end itself.
+    if (waitid(P_PID, id_t(child.pid), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 || ended.si_pid)
+      return false;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+// The window closed and opened again by a launch from the shell, several times: the web
+// engine's helper processes that end meanwhile (and theirs) are waited for, so none is
+// left behind as a zombie.
+TEST(AppProcess, HelperProcessesThatEndAreWaitedForWhileTheWindowIsClosedAndReopened) {
+  if (!std::getenv("DISPLAY") || !std::getenv("DBUS_SESSION_BUS_ADDRESS"))
+    GTEST_SKIP() << "needs a display and a session bus (the test command provides both)";
+  Display* x = XOpenDisplay(nullptr);
+  if (!x) GTEST_SKIP() << "needs an X display";
+  testing::TempHome home;
+  Child app;
+  ASSERT_NO_FATAL_FAILURE(start(app));
+  ASSERT_TRUE(app.waitFor("[tvn-timing] editor.loaded", std::chrono::seconds(60))) << app.output;
+
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    ::Window window = 0;
+    ASSERT_TRUE(waitWhileRunning(app, [&] { return (window = shownWindowOf(x, app.pid)) != 0; }))
+        << "the main window shows";
+    closeWindow(x, window);
+    ASSERT_TRUE(waitWhileRunning(app, [&] { return shownWindowOf(x, app.pid) == 0; }))
+        << "the window closes and the application stays";
+    Child again;
+    ASSERT_NO_FATAL_FAILURE(start(again));
+    const int status = again.waitExit(std::chrono::seconds(30));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_TRUE(waitWhileRunning(app, [&] { return shownWindowOf(x, app.pid) != 0; }))
+        << "the second launch brings the window back";
+  }
+  // A helper that has just ended is waited for on a later turn of the application's loop.
+  EXPECT_TRUE(waitWhileRunning(
+      app, [&] { return zombiesUnder(app.pid).empty(); }, std::chrono::seconds(10)))
+      << zombiesUnder(app.pid);
+  XCloseDisplay(x);
+
+  testing::quitApplication();
+  const int status = app.waitExit(std::chrono::seconds(15));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << app.output;
 }
 
 }  // namespace

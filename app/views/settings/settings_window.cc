@@ -2,6 +2,7 @@
 
 #include "model/app_model.h"
 #include "model/l10n.h"
+#include "views/shared/window_buttons.h"
 
 namespace tvn {
 namespace {
@@ -24,6 +25,7 @@ SettingsWindow::SettingsWindow(AppModel& model)
   // A settings window only closes, like the desktop's own dialogs.
   bar_.set_decoration_layout(":close");
   set_titlebar(bar_);
+  keepWindowButtons(*this, bar_);
 
   // The General pane is the tallest; it scrolls on a short screen rather than overflow it.
   generalScroll_.set_child(general_);

@@ -16,6 +16,7 @@
 #include "views/shared/anchor.h"
 #include "views/shared/menu_items.h"
 #include "views/shared/stylesheet.h"
+#include "views/shared/window_buttons.h"
 
 namespace tvn {
 
@@ -70,6 +71,7 @@ MainWindow::MainWindow(AppModel& model, Glib::RefPtr<Gio::MenuModel> primaryMenu
   refreshTitle();
   refreshToolbarShown();
 
+  keepWindowButtons(*this, toolbar_);
   signal_map().connect([this] {
     model_.navigation.attach(*this);
     watchFirstFrame();

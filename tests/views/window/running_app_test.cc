@@ -115,6 +115,22 @@ std::string zombies() {
   return found;
 }
 
+// The close button of a title bar under `root`.
+Gtk::Button* closeButtonIn(Gtk::Widget& root) {
+  return find<Gtk::Button>(root, [](Gtk::Button& b) { return b.has_css_class("close"); });
+}
+
+// Whether a click on the middle of `widget` reaches it: it is drawn there, above the rest,
+// and not greyed out.
+bool clickable(Gtk::Window& window, Gtk::Widget& widget) {
+  const graphene_point_t centre{float(widget.get_width()) / 2, float(widget.get_height()) / 2};
+  graphene_point_t at{};
+  if (!gtk_widget_compute_point(widget.gobj(), GTK_WIDGET(window.gobj()), &centre, &at))
+    return false;
+  auto* hit = window.pick(at.x, at.y);
+  return hit && (hit == &widget || hit->is_ancestor(widget));
+}
+
 Gtk::Window* shownSettings(TavrinApp& app) {
   for (auto* window : app.get_windows())
     if (dynamic_cast<SettingsWindow*>(window) && window->get_visible()) return window;
@@ -137,17 +153,15 @@ TEST(RunningApp, AWindowReopenedByASecondLaunchAnswersEveryShortcutAndMenu) {
 
     for (int round = 0; round < 2; ++round) {
       SCOPED_TRACE(round);
-      auto* closeButton = find<Gtk::Button>(window.toolbar(), [](Gtk::Button& b) {
-        return b.has_css_class("close");
-      });
+      auto* closeButton = closeButtonIn(window.toolbar());
       ASSERT_TRUE(closeButton) << "the title bar has a close button";
       ASSERT_TRUE(test::runUntil([&] { return closeButton->get_mapped(); }));
       ASSERT_TRUE(keyboard.focus(window));
-      if (round == 0) {
-        keyboard.click(*closeButton);
-      } else {
-        window.close();  // as the window manager's own close does
-      }
+      // Clicked once the user can see it is there to be clicked: drawn where the pointer
+      // goes, and not greyed out.
+      ASSERT_TRUE(test::runUntil([&] { return clickable(window, *closeButton); }))
+          << "the close button can be clicked";
+      keyboard.click(*closeButton);
       ASSERT_TRUE(test::runUntil([&] { return !window.get_visible(); })) << "the window closes";
       ASSERT_TRUE(launchAgain());
       ASSERT_TRUE(test::runUntil([&] { return window.get_mapped(); })) << "the window is back";
@@ -155,32 +169,25 @@ TEST(RunningApp, AWindowReopenedByASecondLaunchAnswersEveryShortcutAndMenu) {
     // The web engine's helper processes that ended meanwhile were waited for.
     EXPECT_TRUE(test::runUntil([] { return zombies().empty(); })) << zombies();
 
+    // The settings, opened and closed with their close button, again and again.
+    for (int time = 0; time < 2; ++time) {
+      SCOPED_TRACE(time);
+      ASSERT_TRUE(keyboard.focus(window));
+      keyboard.chord("comma", {"Control_L"});
+      Gtk::Window* settings = nullptr;
+      ASSERT_TRUE(test::runUntil([&] { return (settings = shownSettings(app)) != nullptr; }))
+          << "Ctrl+, opens the settings";
+      auto* closeButton = closeButtonIn(*settings);
+      ASSERT_TRUE(closeButton) << "the settings have a close button";
+      ASSERT_TRUE(test::runUntil([&] { return clickable(*settings, *closeButton); }))
+          << "the settings' close button can be clicked";
+      keyboard.click(*closeButton);
+      ASSERT_TRUE(test::runUntil([&] { return !settings->get_visible(); })) << "the settings close";
+    }
+
+    // The primary menu: every entry of its File menu can be chosen, Quit among them. The user
+    // looks, closes it again, and goes on with the keyboard.
     ASSERT_TRUE(keyboard.focus(window));
-    auto& nav = model.navigation;
-    keyboard.chord("k", {"Control_L"});
-    EXPECT_TRUE(test::runUntil([&] { return nav.showPalette(); })) << "Ctrl+K opens the palette";
-    keyboard.tap("Escape");
-    EXPECT_TRUE(test::runUntil([&] { return !nav.showPalette(); }));
-
-    const std::string before = nav.currentUid();
-    nav.route = Route::drafts;
-    keyboard.chord("n", {"Control_L"});
-    EXPECT_TRUE(test::runUntil([&] { return nav.currentUid() != before; }))
-        << "Ctrl+N starts a new draft";
-    EXPECT_EQ(nav.route(), Route::doc);
-
-    ASSERT_TRUE(keyboard.focus(window));
-    keyboard.chord("comma", {"Control_L"});
-    EXPECT_TRUE(test::runUntil([&] { return shownSettings(app) != nullptr; }))
-        << "Ctrl+, opens the settings";
-    if (auto* settings = shownSettings(app)) settings->close();
-
-    ASSERT_TRUE(keyboard.focus(window));
-    keyboard.chord("q", {"Control_L"});
-    EXPECT_TRUE(test::runUntil([&] { return quitChosen; })) << "Ctrl+Q quits";
-
-    // While the quit runs, the window still shows its primary menu, and every entry of its
-    // File menu can be chosen, Quit among them.
     keyboard.tap("F10");
     Gtk::Popover* menu = nullptr;
     ASSERT_TRUE(test::runUntil([&] {
@@ -201,6 +208,27 @@ TEST(RunningApp, AWindowReopenedByASecondLaunchAnswersEveryShortcutAndMenu) {
       return quitEntry != nullptr;
     })) << "the File menu lists Quit";
     EXPECT_TRUE(quitEntry->is_sensitive()) << "Quit is not greyed out";
+    auto& nav = model.navigation;
+    keyboard.tap("Escape");
+    ASSERT_TRUE(test::runUntil([&] {
+      auto* focus = window.get_focus();
+      return !menu->get_mapped() && focus && focus->is_ancestor(window.editorPane());
+    })) << "Escape closes the menu and the keyboard goes back to the page";
+
+    keyboard.chord("k", {"Control_L"});
+    EXPECT_TRUE(test::runUntil([&] { return nav.showPalette(); })) << "Ctrl+K opens the palette";
+    keyboard.tap("Escape");
+    EXPECT_TRUE(test::runUntil([&] { return !nav.showPalette(); }));
+
+    const std::string before = nav.currentUid();
+    nav.route = Route::drafts;
+    keyboard.chord("n", {"Control_L"});
+    EXPECT_TRUE(test::runUntil([&] { return nav.currentUid() != before; }))
+        << "Ctrl+N starts a new draft";
+    EXPECT_EQ(nav.route(), Route::doc);
+
+    keyboard.chord("q", {"Control_L"});
+    EXPECT_TRUE(test::runUntil([&] { return quitChosen; })) << "Ctrl+Q quits";
   });
   EXPECT_TRUE(quitChosen);
 }
