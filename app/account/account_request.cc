@@ -50,15 +50,16 @@ Task<Json> Account::request(std::string method, std::string path, std::optional<
     g_bytes_unref(bytes);
   }
 
-  ServiceClient::Reply answer =
-      co_await ServiceClient::fetch(std::move(message), kDeadline, limit);
+  ServiceClient::Reply answer = co_await ServiceClient::fetch(std::move(message), kDeadline, limit);
   // Parsing a long reply takes a while, so it happens off the main loop; the text goes with it.
   // One stray byte in a title must not cost the whole reply (the parser refuses ill-formed
-  // text) nor reach the views, so the text is made valid first.
+  // text) nor reach the views, so the text is made valid first, and so is an escape of half
+  // a character.
   // The work and its task are named locals, not temporaries of the co_await expression: GCC 12
   // destroys such a lambda twice, which freed the reply's text twice.
   std::function<Json()> parse = [text = std::move(answer.body)]() mutable {
-    Json parsed = Json::parse(validUtf8(std::move(text)), nullptr, false);
+    Json parsed =
+        Json::parse(withLoneSurrogateEscapesReplaced(validUtf8(std::move(text))), nullptr, false);
     return parsed.is_discarded() || !parsed.is_object() ? Json::object() : std::move(parsed);
   };
   Task<Json> parsing = inBackground<Json>(std::move(parse));

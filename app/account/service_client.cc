@@ -70,7 +70,9 @@ SoupSession* ServiceClient::session() {
 
 bool ServiceClient::mayCarryToken(const std::string& server) {
   UriPtr uri(g_uri_parse(server.c_str(), G_URI_FLAGS_NONE, nullptr));
-  if (!uri) return false;
+  // Credentials in the address would be kept in the clear in the settings; the extension
+  // host refuses such an address too.
+  if (!uri || g_uri_get_userinfo(uri.get())) return false;
   const char* scheme = g_uri_get_scheme(uri.get());
   if (g_ascii_strcasecmp(scheme, "https") == 0) return true;
   const char* host = g_uri_get_host(uri.get());

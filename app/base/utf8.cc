@@ -40,6 +40,30 @@ size_t sequenceAt(std::string_view s, size_t at, size_t& subpart) {
   return length;
 }
 
+// The value of the "\\uXXXX" escape at `at`, or -1 when there is none.
+int escapeAt(std::string_view s, size_t at) {
+  if (at + 6 > s.size() || s[at] != '\\' || s[at + 1] != 'u') return -1;
+  int value = 0;
+  for (size_t i = at + 2; i < at + 6; ++i) {
+    const char c = s[i];
+    int digit = -1;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    if (digit < 0) return -1;
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
+bool isHighSurrogate(int value) {
+  return value >= 0xD800 && value <= 0xDBFF;
+}
+
+bool isLowSurrogate(int value) {
+  return value >= 0xDC00 && value <= 0xDFFF;
+}
+
 }  // namespace
 
 bool isValidUtf8(std::string_view text) {
@@ -64,6 +88,37 @@ std::string validUtf8(std::string text) {
     } else {
       out += "\xEF\xBF\xBD";
       at += subpart;
+    }
+  }
+  return out;
+}
+
+std::string withLoneSurrogateEscapesReplaced(std::string text) {
+  // Backslashes stand only inside strings in JSON, so escapes can be read pair by pair
+  // without following where strings begin and end.
+  size_t at = text.find('\\');
+  if (at == std::string::npos) return text;
+  std::string out;
+  out.reserve(text.size());
+  out.append(text, 0, at);
+  while (at < text.size()) {
+    if (text[at] != '\\' || at + 1 >= text.size()) {
+      out += text[at++];
+      continue;
+    }
+    const int value = escapeAt(text, at);
+    if (value < 0) {  // any other escape, "\\" among them, is copied whole
+      out.append(text, at, 2);
+      at += 2;
+    } else if (isHighSurrogate(value) && isLowSurrogate(escapeAt(text, at + 6))) {
+      out.append(text, at, 12);
+      at += 12;
+    } else if (isHighSurrogate(value) || isLowSurrogate(value)) {
+      out += "\\uFFFD";
+      at += 6;
+    } else {
+      out.append(text, at, 6);
+      at += 6;
     }
   }
   return out;

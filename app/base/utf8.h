@@ -16,4 +16,9 @@ bool isValidUtf8(std::string_view text);
 // subpart (as Unicode recommends and browsers do); valid text comes back as it was.
 std::string validUtf8(std::string text);
 
+// JSON `text` with every "\u" escape of a lone surrogate (a high one not followed by a low
+// one's escape, or a low one alone) written as "\uFFFD". The parser refuses such escapes,
+// which would cost a whole reply for one mangled character; nothing else is touched.
+std::string withLoneSurrogateEscapesReplaced(std::string text);
+
 }  // namespace tvn

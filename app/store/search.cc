@@ -222,9 +222,4 @@ std::vector<std::string> Store::searchTrash(std::string_view terms, std::int64_t
   return searches::trashUids(db_, terms, limit);
 }
 
-void Store::matching(std::string_view q, std::int64_t limit, const char* likeSql,
-                     const char* ftsSql, RowReader collect) {
-  searches::matching(db_, q, limit, likeSql, ftsSql, collect);
-}
-
 }  // namespace tvn

@@ -289,9 +289,6 @@ class Store {
   [[noreturn]] void refuse();  // throws StoreError with SQLite's last message
   void migrate();
   void addListIndex();
-  // Runs the substring or full-text match of a trimmed, non-empty query (search.cc).
-  void matching(std::string_view q, std::int64_t limit, const char* likeSql, const char* ftsSql,
-                RowReader collect);
   DocClocks clocks(std::string_view uid);
   // Writes one field's value and clock, then queues the change with the same clock.
   bool writeQueued(const char* update, const char* queue, std::string_view uid, const Arg& value,

@@ -40,5 +40,28 @@ TEST(Utf8, IllFormedSequencesAreReplacedAndWellFormedTextIsKept) {
   }
 }
 
+// A lone surrogate's escape becomes U+FFFD's, so one mangled character does not cost the
+// parse of a whole reply; pairs, other escapes and an escaped backslash before "u" are kept.
+TEST(Utf8, LoneSurrogateEscapesInJsonAreReplaced) {
+  struct Case {
+    std::string in;
+    std::string out;
+  };
+  const Case cases[] = {
+      {R"({"a":"plain"})", R"({"a":"plain"})"},
+      {R"({"a":"x\ud800y"})", R"({"a":"x\uFFFDy"})"},          // high alone
+      {R"({"a":"\uDC00"})", R"({"a":"\uFFFD"})"},              // low alone
+      {R"({"a":"\ud83d\ude00"})", R"({"a":"\ud83d\ude00"})"},  // a pair
+      {R"({"a":"\ud83d\ud83d\ude00"})", R"({"a":"\uFFFD\ud83d\ude00"})"},
+      {R"({"a":"\\ud800"})", R"({"a":"\\ud800"})"},  // a backslash, then text
+      {R"({"a":"\u00e9\n\"\ud800"})", R"({"a":"\u00e9\n\"\uFFFD"})"},
+      {R"({"a":"\ud800)", R"({"a":"\uFFFD)"},  // cut short: left to the parser
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(withLoneSurrogateEscapesReplaced(c.in), c.out);
+  }
+}
+
 }  // namespace
 }  // namespace tvn

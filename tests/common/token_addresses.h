@@ -24,6 +24,9 @@ inline const std::vector<std::pair<const char*, bool>>& tokenAddresses() {
       {"http://127.0.0.1.tavrin.example", false},
       {"http://[::ffff:8.8.8.8]/", false},
       {"http://[::2]/", false},
+      {"https://user:secret@tavrin.example", false},  // credentials in the address
+      {"https://user@tavrin.example", false},
+      {"http://user@localhost", false},
       {"ftp://127.0.0.1", false},
       {"file:///tmp", false},
       {"not an address", false},

@@ -15,12 +15,9 @@ TEST(SignInTest, TheTokenTravelsOnlyEncryptedOrToThisMachine) {
   for (const auto& [server, usable] : testing::tokenAddresses()) {
     EXPECT_EQ(SignIn::usableServer(server), usable) << server;
   }
-  // The host also refuses what the application never writes: credentials in the address.
+  // And spellings that only the host reads this way.
   const std::vector<std::pair<std::string, bool>> cases = {
       {"HTTPS://tavrin.example:8443/base/", true},
-      {"https://user:secret@tavrin.example", false},
-      {"https://user@tavrin.example", false},
-      {"http://user@localhost", false},
       {"https://", false},
       {"tavrin.example", false},
   };

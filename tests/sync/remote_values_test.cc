@@ -65,5 +65,24 @@ TEST_F(RemoteValues, MistypedEntriesAreSkippedAndTimesFarAheadReadAsTheMerge) {
   EXPECT_EQ(a.model->store->list().front().uid, mine);
 }
 
+// An escape of half a character (JSON's way of writing a lone surrogate) costs that
+// character only, not the page: before, the whole reply was refused and the same page was
+// asked for at every run, so nothing after it ever arrived.
+TEST_F(RemoteValues, AnEscapedHalfCharacterCostsOnlyThatCharacter) {
+  Machine& a = machine("a");
+  const std::string note = Store::newUid();
+  fail({{"path", "/api/v1/sync/changes"},
+        {"status", 200},
+        {"type", "application/json"},
+        {"text", R"({"notes":[{"uid":")" + note +
+                     R"(","body":"Half \ud800 a pair","at":1714557600000}],"cursor":2})"}});
+  a.run();
+
+  EXPECT_EQ(a.model->store->kv("cursor"), "2") << "the page was taken";
+  const auto notes = a.model->store->notes(10);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0].body, "Half \xEF\xBF\xBD a pair");
+}
+
 }  // namespace
 }  // namespace tvn
