@@ -29,8 +29,10 @@ fs::path withPending(int waiting) {
 void BM_PendingCount(benchmark::State& state) {
   const int waiting = static_cast<int>(state.range(0));
   Store store(withPending(waiting));
-  std::int64_t counted = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(counted = store.pendingCount());
+  for (auto _ : state) benchmark::DoNotOptimize(store.pendingCount());
+  // Read once more outside the timed loop: a value written through DoNotOptimize's in-out
+  // operand is not reliably the one computed (a sanitized build read back 0 here).
+  const std::int64_t counted = store.pendingCount();
   state.counters["drafts"] = bench::kDrafts;
   state.counters["waiting"] = static_cast<double>(counted);
   if (counted != waiting) state.SkipWithError("wrong count");

@@ -536,6 +536,42 @@ TEST_F(SyncRun, QueuedDeletionsForGoodAreSentFirst) {
   EXPECT_FALSE(a.model->store->rowFor(uid)) << "the deleted draft must not come back";
 }
 
+// A service that answers every call with 503, run after run as the timer and the window's
+// activation ask for them: each run ends on its failure line, the last of its requests being
+// the preferences, and what waits to be sent stays queued for a later run.
+TEST_F(SyncRun, RunAfterRunAgainstAServiceAnswering503EachEndsAndKeepsWhatWaits) {
+  Machine& a = machine("a");
+  a.model->sync.startSyncing();
+  a.settle();
+  ASSERT_EQ(a.activations.size(), 1u);
+  fail({{"path", "/api/v1/*"}, {"status", 503}, {"code", "unavailable"}, {"count", 100000}});
+  a.type(Store::newUid(), "Typed while the service is down");
+  const std::string gone = Store::newUid();
+  DeleteQueue(*a.model->store).add({gone});
+  requests();
+
+  constexpr int kRuns = 12;
+  std::vector<std::string> lines;
+  auto previous = setDiagSink([&](std::string_view line) { lines.emplace_back(line); });
+  for (int run = 0; run < kRuns; ++run) {
+    a.model->sync.usageAt.reset();
+    if (run % 2) a.activations.front()();  // a run and a usage read at once
+    else a.model->sync.syncSoon();
+    runUntil([&] { return count(lines, "[tvn] sync: run ended: unavailable") == run + 1; });
+    a.settle();
+  }
+  setDiagSink(std::move(previous));
+
+  EXPECT_EQ(count(lines, "[tvn] sync: run ended: unavailable"), kRuns);
+  EXPECT_FALSE(a.model->sync.syncingNow());
+  const auto sent = requests();
+  EXPECT_EQ(count(sent, "GET /api/v1/me/prefs"), kRuns);
+  EXPECT_EQ(count(sent, "DELETE /api/v1/docs/" + gone), kRuns);
+  EXPECT_EQ(count(sent, "GET /api/v1/sync/changes"), 0);
+  EXPECT_EQ(DeleteQueue(*a.model->store).uids(), std::vector<std::string>{gone});
+  EXPECT_EQ(a.model->store->pendingCount(), 1);
+}
+
 TEST_F(SyncRun, StartingTwiceWatchesActivationOnceAndActivationAsksForARun) {
   Machine& a = machine("a");
   a.model->sync.startSyncing();
