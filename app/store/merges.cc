@@ -112,25 +112,26 @@ Store::MergeResult Store::applyRemote(const RemoteDoc& doc) {
   double createdAt = believable(date(doc.createdAt).value_or(updatedAt), mergedAt);
   std::optional<double> deletedAt;
   if (doc.deleted) deletedAt = updatedAt;
-  result.ok = query(sql::kApplyRemoteDoc, {doc.uid, doc.title, doc.words, createdAt, updatedAt,
-                                           doc.ySeq, doc.pinned, doc.pinnedClock, deletedAt,
-                                           doc.deletedClock, doc.pinRank, doc.pinRankClock}) &&
-              result.ok;
-  result.ok = query(sql::kApplyRemoteTitleAndTrash,
-                    {doc.uid, doc.title, doc.ySeq, deletedAt, doc.deletedClock}) &&
-              result.ok;
   // A folder reference of another form is not taken (clock 0 never wins): the draft stays
   // where it is filed here, and the rest of the entry merges.
   const bool folderOk = !doc.folder || doc.folder->empty() || isUid(*doc.folder);
   if (!folderOk) diag("sqlite: skipped a remote folder reference with a malformed uid");
   const std::int64_t folderClock = folderOk ? doc.folderClock : 0;
   result.ok =
-      query(sql::kApplyRemoteFiling,
-            {doc.archivedClock, doc.archived, doc.archivedClock, folderClock, doc.folder,
-             folderClock, doc.folderRankClock, doc.folderRank, doc.folderRankClock, doc.uid}) &&
+      query(sql::kApplyRemoteDoc, {doc.uid, doc.title, doc.words, createdAt, updatedAt, doc.ySeq,
+                                   doc.pinned, doc.pinnedClock, deletedAt, doc.deletedClock,
+                                   doc.pinRank, doc.pinRankClock, doc.archived, doc.archivedClock,
+                                   doc.folder, folderClock, doc.folderRank, doc.folderRankClock}) &&
       result.ok;
-  bool trashedNow = false;
-  result.ok = query(kInTrash, {doc.uid}, [&](const Row&) { trashedNow = true; }) && result.ok;
+  result.ok = query(sql::kApplyRemoteTitleAndTrash,
+                    {doc.uid, doc.title, doc.ySeq, deletedAt, doc.deletedClock}) &&
+              result.ok;
+  // Only a draft that was in the trash can have come out of it.
+  bool trashedNow = wasTrashed;
+  if (wasTrashed) {
+    trashedNow = false;
+    result.ok = query(kInTrash, {doc.uid}, [&](const Row&) { trashedNow = true; }) && result.ok;
+  }
   result.restored = wasTrashed && !trashedNow;
   return result;
 }

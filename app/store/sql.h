@@ -77,11 +77,19 @@ inline constexpr const char* kNoteOutbox =
 // The title and the deletion are merged by the second statement, and only when they change:
 // an update that names them re-indexes the draft's whole text for search and queues it for
 // the desktop search, which for a page of drafts whose text did not change was most of the
-// merge's time.
+// merge's time. Everything else, filing included, is this one statement: each update of a
+// row writes the whole row and every index holding a column it sets again.
+// Arguments: uid, title, words, created_at, updated_at, the entry's y_seq, pinned, its clock,
+// the deletion time offered, its clock, pin rank, its clock, archived, its clock, folder, its
+// clock, folder rank, its clock.
 inline constexpr const char* kApplyRemoteDoc =
     "INSERT INTO docs (uid, title, words, created_at, updated_at, on_server, remote_seq, starred, "
-    "pinned_clock, deleted_at, deleted_clock, pin_rank, pin_rank_clock)\n"
-    "VALUES (?, ?, ?, ?, ?, 1, ?, ?, ?, ?, ?, ?, ?)\n"
+    "pinned_clock, deleted_at, deleted_clock, pin_rank, pin_rank_clock, archived, archived_clock, "
+    "folder, folder_clock, folder_rank, folder_rank_clock)\n"
+    "VALUES (?1, ?2, ?3, ?4, ?5, 1, ?6, ?7, ?8, ?9, ?10, ?11, ?12,\n"
+    "  CASE WHEN ?14 > 0 THEN ?13 ELSE 0 END, MAX(?14, 0), CASE WHEN ?16 > 0 THEN ?15 END, "
+    "MAX(?16, 0),\n"
+    "  CASE WHEN ?18 > 0 THEN ?17 ELSE 0 END, MAX(?18, 0))\n"
     "ON CONFLICT(uid) DO UPDATE SET on_server = 1, remote_seq = excluded.remote_seq, "
     "state_checked = 0,\n"
     "  words = CASE WHEN docs.y_state IS NULL THEN excluded.words ELSE docs.words END,\n"
@@ -94,7 +102,13 @@ inline constexpr const char* kApplyRemoteDoc =
     "  pinned_clock = MAX(docs.pinned_clock, excluded.pinned_clock),\n"
     "  pin_rank = CASE WHEN excluded.pin_rank_clock > docs.pin_rank_clock THEN excluded.pin_rank "
     "ELSE docs.pin_rank END,\n"
-    "  pin_rank_clock = MAX(docs.pin_rank_clock, excluded.pin_rank_clock)";
+    "  pin_rank_clock = MAX(docs.pin_rank_clock, excluded.pin_rank_clock),\n"
+    "  archived = CASE WHEN ?14 > docs.archived_clock THEN ?13 ELSE docs.archived END,\n"
+    "  archived_clock = MAX(docs.archived_clock, ?14),\n"
+    "  folder = CASE WHEN ?16 > docs.folder_clock THEN ?15 ELSE docs.folder END,\n"
+    "  folder_clock = MAX(docs.folder_clock, ?16),\n"
+    "  folder_rank = CASE WHEN ?18 > docs.folder_rank_clock THEN ?17 ELSE docs.folder_rank END,\n"
+    "  folder_rank_clock = MAX(docs.folder_rank_clock, ?18)";
 // Arguments: uid, title, the entry's y_seq, the deletion time offered, its clock. The title
 // is taken while the draft has no document state or the service's sequence is ahead; the
 // deletion follows its clock.
@@ -105,16 +119,6 @@ inline constexpr const char* kApplyRemoteTitleAndTrash =
     "  deleted_clock = MAX(deleted_clock, ?5)\n"
     "WHERE uid = ?1 AND (((y_state IS NULL OR ?3 > y_seq) AND title IS NOT ?2) OR "
     "?5 > deleted_clock)";
-
-inline constexpr const char* kApplyRemoteFiling =
-    "UPDATE docs SET\n"
-    "  archived = CASE WHEN ? > archived_clock THEN ? ELSE archived END, archived_clock = "
-    "MAX(archived_clock, ?),\n"
-    "  folder = CASE WHEN ? > folder_clock THEN ? ELSE folder END, folder_clock = "
-    "MAX(folder_clock, ?),\n"
-    "  folder_rank = CASE WHEN ? > folder_rank_clock THEN ? ELSE folder_rank END, "
-    "folder_rank_clock = MAX(folder_rank_clock, ?)\n"
-    "WHERE uid = ?";
 
 inline constexpr const char* kApplyRemoteFolder =
     "INSERT INTO folders (uid, name, name_clock, sort_key, sort_clock, deleted, deleted_clock, "

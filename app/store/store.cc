@@ -108,6 +108,7 @@ Store::Store(fs::path file) : url_(std::move(file)), db_(openFile(url_)), serial
   addListIndex();
   sqlite3_busy_timeout(db_.get(), 0);
   sqlite3_update_hook(db_.get(), &Store::onRowWritten, this);
+  checkpoints_ = std::make_unique<Checkpointer>(db_.get(), url_);
 }
 
 void Store::refuse() {

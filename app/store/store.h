@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "store/checkpoint.h"
 #include "store/connection.h"
 #include "store/outbox.h"
 #include "store/remote.h"
@@ -306,6 +307,8 @@ class Store {
 
   std::filesystem::path url_;
   Connection db_;
+  // Declared after db_: its thread and connection end before the store's connection closes.
+  std::unique_ptr<Checkpointer> checkpoints_;
   // Lets a PageWrite that outlives its store know it.
   std::shared_ptr<char> life_ = std::make_shared<char>();
   std::uint64_t serial_;

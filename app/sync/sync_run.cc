@@ -164,8 +164,18 @@ Task<bool> AccountSync::runSteps() {
                        " drafts in time");
     // A draft that still has no document state once the page went through it had no newer
     // body on the service as of this run's pull; a body sent there later comes with a change
-    // of the draft in a later pull, which hands it to the page again.
-    app_.store->markStateChecked(uids);
+    // of the draft in a later pull, which hands it to the page again. Marked in slices, a
+    // turn of the main loop each, as pages are merged: a library's worth of drafts in one
+    // write held the window. A run that ends between slices leaves the rest to the next.
+    constexpr size_t kMarkSlice = 1000;
+    for (size_t from = 0; from < uids.size(); from += kMarkSlice) {
+      const auto to = std::min(uids.size(), from + kMarkSlice);
+      app_.store->markStateChecked({uids.begin() + static_cast<std::ptrdiff_t>(from),
+                                    uids.begin() + static_cast<std::ptrdiff_t>(to)});
+      if (to == uids.size()) break;
+      co_await nextTurn();
+      if (!runStillValid(alive, store)) co_return false;
+    }
   }
   app_.library.reloadList();
   recountPending();

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <random>
 
+#include <time.h>
+
 #include "store/store.h"
 
 namespace tvn::bench {
@@ -118,26 +120,37 @@ sqlite3_stmt* RawDb::prepare(const char* sql) {
   return stmt;
 }
 
+double threadCpuNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e9 + static_cast<double>(ts.tv_nsec);
+}
+
 void pair(benchmark::State& state, const std::function<void()>& store,
           const std::function<void()>& raw, const std::function<void()>& setup) {
   using Clock = std::chrono::steady_clock;
-  double storeNs = 0, rawNs = 0;
+  double storeNs = 0, rawNs = 0, storeCpuNs = 0, rawCpuNs = 0;
   std::int64_t n = 0;
   for (auto _ : state) {
     if (setup) setup();
-    auto timed = [&](const std::function<void()>& op) {
+    // The thread's own CPU time beside the clock's: on a machine busy with other work the
+    // clock also counts the time the thread waited for a processor.
+    auto timed = [&](const std::function<void()>& op, double& cpuNs) {
+      const double cpu0 = threadCpuNs();
       auto t0 = Clock::now();
       op();
-      return std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+      const double wall = std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+      cpuNs += threadCpuNs() - cpu0;
+      return wall;
     };
     // Alternate who goes first, so neither always meets a warm or a cold cache.
     double s, r;
     if (n % 2 == 0) {
-      s = timed(store);
-      r = timed(raw);
+      s = timed(store, storeCpuNs);
+      r = timed(raw, rawCpuNs);
     } else {
-      r = timed(raw);
-      s = timed(store);
+      r = timed(raw, rawCpuNs);
+      s = timed(store, storeCpuNs);
     }
     storeNs += s;
     rawNs += r;
@@ -147,6 +160,8 @@ void pair(benchmark::State& state, const std::function<void()>& store,
   state.counters["store_us"] = storeNs / n / 1000;
   state.counters["raw_us"] = rawNs / n / 1000;
   state.counters["ratio"] = rawNs > 0 ? storeNs / rawNs : 0;
+  state.counters["store_cpu_us"] = storeCpuNs / n / 1000;
+  state.counters["raw_cpu_us"] = rawCpuNs / n / 1000;
 }
 
 }  // namespace tvn::bench

@@ -40,8 +40,12 @@ class RawDb {
   std::vector<sqlite3_stmt*> stmts_;
 };
 
+// CPU time this thread has used, in nanoseconds.
+double threadCpuNs();
+
 // Times `store` and `raw` in turns inside one benchmark; the iteration time is the store's,
-// and the counters give both means and their ratio. `setup` runs untimed before each pair.
+// and the counters give both means (by the clock and in the thread's CPU time) and their ratio.
+// `setup` runs untimed before each pair.
 void pair(benchmark::State& state, const std::function<void()>& store,
           const std::function<void()>& raw, const std::function<void()>& setup = {});
 

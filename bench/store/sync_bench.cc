@@ -65,7 +65,6 @@ void BM_MergePageOf500(benchmark::State& state) {
   sqlite3_stmt* trash = raw.prepare("SELECT 1 FROM docs WHERE uid = ? AND deleted_at IS NOT NULL");
   sqlite3_stmt* upsert = raw.prepare(sql::kApplyRemoteDoc);
   sqlite3_stmt* titleTrash = raw.prepare(sql::kApplyRemoteTitleAndTrash);
-  sqlite3_stmt* filing = raw.prepare(sql::kApplyRemoteFiling);
   sqlite3_stmt* kv = raw.prepare("INSERT OR REPLACE INTO kv (key, value) VALUES ('cursor', ?)");
   const auto& uids = benchUids();
   std::int64_t clock = 1;
@@ -110,7 +109,11 @@ void BM_MergePageOf500(benchmark::State& state) {
           sqlite3_bind_int(upsert, 7, 1);
           sqlite3_bind_int64(upsert, 8, clock);
           sqlite3_bind_null(upsert, 9);
-          for (int p = 10; p <= 12; ++p) sqlite3_bind_int64(upsert, p, 0);
+          // The deletion's clock, the pin rank and its clock; archived and its clock; the
+          // folder (none) and its clock; the folder rank and its clock.
+          const std::int64_t values[] = {0, 0, 0, 0, clock, 0, 0, 0, 0};
+          for (int p = 0; p < 9; ++p) sqlite3_bind_int64(upsert, p + 10, values[p]);
+          sqlite3_bind_null(upsert, 15);
           sqlite3_step(upsert);
           sqlite3_reset(upsert);
           bindUid(titleTrash, 1);
@@ -120,14 +123,6 @@ void BM_MergePageOf500(benchmark::State& state) {
           sqlite3_bind_int64(titleTrash, 5, 0);
           sqlite3_step(titleTrash);
           sqlite3_reset(titleTrash);
-          const std::int64_t values[] = {clock, 0, clock, 0, 0, 0, 0, 0, 0};
-          for (int p = 0; p < 9; ++p) sqlite3_bind_int64(filing, p + 1, values[p]);
-          sqlite3_bind_null(filing, 5);
-          bindUid(filing, 10);
-          sqlite3_step(filing);
-          sqlite3_reset(filing);
-          bindUid(trash, 1);
-          benchmark::DoNotOptimize(drain(trash));
         }
         const std::string cursor = std::to_string(clock);
         sqlite3_bind_text(kv, 1, cursor.data(), static_cast<int>(cursor.size()), SQLITE_STATIC);

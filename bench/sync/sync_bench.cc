@@ -124,7 +124,8 @@ void BM_FirstPull(benchmark::State& state) {
   size_t pulled = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    auto empty = bench().model("pull-" + std::to_string(++bench().machines));
+    // With a page, as the window has one: the run hands it every draft pulled, then marks them.
+    auto empty = bench().model("pull-" + std::to_string(++bench().machines), true);
     state.ResumeTiming();
     auto start = Clock::now();
     longest = std::max(longest, runToEnd(*empty));
