@@ -95,6 +95,10 @@ class Library {
   // and notes are read only as far as the store changed since they were last read from it:
   // after writes through this store, only the drafts written.
   void reloadList();
+  // As reloadList, but when more drafts were written than the store keeps track of (a first
+  // pull), the list is read on a connection of its own off the main loop; read again here
+  // only if the file changed meanwhile.
+  Task<void> reloadListAside();
   // Collapses or expands a sidebar group.
   void toggleGroup(const std::string& key);
   // Emitted after drafts were saved, trashed or reloaded; the search index listens.
@@ -194,6 +198,8 @@ class Library {
   // The store's version when drafts, folders and notes were last read from it. Changes in
   // place since then are writes to the store, which reads them back.
   std::optional<Store::Version> readAt_;
+  // The drafts written since readAt_, the folders and notes where they were written.
+  void takeChanges(Store::Changes changes);
   sigc::signal<void()> draftsChanged_;
   bool foreverDraining_ = false;
   std::vector<std::function<void(bool)>> foreverWaiters_;  // retries waiting for the round

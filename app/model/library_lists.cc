@@ -7,6 +7,7 @@
 
 #include "model/app_model.h"
 #include "model/row_lookup.h"
+#include "store/list_read.h"
 
 namespace tvn {
 namespace {
@@ -202,16 +203,66 @@ void Library::reloadList() {
 void Library::readLists() {
   Store& store = *app_.store;
   auto changes = readAt_ ? store.changesSince(*readAt_) : std::nullopt;
-  if (changes && !(changes->docs.empty() || patchDocs(std::move(changes->docs)))) changes.reset();
-  if (!changes) {
+  if (changes) {
+    takeChanges(std::move(*changes));
+  } else {
     docs = store.list();
     folders = store.folders();
     app_.log.reload();
-  } else {
-    if (changes->folders) folders = store.folders();
-    if (changes->notes) app_.log.reload();
   }
   readAt_ = store.version();  // after the reads: the notices they send may write
+}
+
+void Library::takeChanges(Store::Changes changes) {
+  Store& store = *app_.store;
+  if (!(changes.docs.empty() || patchDocs(std::move(changes.docs)))) {
+    docs = store.list();
+    folders = store.folders();
+    app_.log.reload();
+    return;
+  }
+  if (changes.folders) folders = store.folders();
+  if (changes.notes) app_.log.reload();
+}
+
+Task<void> Library::reloadListAside() {
+  auto alive = app_.alive();
+  Store* store = app_.store.get();
+  auto changes = readAt_ ? store->changesSince(*readAt_) : std::nullopt;
+  if (changes) {
+    // A few drafts: read here, as reloadList reads them.
+    takeChanges(std::move(*changes));
+  } else {
+    // The read shows the file as this store leaves it now; what this store writes meanwhile
+    // changes its version. Of the program's other connections only the desktop search's
+    // writes (its queue, no listed row), and no other program writes to a data folder held
+    // by a running copy: their commits are not waited out.
+    auto ownVersion = [store] {
+      auto version = store->version();
+      if (version) version->others = 0;
+      return version;
+    };
+    const auto before = ownVersion();
+    // Named locals, not temporaries of the co_await expression: GCC 12 destroys such a lambda
+    // twice.
+    std::function<std::optional<ListRead>()> work = [file = store->url()] {
+      return ListRead::of(file);
+    };
+    Task<std::optional<ListRead>> reading = inBackground(std::move(work));
+    auto read = co_await reading;
+    if (!*alive || app_.store.get() != store) co_return;
+    if (!read || !before || ownVersion() != before) {
+      // Written meanwhile (or unreadable that way): read whole here.
+      reloadList();
+      co_return;
+    }
+    docs = std::move(read->rows);
+    folders = store->folders();
+    app_.log.reload();
+  }
+  readAt_ = store->version();
+  app_.sync.recountPending();
+  draftsChanged_.emit();
 }
 
 bool Library::patchDocs(std::vector<DocRow> fresh) {

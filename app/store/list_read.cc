@@ -22,26 +22,40 @@ std::optional<std::int64_t> dataVersion(sqlite3* db) {
   return sqlite3_column_int64(raw, 0);
 }
 
+// A read-only connection to `file` that waits briefly for a writer, or none; without logging.
+std::unique_ptr<Connection> openReading(const std::filesystem::path& file) {
+  sqlite3* handle = nullptr;
+  const int rc =
+      sqlite3_open_v2(file.c_str(), &handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  auto db = std::make_unique<Connection>(handle);  // closes the handle on every path
+  if (rc != SQLITE_OK) return nullptr;
+  sqlite3_busy_timeout(handle, 2000);
+  return db;
+}
+
+// `sql` prepared on `db`, or null; without logging.
+sqlite3_stmt* prepared(Connection& db, const char* sql) {
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(db.get(), sql, -1, &raw, nullptr) == SQLITE_OK) return raw;
+  sqlite3_finalize(raw);
+  return nullptr;
+}
+
 }  // namespace
 
 std::optional<ListRead> ListRead::of(const std::filesystem::path& file) {
-  sqlite3* handle = nullptr;
-  int rc =
-      sqlite3_open_v2(file.c_str(), &handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-  auto db = std::make_unique<Connection>(handle);  // closes the handle on every path
-  if (rc != SQLITE_OK) return std::nullopt;
-  sqlite3_busy_timeout(handle, 2000);
-  sqlite3_stmt* raw = nullptr;
-  if (sqlite3_prepare_v2(handle, sql::kList, -1, &raw, nullptr) != SQLITE_OK) {
-    sqlite3_finalize(raw);
-    return std::nullopt;
-  }
+  auto db = openReading(file);
+  if (!db) return std::nullopt;
+  sqlite3* handle = db->get();
+  sqlite3_stmt* raw = prepared(*db, sql::kList);
+  if (!raw) return std::nullopt;
   Statement list(raw);
   // The version is read inside the list's read transaction, so that it names the very state
   // the rows come from.
   if (sqlite3_exec(handle, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return std::nullopt;
   std::vector<DocRow> rows;
   const Row row(raw);
+  int rc;
   while ((rc = sqlite3_step(raw)) == SQLITE_ROW) rows.push_back(Store::readRow(row));
   auto version = rc == SQLITE_DONE ? dataVersion(handle) : std::nullopt;
   sqlite3_reset(raw);
@@ -50,6 +64,20 @@ std::optional<ListRead> ListRead::of(const std::filesystem::path& file) {
   ListRead read(std::move(db), *version);
   read.rows = std::move(rows);
   return read;
+}
+
+std::optional<std::vector<std::string>> ListRead::needingSync(const std::filesystem::path& file) {
+  auto db = openReading(file);
+  if (!db) return std::nullopt;
+  sqlite3_stmt* raw = prepared(*db, sql::kNeedingSync);
+  if (!raw) return std::nullopt;
+  Statement query(raw);
+  std::vector<std::string> uids;
+  const Row row(raw);
+  int rc;
+  while ((rc = sqlite3_step(raw)) == SQLITE_ROW) uids.push_back(row.text(0));
+  if (rc != SQLITE_DONE) return std::nullopt;
+  return uids;
 }
 
 bool ListRead::current() {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "store/connection.h"
@@ -22,6 +23,10 @@ class ListRead {
 
   // Whether no other connection has committed to the file since the list was read.
   bool current();
+
+  // The drafts whose document is out of step with the service, as Store::needingSync gives
+  // them, read on a read-only connection of their own; nothing when the file cannot be read.
+  static std::optional<std::vector<std::string>> needingSync(const std::filesystem::path& file);
 
   std::vector<DocRow> rows;
 

@@ -18,6 +18,7 @@
 #include "base/json_read.h"
 #include "model/app_model.h"
 #include "model/l10n.h"
+#include "store/list_read.h"
 
 namespace tvn {
 namespace {
@@ -150,8 +151,21 @@ Task<bool> AccountSync::runSteps() {
   if (!co_await pushNotes()) co_return false;
   if (!co_await pushMeta()) co_return false;
 
-  app_.library.reloadList();
-  auto uids = app_.store->needingSync();
+  // After a first pull the list and the drafts to hand to the page are a library's worth
+  // each: they are read off the main loop.
+  co_await app_.library.reloadListAside();
+  if (!runStillValid(alive, store)) co_return false;
+  std::vector<std::string> uids;
+  if (app_.session.editor) {
+    // Named locals, not temporaries of the co_await expression: GCC 12 destroys such a lambda
+    // twice.
+    std::function<std::optional<std::vector<std::string>>()> read =
+        [file = app_.store->url()] { return ListRead::needingSync(file); };
+    Task<std::optional<std::vector<std::string>>> reading = inBackground(std::move(read));
+    auto aside = co_await reading;
+    if (!runStillValid(alive, store)) co_return false;
+    uids = aside ? std::move(*aside) : app_.store->needingSync();
+  }
   if (!uids.empty() && app_.session.editor) {
     const auto count = uids.size();
     // The page gets its own copy; `uids` is marked once the page has been through them.
@@ -177,7 +191,8 @@ Task<bool> AccountSync::runSteps() {
       if (!runStillValid(alive, store)) co_return false;
     }
   }
-  app_.library.reloadList();
+  co_await app_.library.reloadListAside();
+  if (!runStillValid(alive, store)) co_return false;
   recountPending();
   lastSync = static_cast<double>(g_get_real_time()) / G_USEC_PER_SEC;
   co_await refreshUsage(false);

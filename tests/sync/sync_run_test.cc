@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "account/devices.h"
 #include "base/diag.h"
@@ -103,6 +104,34 @@ TEST_F(SyncRun, ADraftWithoutABodyAnywhereIsHandedToThePageOnceUntilItChanges) {
   EXPECT_TRUE(a.model->library.docRow(uid)->pinned);
   a.run();
   EXPECT_EQ(a.page->argsOf("syncDocs").size(), 2u);
+}
+
+// More drafts than the store follows one by one: the list after the run is read whole, off
+// the main loop, and must be the store's own, as must the drafts handed to the page.
+TEST_F(SyncRun, AFirstPullOfALibraryListsEveryDraftAndHandsEachToThePage) {
+  service.control("POST", "config", {{"page_size", 500}});
+  Json docs = Json::array();
+  std::set<std::string> uids;
+  for (int i = 0; i < 1500; ++i) {
+    const std::string uid = Store::newUid();
+    uids.insert(uid);
+    docs.push_back({{"uid", uid}, {"title", "Draft " + std::to_string(i)}, {"pinned", i % 7 == 0},
+                    {"pinned_clock", 1}});
+  }
+  service.control("POST", "seed", {{"docs", docs}});
+  Machine& a = machine("a");
+  a.run();
+  ASSERT_TRUE(a.model->sync.lastSync());
+  EXPECT_EQ(a.model->library.docs(), a.model->store->list());
+  EXPECT_EQ(a.model->library.docs().size(), 1500u);
+  EXPECT_EQ(a.model->library.pinned().size(), 215u);
+  const auto handed = a.page->argsOf("syncDocs");
+  ASSERT_EQ(handed.size(), 1u);
+  EXPECT_EQ(handed[0]["uids"].get<std::set<std::string>>(), uids);
+  // Marked as gone through: the next run hands the page nothing.
+  a.run();
+  EXPECT_EQ(a.page->argsOf("syncDocs").size(), 1u);
+  EXPECT_EQ(a.model->library.docs(), a.model->store->list());
 }
 
 TEST_F(SyncRun, ALaterClockWinsAndAnOlderOneIsRefused) {
