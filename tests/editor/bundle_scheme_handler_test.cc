@@ -38,8 +38,8 @@ class BundleFolder : public ::testing::Test {
 };
 
 TEST_F(BundleFolder, ResolvesOnlyRegularFilesInsideTheFolder) {
-  APIProxy* noProxy = nullptr;
-  BundleSchemeHandler files(root_.string(), *noProxy);
+  APIProxy unused("http://127.0.0.1:9");
+  BundleSchemeHandler files(root_.string(), unused);
   auto real = fs::canonical(root_).string();
   EXPECT_EQ(files.resolve("/"), real + "/index.html");
   EXPECT_EQ(files.resolve(""), real + "/index.html");

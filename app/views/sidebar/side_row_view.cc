@@ -247,7 +247,9 @@ SideRowView::SideRowView(AppModel& model, std::shared_ptr<RenameDraft> rename)
   append(title_);
 }
 
-SideRowView::~SideRowView() = default;
+SideRowView::~SideRowView() {
+  if (gone_) gone_(this);
+}
 
 void SideRowView::bind(const SidebarRow& row) {
   const bool renaming = row.kind == Kind::folder && row.renaming && rename_->uid == row.uid;

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,6 +58,9 @@ class SideRowView : public Gtk::Box {
   // The list item holding the row, and the key of the row shown (SideEntry::key; 0 for none).
   GtkListItem* item() const { return item_; }
   void setItem(GtkListItem* item) { item_ = item; }
+  // Called as the row is destroyed: GTK may free a row before the factory's teardown of its
+  // item runs, so whoever keeps rows hears of it here.
+  void onGone(std::function<void(SideRowView*)> gone) { gone_ = std::move(gone); }
   uint64_t key() const { return key_; }
   void setKey(uint64_t key) { key_ = key; }
   // What a click or Return on a row does.
@@ -121,6 +125,7 @@ class SideRowView : public Gtk::Box {
   std::shared_ptr<RenameDraft> rename_;
   SidebarRow row_;
   GtkListItem* item_ = nullptr;
+  std::function<void(SideRowView*)> gone_;
   uint64_t key_ = 0;
   bool binding_ = false;
   bool hovering_ = false;

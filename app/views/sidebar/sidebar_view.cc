@@ -71,15 +71,19 @@ SidebarView::SidebarView(AppModel& model) : Gtk::Box(Gtk::Orientation::VERTICAL)
   factory->signal_setup().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) {
     auto* view = Gtk::make_managed<SideRowView>(model_, rename_);
     view->setItem(item->gobj());
+    view->onGone([this](SideRowView* gone) { forget(gone); });
     views_.push_back(view);
     item->set_child(*view);
   });
   factory->signal_teardown().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) {
-    if (hovered_ && hovered_->item() == item->gobj()) hovered_ = nullptr;
-    if (dragTarget_ && dragTarget_->item() == item->gobj()) dragTarget_ = nullptr;
-    if (swiping_ && swiping_->item() == item->gobj()) swiping_ = nullptr;
-    if (swiped_ && swiped_->item() == item->gobj()) swiped_ = nullptr;
-    std::erase_if(views_, [&](SideRowView* view) { return view->item() == item->gobj(); });
+    // A row still alive whose item goes; one already freed has been forgotten.
+    std::vector<SideRowView*> leaving;
+    for (auto* view : views_)
+      if (view->item() == item->gobj()) leaving.push_back(view);
+    for (auto* view : leaving) {
+      view->onGone(nullptr);
+      forget(view);
+    }
   });
   factory->signal_bind().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) {
     auto* view = dynamic_cast<SideRowView*>(item->get_child());
@@ -274,9 +278,17 @@ SidebarView::~SidebarView() {
   if (filling_) listView_.remove_tick_callback(filling_);
   // The row widgets go now, while the list of them is still there.
   gtk_list_view_set_model(listView_.gobj(), nullptr);
+  for (auto* view : views_) view->onGone(nullptr);
+  views_.clear();
   pending_.disconnect();
   swipeIdle_.disconnect();
   for (auto& c : watching_) c.disconnect();
+}
+
+void SidebarView::forget(SideRowView* view) {
+  for (auto** kept : {&hovered_, &dragTarget_, &swiping_, &swiped_})
+    if (*kept == view) *kept = nullptr;
+  std::erase(views_, view);
 }
 
 std::vector<SidebarRow> SidebarView::rows() const {

@@ -87,6 +87,8 @@ class SidebarView : public Gtk::Box {
   SidebarList list_;
   bool whole_ = false;  // the list is whole, not only its first rows
   SideMetrics::Size size_ = SideMetrics::Size::medium;  // of the rows
+  // Drops a row that goes from every place that keeps it.
+  void forget(SideRowView* view);
   std::vector<SideRowView*> views_;
   SideRowView* hovered_ = nullptr;     // the row under the pointer
   SideRowView* dragTarget_ = nullptr;  // the row a drag is over, taking what it carries

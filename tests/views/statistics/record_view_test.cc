@@ -145,7 +145,9 @@ class RecordPage : public ::testing::Test {
 
   int statsRequests() {
     int count = 0;
-    for (const auto& r : service_.control("GET", "requests")["requests"])
+    // Kept whole: a loop over a member of the temporary would read it after it is freed.
+    const Json log = service_.control("GET", "requests");
+    for (const auto& r : log["requests"])
       if (r["path"] == "/api/v1/me/stats") ++count;
     return count;
   }
