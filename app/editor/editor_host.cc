@@ -314,7 +314,9 @@ Task<std::optional<Json>> EditorHost::callIn(const char* world, std::string expr
   GVariantBuilder builder;
   g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
   if (!args.is_null() && !args.is_object()) problem = "the arguments are not an object";
-  for (const auto& [name, value] : args.is_object() ? args.items() : Json::object().items()) {
+  // Both named: a loop over the items of a temporary would read it after it is gone.
+  const Json none = Json::object();
+  for (const auto& [name, value] : (args.is_object() ? args : none).items()) {
     if (problem) break;
     if (!isIdentifier(name)) {
       problem = "bad argument name " + name;
