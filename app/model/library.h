@@ -97,7 +97,7 @@ class Library {
   void reloadList();
   // As reloadList, but when more drafts were written than the store keeps track of (a first
   // pull), the list is read on a connection of its own off the main loop; read again here
-  // only if the file changed meanwhile.
+  // only if this store wrote meanwhile.
   Task<void> reloadListAside();
   // Collapses or expands a sidebar group.
   void toggleGroup(const std::string& key);
@@ -200,6 +200,8 @@ class Library {
   std::optional<Store::Version> readAt_;
   // The drafts written since readAt_, the folders and notes where they were written.
   void takeChanges(Store::Changes changes);
+  // `list` as the drafts, with the folders and notes read again.
+  void takeWhole(std::vector<DocRow> list);
   sigc::signal<void()> draftsChanged_;
   bool foreverDraining_ = false;
   std::vector<std::function<void(bool)>> foreverWaiters_;  // retries waiting for the round

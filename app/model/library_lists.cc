@@ -203,26 +203,27 @@ void Library::reloadList() {
 void Library::readLists() {
   Store& store = *app_.store;
   auto changes = readAt_ ? store.changesSince(*readAt_) : std::nullopt;
-  if (changes) {
+  if (changes)
     takeChanges(std::move(*changes));
-  } else {
-    docs = store.list();
-    folders = store.folders();
-    app_.log.reload();
-  }
+  else
+    takeWhole(store.list());
   readAt_ = store.version();  // after the reads: the notices they send may write
 }
 
 void Library::takeChanges(Store::Changes changes) {
   Store& store = *app_.store;
   if (!(changes.docs.empty() || patchDocs(std::move(changes.docs)))) {
-    docs = store.list();
-    folders = store.folders();
-    app_.log.reload();
+    takeWhole(store.list());
     return;
   }
   if (changes.folders) folders = store.folders();
   if (changes.notes) app_.log.reload();
+}
+
+void Library::takeWhole(std::vector<DocRow> list) {
+  docs = std::move(list);
+  folders = app_.store->folders();
+  app_.log.reload();
 }
 
 Task<void> Library::reloadListAside() {
@@ -256,9 +257,7 @@ Task<void> Library::reloadListAside() {
       reloadList();
       co_return;
     }
-    docs = std::move(read->rows);
-    folders = store->folders();
-    app_.log.reload();
+    takeWhole(std::move(read->rows));
   }
   readAt_ = store->version();
   app_.sync.recountPending();
