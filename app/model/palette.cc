@@ -60,10 +60,11 @@ std::vector<SearchHit> hits(AppModel& model, std::string_view query) {
   const std::string q = trimmed(query);
   if (!q.empty())
     return model.store ? model.store->search(q, kFoundLimit) : std::vector<SearchHit>{};
+  // The newest live drafts, read off the list in order: never a copy of the whole library.
   std::vector<SearchHit> out;
-  for (auto& row : model.library.liveDocs()) {
+  for (const auto& row : model.library.docs()) {
     if (out.size() == kRecentLimit) break;
-    out.push_back({std::move(row), ""});
+    if (!row.deletedAt) out.push_back({row, ""});
   }
   return out;
 }

@@ -19,6 +19,7 @@
 #include "platform/defaults.h"
 #include "store/base64.h"
 #include "store/store.h"
+#include "views/shared/stylesheet.h"
 #include "views/window/web_view_host.h"
 
 #include <sqlite3.h>
@@ -153,6 +154,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   Gtk::init_gtkmm_internals();
+  // The views as the program shows them, with its stylesheet on the display.
+  tvn::Stylesheet::install();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

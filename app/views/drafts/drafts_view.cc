@@ -507,6 +507,8 @@ void DraftsView::relist(bool queryOnly) {
 void DraftsView::showFound(const Question& question, std::vector<std::string> uids) {
   found_ = Found{question.first, question.second, std::move(uids)};
   lister_.forgetMatches();  // the same query may have new matches
+  // The rows in sight show other drafts: their frame draws them, and makes none besides.
+  budget_.rest();
   relist(true);
 }
 

@@ -41,6 +41,7 @@ bool RowBudget::spend(const Glib::RefPtr<Gdk::FrameClock>& clock,
         G_CALLBACK(+[](RowBudget* self) { self->painted(); }), this);
   }
   const gint64 frame = clock ? clock->get_frame_counter() : -1;
+  if (frame >= 0 && frame == resting_) return false;
   if (frame != frame_ || frame < 0) {
     frame_ = frame;
     spent_ = 0;
@@ -58,6 +59,12 @@ bool RowBudget::spend(const Glib::RefPtr<Gdk::FrameClock>& clock,
     if (!more) return true;
   }
   return false;
+}
+
+void RowBudget::rest() {
+  // Between frames the clock still counts the last one drawn.
+  auto clock = list_.get_frame_clock();
+  if (clock) resting_ = clock->get_frame_counter() + 1;
 }
 
 void RowBudget::painted() {

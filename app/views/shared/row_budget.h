@@ -45,6 +45,10 @@ class RowBudget {
   // a list that grows by many rows at once, such as a search's answer with more matches.
   void resume(guint from);
 
+  // The next frame has much to draw already (the rows in sight show other drafts): it makes
+  // no rows, and the rows waiting come from the frame after it.
+  void rest();
+
   // Runs `step` while the frame drawn now has time left for rows, on the monotonic clock;
   // every caller in one frame shares its time, and each frame runs at least one step. A
   // step's rows cost the frame more after it, as the frame lays them out and shows them:
@@ -64,6 +68,7 @@ class RowBudget {
   // Ends a frame in which steps ran: what the frame took after them, per step, is learnt.
   void painted();
 
+  gint64 resting_ = -1;  // the frame that makes no rows
   gint64 frame_ = -1;  // the frame whose time is being spent, and how much of it
   gint64 spent_ = 0;
   guint steps_ = 0;        // the steps run in that frame

@@ -141,6 +141,7 @@ void BM_DraftsTypeALetter(benchmark::State& state) {
     std::string typed;
     Turn turn;
     double drawn = 0;
+    double store = 0;  // the store's own search for the same query, run apart
   };
   std::vector<Letter> letters;
   for (auto _ : state) {
@@ -152,12 +153,12 @@ void BM_DraftsTypeALetter(benchmark::State& state) {
     view.searchField().set_text(letter.typed);
     letter.turn.add(from, cpuFrom);
     turnsUntil(letter.turn, [&] { return !view.searching() && view.listedQuery() == q; });
-    // The frame that shows them.
+    // The frame that shows them: the one the page asks for itself, drawing what changed, as a
+    // user's window does; none is forced. Where nothing changed, none comes.
     auto clock = s.window.get_frame_clock();
     bool painted = false;
     auto paint = +[](GdkFrameClock*, gpointer flag) { *static_cast<bool*>(flag) = true; };
     const gulong id = g_signal_connect(clock->gobj(), "after-paint", G_CALLBACK(paint), &painted);
-    s.window.queue_draw();
     turnsUntil(letter.turn, [&] { return painted || !g_main_context_pending(nullptr); });
     g_signal_handler_disconnect(clock->gobj(), id);
     letter.drawn = double(g_get_monotonic_time() - from) / 1000;
@@ -166,16 +167,18 @@ void BM_DraftsTypeALetter(benchmark::State& state) {
     // The store's own time for the same query, apart.
     const gint64 alone = g_get_monotonic_time();
     if (!q.empty()) benchmark::DoNotOptimize(search(q, false));
-    searching += double(g_get_monotonic_time() - alone) / 1000;
+    letters.back().store = double(g_get_monotonic_time() - alone) / 1000;
+    searching += letters.back().store;
   }
   s.window.unset_child();
   if (letters.empty()) return;
 
-  std::printf("%-20s %14s %12s %14s\n", "typed", "turn clock ms", "turn cpu ms", "drawn ms");
+  std::printf("%-20s %14s %12s %10s %10s\n", "typed", "turn clock ms", "turn cpu ms", "drawn ms",
+              "store ms");
   std::vector<double> clocks, cpus, drawns;
   for (const auto& l : letters) {
-    std::printf("%-20s %14.2f %12.2f %14.2f\n", ("\"" + l.typed + "\"").c_str(), l.turn.clock,
-                l.turn.cpu, l.drawn);
+    std::printf("%-20s %14.2f %12.2f %10.2f %10.2f\n", ("\"" + l.typed + "\"").c_str(),
+                l.turn.clock, l.turn.cpu, l.drawn, l.store);
     clocks.push_back(l.turn.clock);
     cpus.push_back(l.turn.cpu);
     drawns.push_back(l.drawn);
