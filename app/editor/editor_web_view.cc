@@ -14,6 +14,22 @@ gboolean onContextMenu(WebKitWebView*, WebKitContextMenu* menu, WebKitHitTestRes
   return FALSE;  // show what is left
 }
 
+// The page is text: it plays no sound or video, draws no 3D and is never navigated back to.
+// What it does not use is left out of its process; scripts, the clipboard, spelling, speech
+// and storage stay as WebKit has them.
+void leaveOutUnused(WebKitSettings* settings) {
+  g_object_set(settings,                                 //
+               "enable-webgl", FALSE,                    //
+               "enable-webaudio", FALSE,                 //
+               "enable-media", FALSE,                    //
+               "enable-mediasource", FALSE,              //
+               "enable-media-stream", FALSE,             //
+               "enable-encrypted-media", FALSE,          //
+               "enable-page-cache", FALSE,               //
+               "enable-back-forward-navigation-gestures", FALSE,  //
+               nullptr);
+}
+
 }  // namespace
 
 EditorWebView::EditorWebView(WebKitWebContext* context, WebKitNetworkSession* session,
@@ -27,8 +43,10 @@ EditorWebView::EditorWebView(WebKitWebContext* context, WebKitNetworkSession* se
   // Accelerated compositing is off: measured at start-up, it adds about 40 MB to the page's
   // processes and makes neither the first frame nor the loaded page come sooner for a page of
   // text like ours.
-  webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view_),
+  WebKitSettings* settings = webkit_web_view_get_settings(view_);
+  webkit_settings_set_hardware_acceleration_policy(settings,
                                                    WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  leaveOutUnused(settings);
   gtk_widget_set_hexpand(GTK_WIDGET(view_), TRUE);
   gtk_widget_set_vexpand(GTK_WIDGET(view_), TRUE);
   g_signal_connect(view_, "context-menu", G_CALLBACK(onContextMenu), nullptr);

@@ -69,6 +69,7 @@
   let panelKind = null;
   let prefs = {};
   let readyPosted = false;
+  let loadedPosted = false;
 
   // One object per opened draft, so a save that finishes after a switch updates the draft it
   // belongs to and never the next one.
@@ -1096,14 +1097,18 @@
         document.scrollingElement.scrollTop = intOf(place.scroll);
         placeCaret(place.caret);
       }
-      if (doc.edits !== doc.saved) await saveNow();
     }
+    // The draft is on screen: the application is told at once. A draft that came from its
+    // content JSON gets a state of its own saved after that, in the background of the first
+    // keys typed.
+    loadedPosted = true;
     post('loaded');
+    if (mine === generation && doc.edits !== doc.saved) await saveNow();
   }
 
   start().catch((e) => {
     log('boot failed', e);
     if (!readyPosted) post('ready', {});
-    post('loaded');
+    if (!loadedPosted) post('loaded');
   });
 })();

@@ -360,10 +360,11 @@ void TavrinApp::openMainWindow() {
   if (!mainWindow_) {
     mainWindow_ = std::make_unique<MainWindow>(*model_, menubar_);
     // Neither the editor's web engine nor the icon for the window manager is needed for the
-    // first frame.
+    // first frame. The editor's processes start first: the page is what the user waits for
+    // next, and its processes take longest to come up.
     mainWindow_->afterFirstFrame = [this] {
-      nameWindowIcon();
       startEditor();
+      nameWindowIcon();
       Glib::signal_idle().connect_once([this] { readNotes(); });
       // The log's faces take a while to unpack and load; started now, they are there by the
       // time the log is opened, rather than arriving while it is read.

@@ -160,7 +160,8 @@ class TreeMemory {
  public:
   explicit TreeMemory(pid_t root) : root_(root) {}
 
-  void sample() {
+  // The program and every process below it now.
+  std::set<pid_t> members() const {
     std::map<pid_t, pid_t> parents;
     if (DIR* proc = opendir("/proc")) {
       while (dirent* entry = readdir(proc)) {
@@ -176,22 +177,46 @@ class TreeMemory {
       for (const auto& [pid, parent] : parents)
         if (tree.contains(parent) && tree.insert(pid).second) grew = true;
     }
+    return tree;
+  }
+
+  void sample() {
     long together = 0;
     std::map<std::string, int> names;
-    for (pid_t pid : tree) {
+    for (pid_t pid : members()) {
       peaks_[pid] = std::max(peaks_[pid], peakKb(pid));
       together += procKb(pid, "smaps_rollup", "Pss");
       ++names[commandOf(pid)];
     }
     if (together > togetherKb_) {
       togetherKb_ = together;
-      togetherNames_.clear();
-      for (const auto& [name, count] : names)
-        togetherNames_ += (togetherNames_.empty() ? "" : ", ") + name +
-                          (count > 1 ? " x" + std::to_string(count) : "");
+      togetherNames_ = listed(names);
     }
     rootAnonKb_ = std::max(rootAnonKb_, procKb(root_, "status", "RssAnon"));
   }
+
+  // The proportional sets of the program and all its processes at this moment (the page has
+  // just loaded), summed, with each process's own share by name.
+  void sampleAtLoaded() {
+    std::map<std::string, int> names;
+    std::map<std::string, long> shares;
+    atLoadedKb_ = 0;
+    for (pid_t pid : members()) {
+      const long pss = procKb(pid, "smaps_rollup", "Pss");
+      atLoadedKb_ += pss;
+      ++names[commandOf(pid)];
+      shares[commandOf(pid)] += pss;
+    }
+    atLoadedOf_.clear();
+    for (const auto& [name, kb] : shares) {
+      char share[32];
+      std::snprintf(share, sizeof share, " %.0f MB", static_cast<double>(kb) / 1024.0);
+      atLoadedOf_ += (atLoadedOf_.empty() ? "" : ", ") + name +
+                     (names[name] > 1 ? " x" + std::to_string(names[name]) : "") + share;
+    }
+  }
+  double atLoadedMegabytes() const { return static_cast<double>(atLoadedKb_) / 1024.0; }
+  const std::string& atLoadedOf() const { return atLoadedOf_; }
 
   double togetherMegabytes() const { return static_cast<double>(togetherKb_) / 1024.0; }
   // The processes the largest proportional sum was taken over, by name.
@@ -212,10 +237,17 @@ class TreeMemory {
   }
 
  private:
+  static std::string listed(const std::map<std::string, int>& names) {
+    std::string text;
+    for (const auto& [name, count] : names)
+      text += (text.empty() ? "" : ", ") + name + (count > 1 ? " x" + std::to_string(count) : "");
+    return text;
+  }
+
   pid_t root_;
   std::map<pid_t, long> peaks_;
-  long togetherKb_ = 0, rootAnonKb_ = 0;
-  std::string togetherNames_;
+  long togetherKb_ = 0, rootAnonKb_ = 0, atLoadedKb_ = 0;
+  std::string togetherNames_, atLoadedOf_;
 };
 
 // ---- One run ----
@@ -265,6 +297,8 @@ struct Run {
   double mainPeakMB = 0;         // the main process alone
   double mainAnonMB = 0;         // the main process's anonymous memory
   std::string togetherOf;        // the processes `togetherMB` was taken over
+  double atLoadedMB = 0;         // all the program's processes, proportional sets at "loaded"
+  std::string atLoadedOf;        // each process's share of `atLoadedMB`
   std::string failure;
 };
 
@@ -444,6 +478,7 @@ Run runOnce(const Program& program, bool cairo, int drafts) {
       if (!open && program.ends != Program::Ends::mapped) break;
     }
     memory.sample();
+    if (program.hasPage() && markIn(output, "editor.loaded")) memory.sampleAtLoaded();
     close(out);
     finish(pid, program.ends != Program::Ends::appear);
 
@@ -454,6 +489,8 @@ Run runOnce(const Program& program, bool cairo, int drafts) {
     run.togetherMB = memory.togetherMegabytes();
     run.mainAnonMB = memory.rootAnonMegabytes();
     run.togetherOf = memory.togetherNames();
+    run.atLoadedMB = memory.atLoadedMegabytes();
+    run.atLoadedOf = memory.atLoadedOf();
     if (!done())
       run.failure = program.ends == Program::Ends::mapped
                         ? "no window mapped within the limit"
@@ -467,8 +504,9 @@ Run runOnce(const Program& program, bool cairo, int drafts) {
 // ---- What the runs found ----
 
 struct Measured {
-  std::vector<double> appear, loaded, mapped, peak, mainPeak, together, mainAnon;
+  std::vector<double> appear, loaded, mapped, peak, mainPeak, together, mainAnon, atLoaded;
   std::string togetherOf;  // of the last run
+  std::string atLoadedOf;  // of the last run
 };
 std::map<std::string, Measured>& measured() {
   static std::map<std::string, Measured> results;
@@ -507,6 +545,10 @@ void BM_Start(benchmark::State& state, const Program* program, bool cairo, int d
     results.together.push_back(run.togetherMB);
     results.mainAnon.push_back(run.mainAnonMB);
     results.togetherOf = run.togetherOf;
+    if (program->hasPage()) {
+      results.atLoaded.push_back(run.atLoadedMB);
+      results.atLoadedOf = run.atLoadedOf;
+    }
   }
   if (program->ends != Program::Ends::mapped) state.counters["appear_ms"] = median(results.appear);
   if (program->hasPage()) state.counters["loaded_ms"] = median(results.loaded);
@@ -514,6 +556,7 @@ void BM_Start(benchmark::State& state, const Program* program, bool cairo, int d
   state.counters["peak_MB"] = median(results.peak);
   state.counters["main_peak_MB"] = median(results.mainPeak);
   state.counters["together_MB"] = median(results.together);
+  if (program->hasPage()) state.counters["at_loaded_MB"] = median(results.atLoaded);
 }
 
 void printSummary() {
@@ -544,6 +587,10 @@ void printSummary() {
   for (const auto& [name, m] : results)
     if (!m.togetherOf.empty())
       std::printf("  %-40s together over: %s\n", name.c_str(), m.togetherOf.c_str());
+  for (const auto& [name, m] : results)
+    if (!m.atLoadedOf.empty())
+      std::printf("  %-40s at editor.loaded %.0f MB (proportional sets): %s\n", name.c_str(),
+                  median(m.atLoaded), m.atLoadedOf.c_str());
   for (bool cairo : {true, false}) {
     const char* renderer = cairo ? "cairo" : "default";
     double bareFrame = figure(key(bare(), cairo, 0), &Measured::appear);
@@ -559,7 +606,7 @@ void printSummary() {
     }
   }
   const double webMain = figure(key(bareWebView(), true, 0), &Measured::mainPeak);
-  const double webTogether = figure(key(bareWebView(), true, 0), &Measured::together);
+  const double webAtLoaded = figure(key(bareWebView(), true, 0), &Measured::atLoaded);
   for (int drafts : {0, kBigLibrary}) {
     const std::string name = key(tavrin(), true, drafts);
     const double main = figure(name, &Measured::mainPeak);
@@ -567,9 +614,9 @@ void printSummary() {
     std::printf(
         "  cairo renderer%s, beside the bare web view: main process peak %.0f MB, %.2fx its %.0f "
         "MB (target 1.1x); all processes together at editor.loaded %.0f MB (target under 200 "
-        "MB; the bare web view's %.0f MB)\n",
+        "MB; the bare web view's %.0f MB), the most at one moment until then %.0f MB\n",
         drafts ? (", " + draftsName(drafts)).c_str() : "", main, main / webMain, webMain,
-        figure(name, &Measured::together), webTogether);
+        figure(name, &Measured::atLoaded), webAtLoaded, figure(name, &Measured::together));
   }
   const double emptyMapped = figure(key(tavrin(), true, 0), &Measured::mapped);
   const double hugeMapped = figure(key(tavrin(), true, kHugeLibrary), &Measured::mapped);
