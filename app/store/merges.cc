@@ -123,9 +123,8 @@ Store::MergeResult Store::applyRemote(const RemoteDoc& doc) {
                                    doc.pinRank, doc.pinRankClock, doc.archived, doc.archivedClock,
                                    doc.folder, folderClock, doc.folderRank, doc.folderRankClock}) &&
       result.ok;
-  result.ok = query(sql::kApplyRemoteTitleAndTrash,
-                    {doc.uid, doc.title, doc.ySeq, deletedAt, doc.deletedClock}) &&
-              result.ok;
+  result.ok = query(sql::kApplyRemoteTitle, {doc.uid, doc.title, doc.ySeq}) && result.ok;
+  result.ok = query(sql::kApplyRemoteTrash, {doc.uid, deletedAt, doc.deletedClock}) && result.ok;
   // Only a draft that was in the trash can have come out of it.
   bool trashedNow = wasTrashed;
   if (wasTrashed) {

@@ -74,7 +74,7 @@ inline constexpr const char* kNoteOutbox =
     "SELECT o.uid, o.field, o.value, o.text, o.clock, COALESCE(n.at, 0), COALESCE(n.tz, '') FROM "
     "note_outbox o LEFT JOIN notes n ON n.uid = o.uid ORDER BY o.clock";
 
-// The title and the deletion are merged by the second statement, and only when they change:
+// The title and the deletion are merged by statements of their own, and only when they change:
 // an update that names them re-indexes the draft's whole text for search and queues it for
 // the desktop search, which for a page of drafts whose text did not change was most of the
 // merge's time. Everything else, filing included, is this one statement: each update of a
@@ -109,16 +109,16 @@ inline constexpr const char* kApplyRemoteDoc =
     "  folder_clock = MAX(docs.folder_clock, ?16),\n"
     "  folder_rank = CASE WHEN ?18 > docs.folder_rank_clock THEN ?17 ELSE docs.folder_rank END,\n"
     "  folder_rank_clock = MAX(docs.folder_rank_clock, ?18)";
-// Arguments: uid, title, the entry's y_seq, the deletion time offered, its clock. The title
-// is taken while the draft has no document state or the service's sequence is ahead; the
-// deletion follows its clock.
-inline constexpr const char* kApplyRemoteTitleAndTrash =
-    "UPDATE docs SET\n"
-    "  title = CASE WHEN y_state IS NULL OR ?3 > y_seq THEN ?2 ELSE title END,\n"
-    "  deleted_at = CASE WHEN ?5 > deleted_clock THEN ?4 ELSE deleted_at END,\n"
-    "  deleted_clock = MAX(deleted_clock, ?5)\n"
-    "WHERE uid = ?1 AND (((y_state IS NULL OR ?3 > y_seq) AND title IS NOT ?2) OR "
-    "?5 > deleted_clock)";
+// Arguments: uid, title, the entry's y_seq. The title is taken while the draft has no
+// document state or the service's sequence is ahead, and only when it differs.
+inline constexpr const char* kApplyRemoteTitle =
+    "UPDATE docs SET title = ?2 WHERE uid = ?1 AND (y_state IS NULL OR ?3 > y_seq) AND title "
+    "IS NOT ?2";
+// Arguments: uid, the deletion time offered, its clock. The deletion follows its clock. It is
+// a statement of its own: one that also named the title would re-index the draft's text for
+// search though only its deletion changed.
+inline constexpr const char* kApplyRemoteTrash =
+    "UPDATE docs SET deleted_at = ?2, deleted_clock = ?3 WHERE uid = ?1 AND ?3 > deleted_clock";
 
 inline constexpr const char* kApplyRemoteFolder =
     "INSERT INTO folders (uid, name, name_clock, sort_key, sort_clock, deleted, deleted_clock, "

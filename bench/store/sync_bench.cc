@@ -3,6 +3,9 @@
 // beside the same SQL run directly through SQLite (see drafts_bench.cc for the pairing).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include "bench_db.h"
 #include "store/sql.h"
 #include "store/store.h"
@@ -59,79 +62,144 @@ void BM_SearchTwoCharacters(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchTwoCharacters)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_MergePageOf500(benchmark::State& state) {
+// What each page of 500 changes does to its drafts.
+enum class PageKind {
+  // Renames them: every page re-indexes their text for search, as a page of renamed drafts
+  // does, not only the first one the file meets.
+  Rename,
+  // Moves them to the trash or out of it, turn about, under the titles they have.
+  Trash,
+};
+
+void mergePages(benchmark::State& state, PageKind kind) {
   Store store(benchFile());
   RawDb raw;
   sqlite3_stmt* trash = raw.prepare("SELECT 1 FROM docs WHERE uid = ? AND deleted_at IS NOT NULL");
   sqlite3_stmt* upsert = raw.prepare(sql::kApplyRemoteDoc);
-  sqlite3_stmt* titleTrash = raw.prepare(sql::kApplyRemoteTitleAndTrash);
+  sqlite3_stmt* retitle = raw.prepare(sql::kApplyRemoteTitle);
+  sqlite3_stmt* retrash = raw.prepare(sql::kApplyRemoteTrash);
   sqlite3_stmt* kv = raw.prepare("INSERT OR REPLACE INTO kv (key, value) VALUES ('cursor', ?)");
   const auto& uids = benchUids();
-  std::int64_t clock = 1;
+  const double updated = *Store::date("2024-05-01T10:00:00Z");
+  // Both sides count their pages on across the runs of these benchmarks, which share the
+  // files: the count gives the page its titles, its clocks and its trash turn.
+  static std::int64_t storePages = 0, rawPages = 0;
+  auto titleOf = [&](std::int64_t page) {
+    return kind == PageKind::Rename ? "Merged " + std::to_string(page) : std::string("Merged");
+  };
+  auto trashes = [&](std::int64_t page) { return kind == PageKind::Trash && page % 2 == 1; };
+  auto trashClock = [&](std::int64_t page) { return kind == PageKind::Trash ? page : 0; };
+  if (kind == PageKind::Trash) {
+    // Under the titles these pages give, so that none of them renames its drafts.
+    const char* same = "UPDATE docs SET title = 'Merged' WHERE title IS NOT 'Merged'";
+    sqlite3_exec(raw.get(), same, nullptr, nullptr, nullptr);
+    sqlite3_exec(RawDb(benchFile()).get(), same, nullptr, nullptr, nullptr);
+  }
+  // The longest page of each side, beside the means that pair() gives.
+  double storeLongest = 0, rawLongest = 0;
+  auto longest = [](double& most, auto t0) {
+    most = std::max(
+        most,
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  };
   pair(
       state,
       [&] {
         // The page as the sync run merges it: one write, committed with its cursor.
-        Store::PageWrite page(store);
-        page.step([&] {
+        const auto t0 = std::chrono::steady_clock::now();
+        const std::int64_t page = ++storePages + 1;
+        const std::string title = titleOf(page);
+        Store::PageWrite write(store);
+        write.step([&] {
           for (int i = 0; i < 500; ++i) {
             RemoteDoc d{.uid = uids[static_cast<size_t>(i)],
-                        .title = "Merged",
+                        .title = title,
                         .words = 10,
-                        .ySeq = clock,
+                        .ySeq = page,
                         .pinned = true,
-                        .pinnedClock = clock,
-                        .archivedClock = clock,
+                        .pinnedClock = page,
+                        .deleted = trashes(page),
+                        .deletedClock = trashClock(page),
+                        .archivedClock = page,
                         .updatedAt = "2024-05-01T10:00:00Z"};
             benchmark::DoNotOptimize(store.applyRemote(d));
           }
           return true;
         });
-        if (!page.commit(std::to_string(clock))) state.SkipWithError("the page was not committed");
-        ++clock;
+        if (!write.commit(std::to_string(page))) state.SkipWithError("the page was not committed");
+        longest(storeLongest, t0);
       },
       [&] {
+        const auto t0 = std::chrono::steady_clock::now();
+        const std::int64_t page = ++rawPages + 1;
+        const std::string title = titleOf(page);
         sqlite3_exec(raw.get(), "BEGIN", nullptr, nullptr, nullptr);
         for (int i = 0; i < 500; ++i) {
           const std::string& uid = uids[static_cast<size_t>(i)];
-          double updated = *Store::date("2024-05-01T10:00:00Z");
           auto bindUid = [&](sqlite3_stmt* s, int at) {
             sqlite3_bind_text(s, at, uid.data(), static_cast<int>(uid.size()), SQLITE_STATIC);
           };
+          auto bindDeletion = [&](sqlite3_stmt* s, int at) {
+            if (trashes(page)) {
+              sqlite3_bind_double(s, at, updated);
+            } else {
+              sqlite3_bind_null(s, at);
+            }
+          };
           bindUid(trash, 1);
-          benchmark::DoNotOptimize(drain(trash));
+          const bool wasTrashed = drain(trash) > 0;
           bindUid(upsert, 1);
-          sqlite3_bind_text(upsert, 2, "Merged", -1, SQLITE_STATIC);
+          sqlite3_bind_text(upsert, 2, title.c_str(), -1, SQLITE_STATIC);
           sqlite3_bind_int64(upsert, 3, 10);
           sqlite3_bind_double(upsert, 4, updated);
           sqlite3_bind_double(upsert, 5, updated);
-          sqlite3_bind_int64(upsert, 6, clock);
+          sqlite3_bind_int64(upsert, 6, page);
           sqlite3_bind_int(upsert, 7, 1);
-          sqlite3_bind_int64(upsert, 8, clock);
-          sqlite3_bind_null(upsert, 9);
+          sqlite3_bind_int64(upsert, 8, page);
+          bindDeletion(upsert, 9);
           // The deletion's clock, the pin rank and its clock; archived and its clock; the
           // folder (none) and its clock; the folder rank and its clock.
-          const std::int64_t values[] = {0, 0, 0, 0, clock, 0, 0, 0, 0};
+          const std::int64_t values[] = {trashClock(page), 0, 0, 0, page, 0, 0, 0, 0};
           for (int p = 0; p < 9; ++p) sqlite3_bind_int64(upsert, p + 10, values[p]);
           sqlite3_bind_null(upsert, 15);
           sqlite3_step(upsert);
           sqlite3_reset(upsert);
-          bindUid(titleTrash, 1);
-          sqlite3_bind_text(titleTrash, 2, "Merged", -1, SQLITE_STATIC);
-          sqlite3_bind_int64(titleTrash, 3, clock);
-          sqlite3_bind_null(titleTrash, 4);
-          sqlite3_bind_int64(titleTrash, 5, 0);
-          sqlite3_step(titleTrash);
-          sqlite3_reset(titleTrash);
+          bindUid(retitle, 1);
+          sqlite3_bind_text(retitle, 2, title.c_str(), -1, SQLITE_STATIC);
+          sqlite3_bind_int64(retitle, 3, page);
+          sqlite3_step(retitle);
+          sqlite3_reset(retitle);
+          bindUid(retrash, 1);
+          bindDeletion(retrash, 2);
+          sqlite3_bind_int64(retrash, 3, trashClock(page));
+          sqlite3_step(retrash);
+          sqlite3_reset(retrash);
+          // A draft that was in the trash is looked up again, as the store does.
+          if (wasTrashed) {
+            bindUid(trash, 1);
+            benchmark::DoNotOptimize(drain(trash));
+          }
         }
-        const std::string cursor = std::to_string(clock);
+        const std::string cursor = std::to_string(page);
         sqlite3_bind_text(kv, 1, cursor.data(), static_cast<int>(cursor.size()), SQLITE_STATIC);
         sqlite3_step(kv);
         sqlite3_reset(kv);
         sqlite3_exec(raw.get(), "COMMIT", nullptr, nullptr, nullptr);
+        longest(rawLongest, t0);
       });
+  state.counters["store_max_ms"] = storeLongest;
+  state.counters["raw_max_ms"] = rawLongest;
 }
-BENCHMARK(BM_MergePageOf500)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_MergePageOf500(benchmark::State& state) {
+  mergePages(state, PageKind::Rename);
+}
+BENCHMARK(BM_MergePageOf500)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+
+void BM_MergeTrashPageOf500(benchmark::State& state) {
+  mergePages(state, PageKind::Trash);
+}
+BENCHMARK(BM_MergeTrashPageOf500)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 
 void BM_ReadOutboxes(benchmark::State& state) {
   Store store(benchFile());

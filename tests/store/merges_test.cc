@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "store_fixture.h"
 
@@ -163,6 +165,47 @@ TEST_F(MergeTest, DeletionFollowsItsClockAndReportsARestore) {
   EXPECT_EQ(doc("deleted_at"), "1714557600.0");  // the entry's updated_at
 }
 
+// The title and the deletion merge on their own; either way the full-text index follows the
+// drafts (SQLite's check compares it with them), and search finds the draft by the title it
+// has, in the list it is in, and by its text.
+TEST_F(MergeTest, TitleAndTrashMergesKeepTheSearchIndexInStep) {
+  using Uids = std::vector<std::string>;
+  const Uids found{kUid}, none;
+  struct Case {
+    const char* name;
+    std::function<void(RemoteDoc&)> remote;
+    Uids liveByOld, liveByNew, trashByOld, trashByNew, liveByText;
+  };
+  const Case cases[] = {
+      {"renamed", [](RemoteDoc& d) { d.ySeq = 2; }, none, found, none, none, found},
+      {"title held by the document state", [](RemoteDoc&) {}, found, none, none, none, found},
+      {"trashed", [](RemoteDoc& d) { d.deleted = true, d.deletedClock = 3; }, none, none, found,
+       none, none},
+      {"renamed and trashed",
+       [](RemoteDoc& d) { d.ySeq = 2, d.deleted = true, d.deletedClock = 3; }, none, none, none,
+       found, none},
+      {"trash clock not ahead", [](RemoteDoc& d) { d.deleted = true, d.deletedClock = 2; }, found,
+       none, none, none, found},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    raw().exec("DELETE FROM docs");
+    save(kUid, "Quiet harbour", "lanterns along the pier");
+    raw().exec(std::string("UPDATE docs SET deleted_clock = 2 WHERE uid = '") + kUid + "'");
+    RemoteDoc d = entry();
+    d.title = "Morning station";
+    d.ySeq = 1;
+    c.remote(d);
+    ASSERT_TRUE(store().applyRemote(d).ok);
+    raw().exec("INSERT INTO docs_fts(docs_fts, rank) VALUES ('integrity-check', 1)");
+    EXPECT_EQ(store().searchUids("Quiet harbour", 10), c.liveByOld);
+    EXPECT_EQ(store().searchUids("Morning station", 10), c.liveByNew);
+    EXPECT_EQ(store().searchTrash("Quiet harbour", 10), c.trashByOld);
+    EXPECT_EQ(store().searchTrash("Morning station", 10), c.trashByNew);
+    EXPECT_EQ(store().searchUids("lanterns", 10), c.liveByText);
+  }
+}
+
 TEST_F(MergeTest, WithoutUpdatedAtTakesNow) {
   RemoteDoc d = entry();
   d.updatedAt.reset();
@@ -245,8 +288,8 @@ TEST_F(MergeTest, MergeFailureIsReported) {
 
 // A page of the service's changes is one write with its cursor. Between its steps the other
 // connection (another reader of the file) sees nothing of it; a merge failing part-way
-// leaves the drafts, folders, notes and cursor as they were; a local write between two steps
-// sets the page aside and is itself kept.
+// leaves the drafts, their search index, folders, notes and cursor as they were; a local write
+// between two steps sets the page aside and is itself kept.
 TEST_F(MergeTest, APageIsStoredWholeWithItsCursorOrNotAtAll) {
   const std::string note = "nnnnnnnnnnnn", folder = "ffffffffffff", mine = "mmmmmmmmmmmm";
   auto contents = [&] {
@@ -279,6 +322,8 @@ TEST_F(MergeTest, APageIsStoredWholeWithItsCursorOrNotAtAll) {
   EXPECT_EQ(contents(), before);
   EXPECT_EQ(store().kv("cursor"), "3");
   EXPECT_FALSE(store().rowFor(kUid));
+  EXPECT_TRUE(store().searchUids("Remote", 10).empty()) << "nor is the search index changed";
+  raw().exec("INSERT INTO docs_fts(docs_fts, rank) VALUES ('integrity-check', 1)");
 
   // A local save between two steps: the page is set aside, the save stays.
   {
@@ -303,8 +348,9 @@ TEST_F(MergeTest, APageIsStoredWholeWithItsCursorOrNotAtAll) {
     ASSERT_TRUE(page.commit("9"));
     EXPECT_FALSE(page.open());
   }
-  EXPECT_EQ(contents(), kUid + std::string("Remote,") + mine + "Mine|" + folder + "F|" + note +
-                            "B|9");
+  EXPECT_EQ(contents(),
+            kUid + std::string("Remote,") + mine + "Mine|" + folder + "F|" + note + "B|9");
+  EXPECT_EQ(store().searchUids("Remote", 10), std::vector<std::string>{kUid});
 }
 
 TEST_F(MergeTest, GoneDraftWithUnsentEditsComesBackUnderANewUid) {
