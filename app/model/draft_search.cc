@@ -1,39 +1,14 @@
 #include "model/draft_search.h"
 
-#include <sys/stat.h>
-
-#include <optional>
-
+#include "base/reopened.h"
 #include "base/worker.h"
 #include "store/search_read.h"
 #include "store/store.h"
 
 namespace tvn {
 
-// The worker's connection, made again when the store's file is another one: a new path at
-// sign-in and sign-out, or a new file at the same path.
-class DraftSearch::Reader {
- public:
-  SearchRead& on(const std::filesystem::path& file) {
-    const auto id = identity(file);
-    if (!read_ || read_->file() != file || id != id_) {
-      read_.emplace(file);
-      id_ = id;
-    }
-    return *read_;
-  }
-
- private:
-  using Identity = std::optional<std::pair<dev_t, ino_t>>;
-  static Identity identity(const std::filesystem::path& file) {
-    struct stat st {};
-    if (stat(file.c_str(), &st) != 0) return std::nullopt;
-    return std::pair{st.st_dev, st.st_ino};
-  }
-
-  std::optional<SearchRead> read_;
-  Identity id_;
-};
+// The worker's connection, made again when the store's file is another one.
+class DraftSearch::Reader : public Reopened<SearchRead> {};
 
 DraftSearch& DraftSearch::shared() {
   static DraftSearch* search = new DraftSearch();  // lives until exit, as its thread does

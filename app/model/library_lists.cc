@@ -234,16 +234,20 @@ Task<void> Library::reloadListAside() {
     // A few drafts: read here, as reloadList reads them.
     takeChanges(std::move(*changes));
   } else {
-    // The read shows the file as this store leaves it now; what this store writes meanwhile
-    // changes its version. Of the program's other connections only the desktop search's
-    // writes (its queue, no listed row), and no other program writes to a data folder held
-    // by a running copy: their commits are not waited out.
-    auto ownVersion = [store] {
-      auto version = store->version();
-      if (version) version->others = 0;
-      return version;
+    // The read shows the file as this store leaves it now, unless this store writes a listed
+    // draft meanwhile; its other writes (the desktop search's queue among them) leave the
+    // list as read, and the folders and notes are read here when the list is taken. The
+    // program's other connections only read, and no other program writes to a data folder
+    // held by a running copy: their commits are not waited out.
+    const auto before = store->version();
+    auto noDraftWritten = [store, &before] {
+      auto now = store->version();
+      if (!before || !now) return false;
+      auto since = *before;
+      since.others = now->others;
+      auto written = store->changesSince(since);
+      return written && written->docs.empty();
     };
-    const auto before = ownVersion();
     // Named locals, not temporaries of the co_await expression: GCC 12 destroys such a lambda
     // twice.
     std::function<std::optional<ListRead>()> work = [file = store->url()] {
@@ -252,7 +256,7 @@ Task<void> Library::reloadListAside() {
     Task<std::optional<ListRead>> reading = inBackground(std::move(work));
     auto read = co_await reading;
     if (!*alive || app_.store.get() != store) co_return;
-    if (!read || !before || ownVersion() != before) {
+    if (!read || !noDraftWritten()) {
       // Written meanwhile (or unreadable that way): read whole here.
       reloadList();
       co_return;

@@ -44,6 +44,16 @@ class HoldMutex {
 
 }  // namespace
 
+std::unique_ptr<Connection> Connection::reading(const std::filesystem::path& file) {
+  sqlite3* handle = nullptr;
+  const int rc =
+      sqlite3_open_v2(file.c_str(), &handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  auto db = std::make_unique<Connection>(handle);  // closes the handle on every path
+  if (rc != SQLITE_OK) return nullptr;
+  sqlite3_busy_timeout(handle, 2000);
+  return db;
+}
+
 Connection::~Connection() {
   cache_.clear();
   sqlite3_close_v2(db_);  // a null handle is a harmless no-op

@@ -6,8 +6,10 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -25,6 +27,10 @@ class Connection {
   ~Connection();
 
   sqlite3* get() const { return db_; }
+
+  // A read-only connection to `file` of a thread's own, waiting up to two seconds for a
+  // writer to finish rather than fail; none when the file cannot be opened. Never logs.
+  static std::unique_ptr<Connection> reading(const std::filesystem::path& file);
 
   // Runs one statement: binds `args` to parameters 1..n, calls `reader` for each row, and
   // reports whether it prepared and ran to the end. Failures are logged as

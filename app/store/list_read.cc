@@ -22,17 +22,6 @@ std::optional<std::int64_t> dataVersion(sqlite3* db) {
   return sqlite3_column_int64(raw, 0);
 }
 
-// A read-only connection to `file` that waits briefly for a writer, or none; without logging.
-std::unique_ptr<Connection> openReading(const std::filesystem::path& file) {
-  sqlite3* handle = nullptr;
-  const int rc =
-      sqlite3_open_v2(file.c_str(), &handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-  auto db = std::make_unique<Connection>(handle);  // closes the handle on every path
-  if (rc != SQLITE_OK) return nullptr;
-  sqlite3_busy_timeout(handle, 2000);
-  return db;
-}
-
 // `sql` prepared on `db`, or null; without logging.
 sqlite3_stmt* prepared(Connection& db, const char* sql) {
   sqlite3_stmt* raw = nullptr;
@@ -44,7 +33,7 @@ sqlite3_stmt* prepared(Connection& db, const char* sql) {
 }  // namespace
 
 std::optional<ListRead> ListRead::of(const std::filesystem::path& file) {
-  auto db = openReading(file);
+  auto db = Connection::reading(file);
   if (!db) return std::nullopt;
   sqlite3* handle = db->get();
   sqlite3_stmt* raw = prepared(*db, sql::kList);
@@ -67,7 +56,7 @@ std::optional<ListRead> ListRead::of(const std::filesystem::path& file) {
 }
 
 std::optional<std::vector<std::string>> ListRead::needingSync(const std::filesystem::path& file) {
-  auto db = openReading(file);
+  auto db = Connection::reading(file);
   if (!db) return std::nullopt;
   sqlite3_stmt* raw = prepared(*db, sql::kNeedingSync);
   if (!raw) return std::nullopt;

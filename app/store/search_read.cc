@@ -1,22 +1,13 @@
 #include "store/search_read.h"
 
-#include <sqlite3.h>
-
 #include "store/searches.h"
 
 namespace tvn {
 
-SearchRead::SearchRead(std::filesystem::path file) : file_(std::move(file)) {
-  sqlite3* handle = nullptr;
-  const int rc = sqlite3_open_v2(file_.c_str(), &handle,
-                                 SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-  db_ = std::make_unique<Connection>(rc == SQLITE_OK ? handle : nullptr);
-  if (rc != SQLITE_OK) {
-    sqlite3_close_v2(handle);
-    return;
-  }
-  // The store's own writes are short: a search waits for one rather than fail.
-  sqlite3_busy_timeout(handle, 2000);
+SearchRead::SearchRead(std::filesystem::path file)
+    : file_(std::move(file)), db_(Connection::reading(file_)) {
+  // Without a file the searches run on no connection: they log and find nothing.
+  if (!db_) db_ = std::make_unique<Connection>();
 }
 
 std::vector<SearchHit> SearchRead::search(std::string_view terms, std::int64_t limit) {

@@ -266,17 +266,35 @@ class Store {
   std::vector<SpotQueued> spotQueue(std::int64_t limit);
   // A live draft with a title or a text that is not blank; none for any other uid.
   std::optional<SpotDoc> spotItem(std::string_view uid);
+  // The queue's writes touch no listed row: changesSince() after them gives only the drafts
+  // written otherwise. While a page of the service's changes is held open (pageHeld()) they
+  // write nothing and fail, rather than set the page aside; the caller waits for it.
   // Takes these rows out of the queue by their exact pair: a draft queued again meanwhile has
   // a new number and stays.
   bool spotTake(const std::vector<SpotQueued>& rows);
   // Queues `uid` anew, behind every other.
   bool spotRequeue(std::string_view uid);
-  // Empties the queue and queues every draft once, trashed ones included.
-  bool spotRequeueAll();
+  // Queues anew, behind every other row, the drafts (trashed ones included) that come after
+  // the row id `after` in the table, at most `limit` of them: re-queueing every draft slice
+  // by slice, from 0, costs no turn of the main loop more than a slice. Gives the row id to go
+  // on after, equal to `after` once there is no draft left; none when it failed.
+  std::optional<std::int64_t> spotRequeueSome(std::int64_t after, std::int64_t limit);
+
+  // Whether a page of the service's changes is held open on this store (PageWrite): any
+  // write outside the page would set it aside.
+  bool pageHeld() const { return db_.writeHeld(); }
+
+  // Expires when this store is destroyed. Whatever may outlive the store keeps this beside
+  // its pointer and looks at it before each use.
+  std::weak_ptr<const void> lifetime() const { return life_; }
 
  private:
   friend class ListRead;  // reads the list's rows on a connection of its own
+  friend class SpotRead;  // reads the search queue on a connection of its own
   static DocRow readRow(const Row& row);
+  // spotQueue and spotItem on any connection to a store's file.
+  static std::vector<SpotQueued> spotQueueOn(Connection& db, std::int64_t limit);
+  static std::optional<SpotDoc> spotItemOn(Connection& db, std::string_view uid);
   struct DocClocks {
     std::int64_t pinned = 0, pinRank = 0, deleted = 0, archived = 0, folder = 0, folderRank = 0;
   };

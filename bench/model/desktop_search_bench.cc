@@ -117,7 +117,7 @@ void BM_DrainTenThousandChanged(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     finish(lib.index->removeAll());
-    lib.store->spotRequeueAll();
+    lib.store->spotRequeueSome(0, kDrafts);
     state.ResumeTiming();
 
     // A ticker at the drain's own priority sees every turn the drain leaves to the loop.
@@ -140,7 +140,7 @@ BENCHMARK(BM_DrainTenThousandChanged)->Unit(benchmark::kMillisecond)->Iterations
 void BM_ProviderQuery(benchmark::State& state, std::vector<std::string> terms) {
   auto& lib = library();
   if (finish(lib.index->search({"Draft"}, 1)).empty()) {
-    lib.store->spotRequeueAll();
+    lib.store->spotRequeueSome(0, kDrafts);
     finish(lib.spot->drain());
   }
   SearchProvider provider(lib.index, {});

@@ -185,7 +185,7 @@ class DesktopSearchTest : public TempHome {
     store = std::make_unique<Store>(dir_ / "drafts.sqlite");
     files = std::make_unique<SearchIndexFile>(dir_ / "search-index.sqlite");
     index = std::make_shared<WatchedIndex>(makeFileSearchIndex(dir_ / "search-index.sqlite"));
-    clock.busy = [this] { return index->inFlight > 0; };
+    clock.busy = [this] { return index->inFlight > 0 || spot->reading(); };
     spot = std::make_shared<DesktopSearch>(index, clock.wait(), true);
   }
 
@@ -478,6 +478,96 @@ TEST_F(DesktopSearchTest, ADrainWhoseStoreIsReplacedStopsAfterTheBatchInFlight) 
   letHeldBatchGo();
   EXPECT_EQ(index->indexed.back().size(), 40u);
   EXPECT_EQ(queued().size(), 5u) << "the batch in flight left the old queue; nothing more did";
+}
+
+// The model replaces its store at sign-in and sign-out, and drops it with the model, while
+// the indexer lives on: a store gone while a batch of its queue is indexed is never touched
+// again (the address sanitizer would stop a use after free), and the batch stays queued in
+// its file for the next time.
+TEST_F(DesktopSearchTest, AStoreGoneWhileItsBatchIsIndexedIsNeverTouchedAgain) {
+  struct Case {
+    const char* name;
+    const char* uid;
+    bool replaced;  // another store is used, as at sign-in, or none, as when a model goes
+  };
+  const std::vector<Case> cases = {{"destroyed", "gone1", false},
+                                   {"destroyed and replaced", "gone2", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    store = std::make_unique<Store>(dir_ / "drafts.sqlite");
+    ready();
+    add(c.uid, "Draft", "text");
+    ASSERT_TRUE(startHeldDrain());
+
+    store.reset();
+    Store other(dir_ / "other.sqlite");
+    if (c.replaced) spot->use(other, "u3-example.org");
+    letHeldBatchGo();
+    const auto& held = index->indexed.back();
+    EXPECT_NE(std::find(held.begin(), held.end(), c.uid), held.end());
+
+    store = std::make_unique<Store>(dir_ / "drafts.sqlite");
+    const auto left = queued();
+    EXPECT_NE(std::find(left.begin(), left.end(), c.uid), left.end())
+        << "the batch in flight stays queued";
+  }
+}
+
+// The queue is read on a connection of the indexer's own and written through the store, so
+// the store still tells which drafts it wrote: the library's next reload reads only those,
+// never the whole list because the indexer worked.
+TEST_F(DesktopSearchTest, NeitherARebuildNorADrainMakesTheLibraryReadItsWholeList) {
+  for (int n = 0; n < 100; ++n) add(uidAt(n), "Draft " + std::to_string(n), "text");
+  struct Step {
+    const char* name;
+    std::function<void()> run;
+    Uids written;
+  };
+  const std::vector<Step> steps = {
+      {"the first look rebuilds", [&] { ready(); }, {}},
+      {"a change is drained",
+       [&] {
+         add("later", "Later", "text");
+         spot->changed();
+         clock.advance(2s);
+       },
+       {"later"}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    const auto before = store->version();
+    ASSERT_TRUE(before);
+    step.run();
+    EXPECT_TRUE(queued().empty());
+    auto changes = store->changesSince(*before);
+    ASSERT_TRUE(changes) << "a whole read would follow";
+    Uids written;
+    for (const auto& doc : changes->docs) written.push_back(doc.uid);
+    EXPECT_EQ(written, step.written);
+  }
+  EXPECT_TRUE(isIndexed(uidAt(99)));
+  EXPECT_TRUE(isIndexed("later"));
+}
+
+// A page of the service's changes is merged in slices, the main loop turning between them,
+// and any other write on the store sets it aside: the drain indexes its batch meanwhile but
+// takes it out of the queue only once the page is committed.
+TEST_F(DesktopSearchTest, ADrainTakesItsBatchOnlyOnceAHeldPageIsCommitted) {
+  ready();
+  add("x", "Draft", "text");
+  {
+    Store::PageWrite page(*store);
+    ASSERT_TRUE(page.step([&] { return store->setKv("cursor", "5"); }));
+    spot->changed();
+    clock.advance(3s);
+    EXPECT_TRUE(isIndexed("x"));
+    EXPECT_EQ(queued(), Uids{"x"});
+    EXPECT_TRUE(page.open()) << "the drain set the page aside";
+    EXPECT_TRUE(page.commit("6"));
+  }
+  clock.advance(250ms);
+  EXPECT_TRUE(queued().empty());
+  EXPECT_EQ(store->kv("cursor"), "6");
 }
 
 TEST_F(DesktopSearchTest, SwitchedOffItIndexesNothingAndSwitchingOnRebuilds) {
