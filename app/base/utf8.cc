@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace tvn {
 namespace {
@@ -69,6 +70,14 @@ bool isLowSurrogate(int value) {
 bool isValidUtf8(std::string_view text) {
   size_t subpart = 0;
   for (size_t at = 0; at < text.size();) {
+    // Most text is ASCII: eight bytes at a time while none has its high bit set.
+    while (at + 8 <= text.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + at, sizeof word);
+      if (word & 0x8080808080808080ULL) break;
+      at += 8;
+    }
+    if (at >= text.size()) break;
     const size_t length = sequenceAt(text, at, subpart);
     if (!length) return false;
     at += length;

@@ -31,6 +31,10 @@ TEST(Utf8, IllFormedSequencesAreReplacedAndWellFormedTextIsKept) {
       {"#t\xFF"
        "ag",
        "#t" + r + "ag"},
+      // Past eight ASCII bytes, where the text is read a word at a time.
+      {"Sixteen ascii by\xC3\xA9tes", "Sixteen ascii by\xC3\xA9tes"},
+      {"Sixteen ascii by\xFFtes and more", "Sixteen ascii by" + r + "tes and more"},
+      {"eight ok\xE6\x97", "eight ok" + r},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);
