@@ -30,6 +30,8 @@ void addDrafts(Store& store, int count, const std::function<void(int, const std:
                     std::nullopt);
     if (each) each(i, uid);
   }
+  // Indexed for search, as a library the application has had for a while is.
+  store.indexAll();
 }
 
 }  // namespace tvn::bench

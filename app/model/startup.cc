@@ -17,6 +17,7 @@
 #include "base/timing.h"
 #include "model/app_model.h"
 #include "model/desktop_search.h"
+#include "model/draft_search.h"
 #include "model/l10n.h"
 #include "model/launch_snapshot.h"
 #include "model/record_json.h"
@@ -183,7 +184,10 @@ void AppModel::init() {
       current, services().screenSize ? services().screenSize() : std::nullopt));
 
   DesktopSearch::shared().use(*store, loaded ? std::optional(loaded->key()) : std::nullopt);
-  library.draftsChanged().connect([] { DesktopSearch::shared().changed(); });
+  library.draftsChanged().connect([this] {
+    DesktopSearch::shared().changed();
+    if (store) DraftSearch::shared().changed(*store);
+  });
   sync.pendingDrafts.init(store->pendingCount());
   wireObservers();
   if (services().watchNetwork)

@@ -3,6 +3,25 @@
 namespace tvn::schema {
 namespace {
 
+// The triggers that note drafts due for the full-text index, as script 12 and a new file
+// make them. A draft already due keeps what it was noted with, which is what the index still
+// holds. (Not INSERT OR IGNORE: a statement's own conflict clause, an upsert's among them,
+// overrides the one of a trigger it fires.)
+#define TVN_FTS_DUE_TRIGGERS                                                                 \
+  "CREATE TRIGGER docs_ai AFTER INSERT ON docs BEGIN\n"                                      \
+  "  INSERT INTO fts_due (doc, title, plain) SELECT new.rowid, NULL, NULL\n"                 \
+  "  WHERE NOT EXISTS (SELECT 1 FROM fts_due WHERE doc = new.rowid);\n"                      \
+  "END;\n"                                                                                   \
+  "CREATE TRIGGER docs_ad AFTER DELETE ON docs BEGIN\n"                                      \
+  "  INSERT INTO fts_due (doc, title, plain) SELECT old.rowid, old.title, old.plain\n"       \
+  "  WHERE NOT EXISTS (SELECT 1 FROM fts_due WHERE doc = old.rowid);\n"                      \
+  "END;\n"                                                                                   \
+  "CREATE TRIGGER docs_au AFTER UPDATE OF title, plain ON docs\n"                            \
+  "  WHEN old.title IS NOT new.title OR old.plain IS NOT new.plain BEGIN\n"                  \
+  "  INSERT INTO fts_due (doc, title, plain) SELECT old.rowid, old.title, old.plain\n"       \
+  "  WHERE NOT EXISTS (SELECT 1 FROM fts_due WHERE doc = old.rowid);\n"                      \
+  "END;\n"
+
 // Each script's lines are joined by line breaks. Once released, a script never changes:
 // files in the field have run it.
 constexpr const char* kScript1 =
@@ -153,7 +172,21 @@ constexpr const char* kScript11 =
     "remote_seq > y_seq OR (y_state IS NULL AND state_checked = 0) OR snap_seq < y_seq;\n"
     "PRAGMA user_version = 11;";
 
-// What the eleven scripts leave, in one script for a new file: each column a script adds
+// A write no longer brings the full-text index up to date itself: re-indexing a text by its
+// trigrams costs about a millisecond, so a page of 500 renamed drafts spent half a second
+// on it. Each draft whose title or text changes, or that goes, is noted in fts_due once,
+// with what the index still holds for it (NULL for nothing), and Store::indexSome brings the
+// index up to date a slice at a time. A save that leaves title and text as they were notes
+// nothing.
+constexpr const char* kScript12 =
+    "CREATE TABLE IF NOT EXISTS fts_due (doc INTEGER PRIMARY KEY, title TEXT, plain TEXT);\n"
+    "DROP TRIGGER IF EXISTS docs_ai;\n"
+    "DROP TRIGGER IF EXISTS docs_ad;\n"
+    "DROP TRIGGER IF EXISTS docs_au;\n"
+    TVN_FTS_DUE_TRIGGERS
+    "PRAGMA user_version = 12;";
+
+// What the twelve scripts leave, in one script for a new file: each column a script adds
 // makes SQLite read the whole schema again, so replaying them costs a first launch some
 // 20 ms. The columns stand in the order the scripts add them.
 constexpr const char* kFresh =
@@ -194,18 +227,8 @@ constexpr const char* kFresh =
     "CREATE INDEX idx_docs_list ON docs(deleted_at, updated_at);\n"
     "CREATE VIRTUAL TABLE docs_fts USING fts5(title, plain, content='docs', "
     "content_rowid='rowid', tokenize='trigram');\n"
-    "CREATE TRIGGER docs_ai AFTER INSERT ON docs BEGIN\n"
-    "  INSERT INTO docs_fts(rowid, title, plain) VALUES (new.rowid, new.title, new.plain);\n"
-    "END;\n"
-    "CREATE TRIGGER docs_ad AFTER DELETE ON docs BEGIN\n"
-    "  INSERT INTO docs_fts(docs_fts, rowid, title, plain) VALUES ('delete', old.rowid, "
-    "old.title, old.plain);\n"
-    "END;\n"
-    "CREATE TRIGGER docs_au AFTER UPDATE OF title, plain ON docs BEGIN\n"
-    "  INSERT INTO docs_fts(docs_fts, rowid, title, plain) VALUES ('delete', old.rowid, "
-    "old.title, old.plain);\n"
-    "  INSERT INTO docs_fts(rowid, title, plain) VALUES (new.rowid, new.title, new.plain);\n"
-    "END;\n"
+    "CREATE TABLE fts_due (doc INTEGER PRIMARY KEY, title TEXT, plain TEXT);\n"
+    TVN_FTS_DUE_TRIGGERS
     "CREATE TABLE pending (\n"
     "  uid TEXT NOT NULL, client TEXT NOT NULL, cs INTEGER NOT NULL, data BLOB NOT NULL,\n"
     "  PRIMARY KEY (uid, client, cs)\n"
@@ -264,7 +287,7 @@ constexpr const char* kFresh =
     ");\n"
     "CREATE INDEX docs_unsynced ON docs (updated_at) WHERE on_server = 0 OR "
     "remote_seq > y_seq OR (y_state IS NULL AND state_checked = 0) OR snap_seq < y_seq;\n"
-    "PRAGMA user_version = 11;";
+    "PRAGMA user_version = 12;";
 
 }  // namespace
 
@@ -275,7 +298,7 @@ const char* fresh() {
 const std::array<const char*, kVersion>& scripts() {
   static constexpr std::array<const char*, kVersion> kScripts = {
       kScript1, kScript2, kScript3, kScript4,  kScript5, kScript6,
-      kScript7, kScript8, kScript9, kScript10, kScript11};
+      kScript7, kScript8, kScript9, kScript10, kScript11, kScript12};
   return kScripts;
 }
 

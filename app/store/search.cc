@@ -211,14 +211,17 @@ std::vector<std::string> trashUids(Connection& db, std::string_view terms, std::
 }  // namespace searches
 
 std::vector<SearchHit> Store::search(std::string_view terms, std::int64_t limit) {
+  indexAll();
   return searches::hits(db_, terms, limit);
 }
 
 std::vector<std::string> Store::searchUids(std::string_view terms, std::int64_t limit) {
+  indexAll();
   return searches::uids(db_, terms, limit);
 }
 
 std::vector<std::string> Store::searchTrash(std::string_view terms, std::int64_t limit) {
+  indexAll();
   return searches::trashUids(db_, terms, limit);
 }
 

@@ -232,9 +232,25 @@ class Store {
   // True for 12 characters of newUid()'s alphabet.
   static bool isUid(std::string_view uid);
 
+  // --- The full-text index's upkeep (text_index.cc) ---
+  // A write leaves the re-indexing of the drafts whose title or text it changed (or that it
+  // deleted) due, rather than paying for it then; this brings the index up to date. The
+  // store's own searches do it first, and the model does it a slice at a time in between.
+  // Whether any draft is due; false when that cannot be read.
+  bool indexDue();
+  // Indexes the due drafts in order, at least one, until about `budget` bytes of text (what
+  // the index held and what it gets) are done, as one write. True when drafts remain due;
+  // none when it failed or a page of the service's changes is held open (pageHeld()), which
+  // this write would set aside: then it writes nothing.
+  std::optional<bool> indexSome(std::int64_t budget);
+  // indexSome until nothing is due; false when a slice failed or a page is held.
+  bool indexAll();
+  // A budget for indexSome that keeps a slice to a few milliseconds.
+  static constexpr std::int64_t kIndexSlice = 96 * 1024;
+
   // --- Search ---
   // Live drafts matching `terms` (trimmed), best first, with snippets; empty for a blank
-  // query. Under three characters a substring match, newest first; else the full-text
+  // query. Each search first brings the full-text index up to date (indexAll()). Under three characters a substring match, newest first; else the full-text
   // index as one phrase, ranked with the title weighing five times the text.
   std::vector<SearchHit> search(std::string_view terms, std::int64_t limit);
   // The uids of those same drafts in the same order, without reading their rows or cutting

@@ -87,6 +87,7 @@ Library& library() {
       l.store->createDoc(uid, "Draft " + std::to_string(n), "{}", text(random, 2000, n % 1000 == 0),
                          300, std::nullopt);
     }
+    l.store->indexAll();
     l.index = makeFileSearchIndex(l.dir / "search-index.sqlite");
     l.spot = std::make_shared<DesktopSearch>(l.index, never, true);
     l.spot->use(*l.store, std::nullopt);

@@ -30,6 +30,7 @@ std::filesystem::path library(int drafts) {
     auto uid = Store::newUid();
     store.saveDoc(uid, "Draft " + std::to_string(i), state, 1, 1, plain, 300, std::nullopt, true);
   }
+  store.indexAll();
   made[drafts] = root;
   return root;
 }

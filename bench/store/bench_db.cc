@@ -55,6 +55,8 @@ struct BuiltDb {
     sqlite3_finalize(insert);
     sqlite3_exec(db, "COMMIT; PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, nullptr);
     sqlite3_close(db);
+    // Indexed for search, as a library the application has had for a while is.
+    Store(file).indexAll();
     std::reverse(uids.begin(), uids.end());
     // Two identical files: each side has its database to itself, as the application has.
     fs::copy_file(file, rawFile);

@@ -97,6 +97,24 @@ void mergePages(benchmark::State& state, PageKind kind) {
   }
   // The longest page of each side, beside the means that pair() gives.
   double storeLongest = 0, rawLongest = 0;
+  // The search index's upkeep the store's pages leave, done after each page as the model
+  // does it, a slice a turn of the main loop; untimed by pair(), measured here.
+  double indexLongest = 0, indexTotal = 0;
+  std::int64_t indexedPages = 0;
+  auto indexPage = [&] {
+    if (!store.indexDue()) return;
+    for (bool more = true; more;) {
+      const auto t0 = std::chrono::steady_clock::now();
+      more = store.indexSome(Store::kIndexSlice).value_or(false);
+      const double ms =
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+      indexLongest = std::max(indexLongest, ms);
+      indexTotal += ms;
+    }
+    ++indexedPages;
+  };
+  // The raw side's triggers leave the same upkeep due; it is done untimed.
+  auto indexRaw = [&] { Store(rawBenchFile()).indexAll(); };
   auto longest = [](double& most, auto t0) {
     most = std::max(
         most,
@@ -186,9 +204,18 @@ void mergePages(benchmark::State& state, PageKind kind) {
         sqlite3_reset(kv);
         sqlite3_exec(raw.get(), "COMMIT", nullptr, nullptr, nullptr);
         longest(rawLongest, t0);
+      },
+      [&] {
+        indexPage();
+        indexRaw();
       });
+  indexPage();
+  indexRaw();
   state.counters["store_max_ms"] = storeLongest;
   state.counters["raw_max_ms"] = rawLongest;
+  // The index's upkeep of a page: its longest slice, and all of its slices together.
+  state.counters["index_slice_max_ms"] = indexLongest;
+  state.counters["index_page_ms"] = indexedPages ? indexTotal / static_cast<double>(indexedPages) : 0;
 }
 
 void BM_MergePageOf500(benchmark::State& state) {

@@ -21,6 +21,7 @@
 #include "account/account.h"
 #include "account/remote_json.h"
 #include "model/app_model.h"
+#include "model/draft_search.h"
 #include "platform/keyring_fake.h"
 
 namespace tvn {
@@ -59,9 +60,11 @@ struct Bench {
   int machines = 0;
 };
 
-// One run to its end, however long the pull takes; gives the longest turn of the main loop
-// meanwhile, as a ticker at idle priority sees it (every turn the run leaves to the loop).
-double runToEnd(AppModel& model) {
+// Awaits the task `start` gives, however long it takes; gives the longest turn of the main
+// loop meanwhile, as a ticker at idle priority sees it (every turn the task leaves to the
+// loop).
+template <class Start>
+double longestTurnOf(Start start) {
   double longest = 0;
   auto last = Clock::now();
   auto ticker = Glib::signal_idle().connect([&] {
@@ -70,10 +73,20 @@ double runToEnd(AppModel& model) {
     last = now;
     return true;
   });
-  auto run = model.sync.syncNow();
-  testing::runUntil([&] { return run.done(); }, 600);
+  auto task = start();
+  testing::runUntil([&] { return task.done(); }, 600);
   ticker.disconnect();
   return longest;
+}
+
+// One run to its end, however long the pull takes.
+double runToEnd(AppModel& model) {
+  return longestTurnOf([&] { return model.sync.syncNow(); });
+}
+
+// The search index of what the run brought, brought up to date as a search asks for it.
+double indexToEnd(AppModel& model) {
+  return longestTurnOf([&] { return DraftSearch::shared().upToDate(*model.store); });
 }
 
 Bench& bench() {
@@ -120,7 +133,7 @@ void BM_FirstPull(benchmark::State& state) {
   seedLibrary(10000, 500);
   bench().service.control("POST", "config", {{"page_size", 500}});
   const auto pages = feedPages();
-  double storeMs = 0, runMs = 0, longest = 0;
+  double storeMs = 0, runMs = 0, longest = 0, indexMs = 0, indexLongest = 0;
   size_t pulled = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -131,6 +144,9 @@ void BM_FirstPull(benchmark::State& state) {
     longest = std::max(longest, runToEnd(*empty));
     runMs += msSince(start);
     state.PauseTiming();
+    start = Clock::now();
+    indexLongest = std::max(indexLongest, indexToEnd(*empty));
+    indexMs += msSince(start);
     auto again = bench().model("merge-" + std::to_string(++bench().machines));
     start = Clock::now();
     for (const auto& page : pages) {
@@ -151,6 +167,9 @@ void BM_FirstPull(benchmark::State& state) {
   state.counters["http_ms"] = (runMs - storeMs) / state.iterations();
   state.counters["ratio"] = runMs / storeMs;
   state.counters["longest_turn_ms"] = longest;
+  // The search index's upkeep of the pulled drafts, in slices after the run.
+  state.counters["index_ms"] = indexMs / state.iterations();
+  state.counters["index_longest_turn_ms"] = indexLongest;
   if (pulled != 10000) state.SkipWithError("the pull did not bring every draft");
 }
 BENCHMARK(BM_FirstPull)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -57,7 +57,41 @@ TEST(DraftSearchTest, AnswersAreTheStoresOwnSearch) {
   EXPECT_EQ(answerOf(search.searchUids(store, "river", false, 200)),
             (std::vector<std::string>{uid('d')}));
   EXPECT_EQ(answerOf(search.search(store, "river", 8)), store.search("river", 8));
+}
 
+// A page of the service's changes writes titles without indexing them; a search asked while
+// the page is still held open waits for it, then indexes the page's drafts before it looks.
+TEST(DraftSearchTest, ASearchWaitsForAHeldPageAndFindsWhatItRenamed) {
+  testing::Library shelf;
+  shelf.add('a', 1000);
+  shelf.add('b', 1010);
+  Store& store = *shelf.model->store;
+  auto& search = DraftSearch::shared();
+  ASSERT_EQ(answerOf(search.searchUids(store, "Morning station", false, 10)),
+            std::vector<std::string>{});
+
+  auto page = std::make_unique<Store::PageWrite>(store);
+  ASSERT_TRUE(page->step([&] {
+    return store.applyRemote({.uid = uid('a'), .title = "Morning station", .ySeq = 50}).ok;
+  }));
+  std::optional<std::vector<std::string>> found;
+  auto asking = [](Task<std::vector<std::string>> awaited,
+                   std::optional<std::vector<std::string>>& out) -> Task<void> {
+    out = co_await awaited;
+  }(search.searchUids(store, "Morning station", false, 10), found);
+  auto context = Glib::MainContext::get_default();
+  for (int turn = 0; turn < 20; ++turn) context->iteration(false);
+  EXPECT_FALSE(found) << "answered while the page was held";
+  EXPECT_TRUE(page->open()) << "the search set the page aside";
+  ASSERT_TRUE(page->commit("c1"));
+
+  const auto deadline = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+  while (!found && g_get_monotonic_time() < deadline)
+    if (!context->iteration(false)) g_usleep(200);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(*found, std::vector<std::string>{uid('a')});
+  EXPECT_FALSE(store.indexDue());
+  EXPECT_EQ(*found, store.searchUids("Morning station", 10));
 }
 
 }  // namespace

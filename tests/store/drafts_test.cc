@@ -293,6 +293,7 @@ TEST_F(DraftsTest, PurgeDeletesOnlyDraftsTrashedLongerAgo) {
     EXPECT_EQ(raw().integer("SELECT COUNT(*) FROM meta_outbox" + where), n) << c.uid;
   }
   // The search index forgets purged drafts, and the system index is told.
+  ASSERT_TRUE(store().indexAll());
   EXPECT_EQ(raw().integer("SELECT COUNT(*) FROM docs_fts WHERE docs_fts MATCH '\"old\"'"), 0);
   EXPECT_EQ(raw().integer("SELECT COUNT(*) FROM spot_queue WHERE uid = 'old'"), 1);
 }

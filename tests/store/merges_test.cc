@@ -197,6 +197,7 @@ TEST_F(MergeTest, TitleAndTrashMergesKeepTheSearchIndexInStep) {
     d.ySeq = 1;
     c.remote(d);
     ASSERT_TRUE(store().applyRemote(d).ok);
+    ASSERT_TRUE(store().indexAll());
     raw().exec("INSERT INTO docs_fts(docs_fts, rank) VALUES ('integrity-check', 1)");
     EXPECT_EQ(store().searchUids("Quiet harbour", 10), c.liveByOld);
     EXPECT_EQ(store().searchUids("Morning station", 10), c.liveByNew);

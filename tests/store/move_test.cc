@@ -61,6 +61,7 @@ TEST_F(MoveTest, DraftsFoldersAndQueuesMoveWithTheirClocks) {
   EXPECT_EQ(targetRaw().integer("SELECT COUNT(*) FROM meta_outbox"), 4);
   // The copies are new to the service: the editor syncs their documents.
   EXPECT_EQ(target().needingSync().size(), 2u);
+  ASSERT_TRUE(target().indexAll());
   EXPECT_EQ(targetRaw().integer("SELECT COUNT(*) FROM docs_fts WHERE docs_fts MATCH '\"Pinned\"'"),
             1);
 }

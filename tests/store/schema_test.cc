@@ -48,13 +48,12 @@ TEST(SchemaTest, NewFileGetsEverySchemaObjectPrivately) {
   auto names = raw.column(
       "SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' AND name "
       "NOT LIKE 'docs_fts_%' ORDER BY name");
-  std::vector<std::string> expected = {"bases",           "docs",          "docs_ad",
-                                       "docs_ai",         "docs_au",       "docs_fts",
-                                       "docs_list_cover", "docs_spot_ad",  "docs_spot_ai",
-                                       "docs_spot_au",    "docs_unsynced", "folder_outbox",
-                                       "folders",         "idx_docs_list", "kv",
-                                       "meta_outbox",     "note_outbox",   "notes",
-                                       "notes_at",        "pending",       "spot_queue"};
+  std::vector<std::string> expected = {
+      "bases",         "docs",          "docs_ad",       "docs_ai",         "docs_au",
+      "docs_fts",      "docs_list_cover", "docs_spot_ad", "docs_spot_ai",    "docs_spot_au",
+      "docs_unsynced", "folder_outbox", "folders",       "fts_due",         "idx_docs_list",
+      "kv",            "meta_outbox",   "note_outbox",   "notes",           "notes_at",
+      "pending",       "spot_queue"};
   EXPECT_EQ(names, expected);
   // Columns added by the later scripts are there.
   for (const char* probe : {"SELECT pin_key, folder_key, archived, folder_rank FROM docs",
@@ -345,7 +344,7 @@ TEST(SchemaTest, VersionTenFileGainsTheCheckedStateAndTheIndexOfDraftsOutOfStep)
   }
   Store store(file);
   Raw raw(file);
-  EXPECT_EQ(raw.integer("PRAGMA user_version"), 11);
+  EXPECT_EQ(raw.integer("PRAGMA user_version"), schema::kVersion);
   EXPECT_EQ(raw.column("SELECT uid || ' ' || title || ' ' || state_checked FROM docs ORDER BY uid"),
             (std::vector<std::string>{"insync In step 0", "local Mine 0", "nostate Bare 0"}));
   EXPECT_EQ(store.needingSync(), (std::vector<std::string>{"nostate", "local"}));
@@ -405,20 +404,84 @@ TEST_F(TriggerTest, SpotQueueFollowsInsertsUpdatesAndDeletes) {
   EXPECT_GT(raw().integer("SELECT seq FROM spot_queue WHERE uid = 'c'"), last);
 }
 
-TEST_F(TriggerTest, FullTextEntryIsReplacedOnTitleOrPlainUpdate) {
-  save("a", "harbour lights", "quiet evening");
+// Writes leave the full-text index's upkeep due; indexing then gives the index exactly the
+// drafts as they are, whatever happened to them in between.
+TEST_F(TriggerTest, TheFullTextIndexFollowsEveryWriteOnceIndexed) {
   auto found = [&](const std::string& phrase) {
     return raw().integer("SELECT COUNT(*) FROM docs_fts WHERE docs_fts MATCH '\"" + phrase + "\"'");
   };
+  auto due = [&] { return raw().integer("SELECT COUNT(*) FROM fts_due"); };
+  auto check = [&] {
+    ASSERT_TRUE(store().indexAll());
+    EXPECT_EQ(due(), 0);
+    raw().exec("INSERT INTO docs_fts(docs_fts, rank) VALUES ('integrity-check', 1)");
+  };
+  save("a", "harbour lights", "quiet evening");
+  EXPECT_EQ(due(), 1);
+  EXPECT_EQ(found("harbour"), 0) << "not yet indexed";
+  check();
   EXPECT_EQ(found("harbour"), 1);
-  raw().exec("UPDATE docs SET title = 'mountain air' WHERE uid = 'a'");
-  EXPECT_EQ(found("harbour"), 0);
-  EXPECT_EQ(found("mountain"), 1);
-  raw().exec("UPDATE docs SET plain = 'loud morning' WHERE uid = 'a'");
-  EXPECT_EQ(found("evening"), 0);
-  EXPECT_EQ(found("morning"), 1);
-  raw().exec("DELETE FROM docs WHERE uid = 'a'");
-  EXPECT_EQ(found("mountain"), 0);
+
+  struct Case {
+    const char* write;
+    std::int64_t due;  // drafts noted by the write
+    const char* gone;
+    const char* there;
+  };
+  const Case cases[] = {
+      {"UPDATE docs SET title = 'mountain air' WHERE uid = 'a'", 1, "harbour", "mountain"},
+      {"UPDATE docs SET plain = 'loud morning' WHERE uid = 'a'", 1, "evening", "morning"},
+      // Written twice before indexing: the index drops what it held, not the middle value.
+      {"UPDATE docs SET title = 'first' WHERE uid = 'a'; "
+       "UPDATE docs SET title = 'second' WHERE uid = 'a'",
+       1, "first", "second"},
+      // The same values again, as a save that changed only the formatting writes them.
+      {"UPDATE docs SET title = title, plain = plain WHERE uid = 'a'", 0, "mountain", "second"},
+      // Gone, and its row id taken by a new draft before indexing.
+      {"DELETE FROM docs WHERE uid = 'a'; INSERT INTO docs (rowid, uid, title, plain, "
+       "created_at, updated_at) VALUES (1, 'b', 'river stone', 'still water', 1, 1)",
+       1, "second", "river"},
+      {"DELETE FROM docs WHERE uid = 'b'", 1, "river", "nothing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.write);
+    raw().exec(c.write);
+    EXPECT_EQ(due(), c.due);
+    check();
+    EXPECT_EQ(found(c.gone), 0);
+    EXPECT_EQ(found(c.there), std::string(c.there) == "nothing" ? 0 : 1);
+  }
+}
+
+// Indexing goes a slice at a time, each a write of its own, and never while a page of the
+// service's changes is held open: its write would set the page aside.
+TEST_F(TriggerTest, IndexingGoesBySlicesAndWaitsForAHeldPage) {
+  const std::string text(1000, 'x');
+  for (int i = 0; i < 10; ++i) save("d" + std::to_string(i), "Draft " + std::to_string(i), text);
+  ASSERT_TRUE(store().indexDue());
+  // About 1,000 bytes a draft, of which nothing is indexed yet: a budget of 2,500 takes the
+  // drafts that start within it, three.
+  auto more = store().indexSome(2500);
+  ASSERT_TRUE(more);
+  EXPECT_TRUE(*more);
+  EXPECT_EQ(raw().integer("SELECT COUNT(*) FROM fts_due"), 7);
+  EXPECT_EQ(raw().integer("SELECT COUNT(*) FROM docs_fts WHERE docs_fts MATCH '\"Draft\"'"), 3);
+  {
+    Store::PageWrite page(store());
+    ASSERT_TRUE(page.open());
+    EXPECT_FALSE(store().indexSome(5000));
+    EXPECT_FALSE(store().indexAll());
+    EXPECT_TRUE(page.open()) << "the page was not set aside";
+    EXPECT_TRUE(page.commit("c1"));
+  }
+  EXPECT_EQ(raw().integer("SELECT COUNT(*) FROM fts_due"), 7);
+  // The smallest budget still takes a draft.
+  more = store().indexSome(1);
+  ASSERT_TRUE(more);
+  EXPECT_EQ(raw().integer("SELECT COUNT(*) FROM fts_due"), 6);
+  EXPECT_TRUE(store().indexAll());
+  EXPECT_FALSE(store().indexDue());
+  EXPECT_EQ(store().searchUids("Draft", 20).size(), 10u);
 }
 
 TEST_F(TriggerTest, OrderingKeysFollowTheNewerClock) {

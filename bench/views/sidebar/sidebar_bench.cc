@@ -146,6 +146,7 @@ struct Library {
     sqlite3_finalize(insert);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(db);
+    model->store->indexAll();
   }
 
   std::filesystem::path root;

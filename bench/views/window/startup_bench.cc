@@ -99,6 +99,7 @@ const fs::path& library(int drafts) {
         return false;
     return true;
   });
+  store.indexAll();  // as a library the application has had for a while is
   return file = path;
 }
 
