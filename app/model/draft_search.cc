@@ -43,8 +43,8 @@ Task<std::vector<SearchHit>> DraftSearch::search(Store& store, std::string terms
   co_return co_await found;
 }
 
-Task<std::vector<std::string>> DraftSearch::searchUids(Store& store, std::string terms,
-                                                       bool trash, std::int64_t limit) {
+Task<std::vector<std::string>> DraftSearch::searchUids(Store& store, std::string terms, bool trash,
+                                                       std::int64_t limit) {
   auto file = store.url();
   auto indexed = upToDate(store);
   co_await indexed;
@@ -59,20 +59,16 @@ Task<std::vector<std::string>> DraftSearch::searchUids(Store& store, std::string
 Task<void> DraftSearch::upToDate(Store& store) {
   Store* const at = &store;
   const auto life = store.lifetime();
-  for (;;) {
-    if (indexing_) {
-      // Another store's loop may be the one running: look again once it ends.
-      auto ended = awaitCallback<bool>([this](std::function<void(bool)> done) {
-        waiting_.push_back(std::move(done));
-      });
-      co_await ended;
-      continue;
-    }
-    if (life.expired() || !at->indexDue()) co_return;
-    auto indexing = index(at, life);
-    co_await indexing;
-    co_return;
+  // The loop running may be another store's, or have stopped for a failure: look again once
+  // it ends.
+  while (indexing_) {
+    auto ended = awaitCallback<bool>(
+        [this](std::function<void(bool)> done) { waiting_.push_back(std::move(done)); });
+    co_await ended;
   }
+  if (life.expired() || !at->indexDue()) co_return;
+  auto indexing = index(at, life);
+  co_await indexing;
 }
 
 void DraftSearch::changed(Store& store) {

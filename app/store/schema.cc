@@ -7,19 +7,19 @@ namespace {
 // make them. A draft already due keeps what it was noted with, which is what the index still
 // holds. (Not INSERT OR IGNORE: a statement's own conflict clause, an upsert's among them,
 // overrides the one of a trigger it fires.)
-#define TVN_FTS_DUE_TRIGGERS                                                                 \
-  "CREATE TRIGGER docs_ai AFTER INSERT ON docs BEGIN\n"                                      \
-  "  INSERT INTO fts_due (doc, title, plain) SELECT new.rowid, NULL, NULL\n"                 \
-  "  WHERE NOT EXISTS (SELECT 1 FROM fts_due WHERE doc = new.rowid);\n"                      \
-  "END;\n"                                                                                   \
-  "CREATE TRIGGER docs_ad AFTER DELETE ON docs BEGIN\n"                                      \
-  "  INSERT INTO fts_due (doc, title, plain) SELECT old.rowid, old.title, old.plain\n"       \
-  "  WHERE NOT EXISTS (SELECT 1 FROM fts_due WHERE doc = old.rowid);\n"                      \
-  "END;\n"                                                                                   \
-  "CREATE TRIGGER docs_au AFTER UPDATE OF title, plain ON docs\n"                            \
-  "  WHEN old.title IS NOT new.title OR old.plain IS NOT new.plain BEGIN\n"                  \
-  "  INSERT INTO fts_due (doc, title, plain) SELECT old.rowid, old.title, old.plain\n"       \
-  "  WHERE NOT EXISTS (SELECT 1 FROM fts_due WHERE doc = old.rowid);\n"                      \
+#define TVN_FTS_DUE_TRIGGERS                                                           \
+  "CREATE TRIGGER docs_ai AFTER INSERT ON docs BEGIN\n"                                \
+  "  INSERT INTO fts_due (doc, title, plain) SELECT new.rowid, NULL, NULL\n"           \
+  "  WHERE NOT EXISTS (SELECT 1 FROM fts_due WHERE doc = new.rowid);\n"                \
+  "END;\n"                                                                             \
+  "CREATE TRIGGER docs_ad AFTER DELETE ON docs BEGIN\n"                                \
+  "  INSERT INTO fts_due (doc, title, plain) SELECT old.rowid, old.title, old.plain\n" \
+  "  WHERE NOT EXISTS (SELECT 1 FROM fts_due WHERE doc = old.rowid);\n"                \
+  "END;\n"                                                                             \
+  "CREATE TRIGGER docs_au AFTER UPDATE OF title, plain ON docs\n"                      \
+  "  WHEN old.title IS NOT new.title OR old.plain IS NOT new.plain BEGIN\n"            \
+  "  INSERT INTO fts_due (doc, title, plain) SELECT old.rowid, old.title, old.plain\n" \
+  "  WHERE NOT EXISTS (SELECT 1 FROM fts_due WHERE doc = old.rowid);\n"                \
   "END;\n"
 
 // Each script's lines are joined by line breaks. Once released, a script never changes:
@@ -178,6 +178,7 @@ constexpr const char* kScript11 =
 // with what the index still holds for it (NULL for nothing), and Store::indexSome brings the
 // index up to date a slice at a time. A save that leaves title and text as they were notes
 // nothing.
+// clang-format off
 constexpr const char* kScript12 =
     "CREATE TABLE IF NOT EXISTS fts_due (doc INTEGER PRIMARY KEY, title TEXT, plain TEXT);\n"
     "DROP TRIGGER IF EXISTS docs_ai;\n"
@@ -185,6 +186,7 @@ constexpr const char* kScript12 =
     "DROP TRIGGER IF EXISTS docs_au;\n"
     TVN_FTS_DUE_TRIGGERS
     "PRAGMA user_version = 12;";
+// clang-format on
 
 // What the twelve scripts leave, in one script for a new file: each column a script adds
 // makes SQLite read the whole schema again, so replaying them costs a first launch some
@@ -227,8 +229,10 @@ constexpr const char* kFresh =
     "CREATE INDEX idx_docs_list ON docs(deleted_at, updated_at);\n"
     "CREATE VIRTUAL TABLE docs_fts USING fts5(title, plain, content='docs', "
     "content_rowid='rowid', tokenize='trigram');\n"
+    // clang-format off
     "CREATE TABLE fts_due (doc INTEGER PRIMARY KEY, title TEXT, plain TEXT);\n"
     TVN_FTS_DUE_TRIGGERS
+    // clang-format on
     "CREATE TABLE pending (\n"
     "  uid TEXT NOT NULL, client TEXT NOT NULL, cs INTEGER NOT NULL, data BLOB NOT NULL,\n"
     "  PRIMARY KEY (uid, client, cs)\n"
@@ -297,7 +301,7 @@ const char* fresh() {
 
 const std::array<const char*, kVersion>& scripts() {
   static constexpr std::array<const char*, kVersion> kScripts = {
-      kScript1, kScript2, kScript3, kScript4,  kScript5, kScript6,
+      kScript1, kScript2, kScript3, kScript4,  kScript5,  kScript6,
       kScript7, kScript8, kScript9, kScript10, kScript11, kScript12};
   return kScripts;
 }

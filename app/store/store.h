@@ -250,8 +250,9 @@ class Store {
 
   // --- Search ---
   // Live drafts matching `terms` (trimmed), best first, with snippets; empty for a blank
-  // query. Each search first brings the full-text index up to date (indexAll()). Under three characters a substring match, newest first; else the full-text
-  // index as one phrase, ranked with the title weighing five times the text.
+  // query. Under three characters a substring match, newest first; else the full-text
+  // index as one phrase, ranked with the title weighing five times the text. Each search
+  // first brings the full-text index up to date (indexAll()).
   std::vector<SearchHit> search(std::string_view terms, std::int64_t limit);
   // The uids of those same drafts in the same order, without reading their rows or cutting
   // snippets: for lists that show the drafts from elsewhere.

@@ -7,7 +7,7 @@ namespace tvn {
 namespace {
 
 // The first due drafts with the size of what indexing each one reads: the text the index
-// drops and the text it takes. Enough of them for any budget a caller gives a slice.
+// drops and the text it takes. A slice takes at most this many, whatever its budget.
 constexpr std::int64_t kDueRead = 64;
 constexpr const char* kDueSizes =
     "SELECT f.doc, coalesce(length(f.title) + length(f.plain), 0) + "

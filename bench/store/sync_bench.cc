@@ -215,7 +215,8 @@ void mergePages(benchmark::State& state, PageKind kind) {
   state.counters["raw_max_ms"] = rawLongest;
   // The index's upkeep of a page: its longest slice, and all of its slices together.
   state.counters["index_slice_max_ms"] = indexLongest;
-  state.counters["index_page_ms"] = indexedPages ? indexTotal / static_cast<double>(indexedPages) : 0;
+  state.counters["index_page_ms"] =
+      indexedPages ? indexTotal / static_cast<double>(indexedPages) : 0;
 }
 
 void BM_MergePageOf500(benchmark::State& state) {

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "../../tests/common/wait.h"
 #include "../../tests/common/fake_page.h"
 #include "../../tests/common/stand_in_service.h"
 #include "../../tests/common/temp_home.h"
+#include "../../tests/common/wait.h"
 #include "account/account.h"
 #include "account/remote_json.h"
 #include "model/app_model.h"

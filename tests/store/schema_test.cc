@@ -49,11 +49,12 @@ TEST(SchemaTest, NewFileGetsEverySchemaObjectPrivately) {
       "SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' AND name "
       "NOT LIKE 'docs_fts_%' ORDER BY name");
   std::vector<std::string> expected = {
-      "bases",         "docs",          "docs_ad",       "docs_ai",         "docs_au",
-      "docs_fts",      "docs_list_cover", "docs_spot_ad", "docs_spot_ai",    "docs_spot_au",
-      "docs_unsynced", "folder_outbox", "folders",       "fts_due",         "idx_docs_list",
-      "kv",            "meta_outbox",   "note_outbox",   "notes",           "notes_at",
-      "pending",       "spot_queue"};
+      "bases",        "docs",         "docs_ad",         "docs_ai",
+      "docs_au",      "docs_fts",     "docs_list_cover", "docs_spot_ad",
+      "docs_spot_ai", "docs_spot_au", "docs_unsynced",   "folder_outbox",
+      "folders",      "fts_due",      "idx_docs_list",   "kv",
+      "meta_outbox",  "note_outbox",  "notes",           "notes_at",
+      "pending",      "spot_queue"};
   EXPECT_EQ(names, expected);
   // Columns added by the later scripts are there.
   for (const char* probe : {"SELECT pin_key, folder_key, archived, folder_rank FROM docs",
