@@ -105,8 +105,9 @@ std::optional<double> Store::date(std::optional<std::string_view> text) {
 Store::MergeResult Store::applyRemote(const RemoteDoc& doc) {
   MergeResult result;
   if (!acceptRemoteUid(doc.uid)) return result;
+  // Only an entry that is not deleted can bring a draft out of the trash.
   bool wasTrashed = false;
-  result.ok = query(kInTrash, {doc.uid}, [&](const Row&) { wasTrashed = true; });
+  result.ok = doc.deleted || query(kInTrash, {doc.uid}, [&](const Row&) { wasTrashed = true; });
   const double mergedAt = now();
   double updatedAt = believable(date(doc.updatedAt).value_or(mergedAt), mergedAt);
   double createdAt = believable(date(doc.createdAt).value_or(updatedAt), mergedAt);
@@ -117,21 +118,15 @@ Store::MergeResult Store::applyRemote(const RemoteDoc& doc) {
   const bool folderOk = !doc.folder || doc.folder->empty() || isUid(*doc.folder);
   if (!folderOk) diag("sqlite: skipped a remote folder reference with a malformed uid");
   const std::int64_t folderClock = folderOk ? doc.folderClock : 0;
-  result.ok =
-      query(sql::kApplyRemoteDoc, {doc.uid, doc.title, doc.words, createdAt, updatedAt, doc.ySeq,
-                                   doc.pinned, doc.pinnedClock, deletedAt, doc.deletedClock,
-                                   doc.pinRank, doc.pinRankClock, doc.archived, doc.archivedClock,
-                                   doc.folder, folderClock, doc.folderRank, doc.folderRankClock}) &&
-      result.ok;
-  result.ok = query(sql::kApplyRemoteTitle, {doc.uid, doc.title, doc.ySeq}) && result.ok;
-  result.ok = query(sql::kApplyRemoteTrash, {doc.uid, deletedAt, doc.deletedClock}) && result.ok;
-  // Only a draft that was in the trash can have come out of it.
   bool trashedNow = wasTrashed;
-  if (wasTrashed) {
-    trashedNow = false;
-    result.ok = query(kInTrash, {doc.uid}, [&](const Row&) { trashedNow = true; }) && result.ok;
-  }
-  result.restored = wasTrashed && !trashedNow;
+  result.ok = query(sql::kApplyRemoteDoc,
+                    {doc.uid, doc.title, doc.words, createdAt, updatedAt, doc.ySeq, doc.pinned,
+                     doc.pinnedClock, deletedAt, doc.deletedClock, doc.pinRank, doc.pinRankClock,
+                     doc.archived, doc.archivedClock, doc.folder, folderClock, doc.folderRank,
+                     doc.folderRankClock},
+                    [&](const Row& row) { trashedNow = row.integer(0) != 0; }) &&
+              result.ok;
+  result.restored = result.ok && wasTrashed && !trashedNow;
   return result;
 }
 

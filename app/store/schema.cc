@@ -3,11 +3,11 @@
 namespace tvn::schema {
 namespace {
 
-// The triggers that note drafts due for the full-text index, as script 12 and a new file
-// make them. A draft already due keeps what it was noted with, which is what the index still
-// holds. (Not INSERT OR IGNORE: a statement's own conflict clause, an upsert's among them,
-// overrides the one of a trigger it fires.)
-#define TVN_FTS_DUE_TRIGGERS                                                           \
+// The triggers that note drafts due for the full-text index, as script 12 made them (script
+// 13 replaces them). A draft already due keeps what it was noted with, which is what the
+// index still holds. (Not INSERT OR IGNORE: a statement's own conflict clause, an upsert's
+// among them, overrides the one of a trigger it fires.)
+#define TVN_FTS_DUE_TRIGGERS_12                                                        \
   "CREATE TRIGGER docs_ai AFTER INSERT ON docs BEGIN\n"                                \
   "  INSERT INTO fts_due (doc, title, plain) SELECT new.rowid, NULL, NULL\n"           \
   "  WHERE NOT EXISTS (SELECT 1 FROM fts_due WHERE doc = new.rowid);\n"                \
@@ -20,6 +20,33 @@ namespace {
   "  WHEN old.title IS NOT new.title OR old.plain IS NOT new.plain BEGIN\n"            \
   "  INSERT INTO fts_due (doc, title, plain) SELECT old.rowid, old.title, old.plain\n" \
   "  WHERE NOT EXISTS (SELECT 1 FROM fts_due WHERE doc = old.rowid);\n"                \
+  "END;\n"
+
+// The triggers that note drafts due for the full-text index, as script 13 and a new file make
+// them. A draft already due keeps what it was noted with, which is what the index still
+// holds. A draft renamed is noted without its text (plain NULL beside a title): the index
+// holds the text the draft still has, and copying it would be most of what a page of renamed
+// drafts writes. Should that text change or the draft go before it is indexed, the note
+// takes the text then.
+#define TVN_FTS_DUE_TRIGGERS                                                                 \
+  "CREATE TRIGGER docs_ai AFTER INSERT ON docs BEGIN\n"                                      \
+  "  INSERT INTO fts_due (doc, title, plain) SELECT new.rowid, NULL, NULL\n"                 \
+  "  WHERE NOT EXISTS (SELECT 1 FROM fts_due WHERE doc = new.rowid);\n"                      \
+  "END;\n"                                                                                   \
+  "CREATE TRIGGER docs_ad AFTER DELETE ON docs BEGIN\n"                                      \
+  "  UPDATE fts_due SET plain = old.plain\n"                                                 \
+  "  WHERE doc = old.rowid AND title IS NOT NULL AND plain IS NULL;\n"                       \
+  "  INSERT INTO fts_due (doc, title, plain) SELECT old.rowid, old.title, old.plain\n"       \
+  "  WHERE NOT EXISTS (SELECT 1 FROM fts_due WHERE doc = old.rowid);\n"                      \
+  "END;\n"                                                                                   \
+  "CREATE TRIGGER docs_au AFTER UPDATE OF title, plain ON docs\n"                            \
+  "  WHEN old.title IS NOT new.title OR old.plain IS NOT new.plain BEGIN\n"                  \
+  "  UPDATE fts_due SET plain = old.plain\n"                                                 \
+  "  WHERE doc = old.rowid AND title IS NOT NULL AND plain IS NULL\n"                        \
+  "    AND old.plain IS NOT new.plain;\n"                                                    \
+  "  INSERT INTO fts_due (doc, title, plain)\n"                                              \
+  "  SELECT old.rowid, old.title, CASE WHEN old.plain IS NOT new.plain THEN old.plain END\n" \
+  "  WHERE NOT EXISTS (SELECT 1 FROM fts_due WHERE doc = old.rowid);\n"                      \
   "END;\n"
 
 // Each script's lines are joined by line breaks. Once released, a script never changes:
@@ -184,11 +211,37 @@ constexpr const char* kScript12 =
     "DROP TRIGGER IF EXISTS docs_ai;\n"
     "DROP TRIGGER IF EXISTS docs_ad;\n"
     "DROP TRIGGER IF EXISTS docs_au;\n"
-    TVN_FTS_DUE_TRIGGERS
+    TVN_FTS_DUE_TRIGGERS_12
     "PRAGMA user_version = 12;";
 // clang-format on
 
-// What the twelve scripts leave, in one script for a new file: each column a script adds
+// The desktop search's queue passes over an update that leaves a draft's uid, title, text
+// and deletion as they were: a page of the service's changes writes each draft's title and
+// deletion again in the statement that merges the rest, and only those that change need the
+// desktop search to read them again.
+#define TVN_SPOT_UPDATE_TRIGGER                                                                 \
+  "CREATE TRIGGER docs_spot_au AFTER UPDATE OF uid, title, plain, deleted_at ON docs\n"         \
+  "  WHEN old.uid IS NOT new.uid OR old.title IS NOT new.title OR old.plain IS NOT new.plain\n" \
+  "    OR old.deleted_at IS NOT new.deleted_at BEGIN\n"                                         \
+  "  DELETE FROM spot_queue WHERE uid = new.uid;\n"                                             \
+  "  INSERT INTO spot_queue (uid) VALUES (new.uid);\n"                                          \
+  "END;\n"
+
+// Script 13: a page of the service's changes merges each draft in one statement, and the
+// triggers of both search indexes pass over what it writes again unchanged; a renamed draft
+// is noted for the full-text index without copying its text.
+// clang-format off
+constexpr const char* kScript13 =
+    "DROP TRIGGER IF EXISTS docs_spot_au;\n"
+    TVN_SPOT_UPDATE_TRIGGER
+    "DROP TRIGGER IF EXISTS docs_ai;\n"
+    "DROP TRIGGER IF EXISTS docs_ad;\n"
+    "DROP TRIGGER IF EXISTS docs_au;\n"
+    TVN_FTS_DUE_TRIGGERS
+    "PRAGMA user_version = 13;";
+// clang-format on
+
+// What the thirteen scripts leave, in one script for a new file: each column a script adds
 // makes SQLite read the whole schema again, so replaying them costs a first launch some
 // 20 ms. The columns stand in the order the scripts add them.
 constexpr const char* kFresh =
@@ -253,10 +306,9 @@ constexpr const char* kFresh =
     "  DELETE FROM spot_queue WHERE uid = new.uid;\n"
     "  INSERT INTO spot_queue (uid) VALUES (new.uid);\n"
     "END;\n"
-    "CREATE TRIGGER docs_spot_au AFTER UPDATE OF title, plain, deleted_at ON docs BEGIN\n"
-    "  DELETE FROM spot_queue WHERE uid = new.uid;\n"
-    "  INSERT INTO spot_queue (uid) VALUES (new.uid);\n"
-    "END;\n"
+    // clang-format off
+    TVN_SPOT_UPDATE_TRIGGER
+    // clang-format on
     "CREATE TRIGGER docs_spot_ad AFTER DELETE ON docs BEGIN\n"
     "  DELETE FROM spot_queue WHERE uid = old.uid;\n"
     "  INSERT INTO spot_queue (uid) VALUES (old.uid);\n"
@@ -291,7 +343,7 @@ constexpr const char* kFresh =
     ");\n"
     "CREATE INDEX docs_unsynced ON docs (updated_at) WHERE on_server = 0 OR "
     "remote_seq > y_seq OR (y_state IS NULL AND state_checked = 0) OR snap_seq < y_seq;\n"
-    "PRAGMA user_version = 12;";
+    "PRAGMA user_version = 13;";
 
 }  // namespace
 
@@ -301,8 +353,8 @@ const char* fresh() {
 
 const std::array<const char*, kVersion>& scripts() {
   static constexpr std::array<const char*, kVersion> kScripts = {
-      kScript1, kScript2, kScript3, kScript4,  kScript5,  kScript6,
-      kScript7, kScript8, kScript9, kScript10, kScript11, kScript12};
+      kScript1, kScript2, kScript3,  kScript4,  kScript5,  kScript6, kScript7,
+      kScript8, kScript9, kScript10, kScript11, kScript12, kScript13};
   return kScripts;
 }
 

@@ -1,4 +1,4 @@
-// The database schema as twelve numbered migration scripts. Script N brings a file from
+// The database schema as thirteen numbered migration scripts. Script N brings a file from
 // version N - 1 to N and ends by setting "PRAGMA user_version = N".
 #pragma once
 
@@ -6,7 +6,7 @@
 
 namespace tvn::schema {
 
-inline constexpr int kVersion = 12;
+inline constexpr int kVersion = 13;
 
 // Script N is at index N - 1.
 const std::array<const char*, kVersion>& scripts();

@@ -74,11 +74,10 @@ inline constexpr const char* kNoteOutbox =
     "SELECT o.uid, o.field, o.value, o.text, o.clock, COALESCE(n.at, 0), COALESCE(n.tz, '') FROM "
     "note_outbox o LEFT JOIN notes n ON n.uid = o.uid ORDER BY o.clock";
 
-// The title and the deletion are merged by statements of their own, and only when they change:
-// an update that names them re-indexes the draft's whole text for search and queues it for
-// the desktop search, which for a page of drafts whose text did not change was most of the
-// merge's time. Everything else, filing included, is this one statement: each update of a
-// row writes the whole row and every index holding a column it sets again.
+// A draft of the service merged in one statement, title, deletion and filing included: each
+// update of a row writes the whole row and every index holding a column it sets again. The
+// triggers of both search indexes pass over an update whose title, text and deletion stay
+// as they were, so a page that only refiles drafts re-indexes none of them.
 // Arguments: uid, title, words, created_at, updated_at, the entry's y_seq, pinned, its clock,
 // the deletion time offered, its clock, pin rank, its clock, archived, its clock, folder, its
 // clock, folder rank, its clock.
@@ -108,17 +107,17 @@ inline constexpr const char* kApplyRemoteDoc =
     "  folder = CASE WHEN ?16 > docs.folder_clock THEN ?15 ELSE docs.folder END,\n"
     "  folder_clock = MAX(docs.folder_clock, ?16),\n"
     "  folder_rank = CASE WHEN ?18 > docs.folder_rank_clock THEN ?17 ELSE docs.folder_rank END,\n"
-    "  folder_rank_clock = MAX(docs.folder_rank_clock, ?18)";
-// Arguments: uid, title, the entry's y_seq. The title is taken while the draft has no
-// document state or the service's sequence is ahead, and only when it differs.
-inline constexpr const char* kApplyRemoteTitle =
-    "UPDATE docs SET title = ?2 WHERE uid = ?1 AND (y_state IS NULL OR ?3 > y_seq) AND title "
-    "IS NOT ?2";
-// Arguments: uid, the deletion time offered, its clock. The deletion follows its clock. It is
-// a statement of its own: one that also named the title would re-index the draft's text for
-// search though only its deletion changed.
-inline constexpr const char* kApplyRemoteTrash =
-    "UPDATE docs SET deleted_at = ?2, deleted_clock = ?3 WHERE uid = ?1 AND ?3 > deleted_clock";
+    "  folder_rank_clock = MAX(docs.folder_rank_clock, ?18),\n"
+    // The title is taken while the draft has no document state or the service's sequence is
+    // ahead of it; a title written again as it was leaves the search indexes alone.
+    "  title = CASE WHEN docs.y_state IS NULL OR excluded.remote_seq > docs.y_seq THEN "
+    "excluded.title ELSE docs.title END,\n"
+    // The deletion follows its clock.
+    "  deleted_at = CASE WHEN excluded.deleted_clock > docs.deleted_clock THEN "
+    "excluded.deleted_at ELSE docs.deleted_at END,\n"
+    "  deleted_clock = MAX(docs.deleted_clock, excluded.deleted_clock)\n"
+    // Whether the draft is in the trash once merged.
+    "RETURNING deleted_at IS NOT NULL";
 
 inline constexpr const char* kApplyRemoteFolder =
     "INSERT INTO folders (uid, name, name_clock, sort_key, sort_clock, deleted, deleted_clock, "

@@ -96,6 +96,10 @@ Store::Store(fs::path file) : url_(std::move(file)), db_(openFile(url_)), serial
   if (sqlite3_db_readonly(db_.get(), "main") == 1)
     throw StoreError::open("the file can only be read", url_);
   db_.exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
+  // A page of the service's changes touches some two thousand pages of the file; SQLite's
+  // usual 2 MB cache would write part of them to the log before the commit and read them
+  // back. The cache grows only as pages are read, up to this.
+  db_.exec("PRAGMA cache_size = -16384");
   // A write that changes nothing, rolled back: it needs the file and its folder writable
   // (for the journal), as every later save does.
   const std::string probe = "PRAGMA user_version = " + std::to_string(version);

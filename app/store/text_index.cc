@@ -10,19 +10,22 @@ namespace {
 // drops and the text it takes. A slice takes at most this many, whatever its budget.
 constexpr std::int64_t kDueRead = 64;
 constexpr const char* kDueSizes =
-    "SELECT f.doc, coalesce(length(f.title) + length(f.plain), 0) + "
+    "SELECT f.doc, coalesce(length(f.title) + coalesce(length(f.plain), length(d.plain)), 0) + "
     "coalesce(length(d.title) + length(d.plain), 0)\n"
     "FROM fts_due f LEFT JOIN docs d ON d.rowid = f.doc ORDER BY f.doc LIMIT ?";
 // Each due draft's old entry out and its new one in, one draft after the other, in one
 // statement: the index keeps what a statement writes in memory and writes it out as a segment
 // at the statement's end, where a draft's removal and re-entry then come together as one
-// change. (A NULL title is a draft the index holds nothing of; a draft that has gone is no
-// longer in docs and gets no new entry.)
+// change. (A NULL title is a draft the index holds nothing of; a NULL text beside a title is
+// the text the draft still has; a draft that has gone is no longer in docs and gets no new
+// entry.)
 constexpr const char* kReindex =
     "INSERT INTO docs_fts (docs_fts, rowid, title, plain)\n"
     "SELECT command, doc, title, plain FROM (\n"
-    "  SELECT 'delete' AS command, doc, title, plain, 0 AS step FROM fts_due\n"
-    "  WHERE doc <= ?1 AND title IS NOT NULL\n"
+    "  SELECT 'delete' AS command, f.doc AS doc, f.title AS title,\n"
+    "    coalesce(f.plain, d.plain) AS plain, 0 AS step\n"
+    "  FROM fts_due f LEFT JOIN docs d ON d.rowid = f.doc\n"
+    "  WHERE f.doc <= ?1 AND f.title IS NOT NULL\n"
     "  UNION ALL\n"
     "  SELECT NULL, d.rowid, d.title, d.plain, 1 FROM fts_due f JOIN docs d ON d.rowid = f.doc\n"
     "  WHERE f.doc <= ?1)\n"

@@ -107,7 +107,9 @@ std::string prose(std::uint64_t seed, size_t chars) {
 
 RawDb::RawDb(const fs::path& file) {
   sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
-  sqlite3_exec(db_, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+  // As the store sets its connection.
+  sqlite3_exec(db_, "PRAGMA synchronous = NORMAL; PRAGMA cache_size = -16384", nullptr, nullptr,
+               nullptr);
 }
 
 RawDb::~RawDb() {

@@ -76,8 +76,6 @@ void mergePages(benchmark::State& state, PageKind kind) {
   RawDb raw;
   sqlite3_stmt* trash = raw.prepare("SELECT 1 FROM docs WHERE uid = ? AND deleted_at IS NOT NULL");
   sqlite3_stmt* upsert = raw.prepare(sql::kApplyRemoteDoc);
-  sqlite3_stmt* retitle = raw.prepare(sql::kApplyRemoteTitle);
-  sqlite3_stmt* retrash = raw.prepare(sql::kApplyRemoteTrash);
   sqlite3_stmt* kv = raw.prepare("INSERT OR REPLACE INTO kv (key, value) VALUES ('cursor', ?)");
   const auto& uids = benchUids();
   const double updated = *Store::date("2024-05-01T10:00:00Z");
@@ -180,23 +178,9 @@ void mergePages(benchmark::State& state, PageKind kind) {
           const std::int64_t values[] = {trashClock(page), 0, 0, 0, page, 0, 0, 0, 0};
           for (int p = 0; p < 9; ++p) sqlite3_bind_int64(upsert, p + 10, values[p]);
           sqlite3_bind_null(upsert, 15);
-          sqlite3_step(upsert);
-          sqlite3_reset(upsert);
-          bindUid(retitle, 1);
-          sqlite3_bind_text(retitle, 2, title.c_str(), -1, SQLITE_STATIC);
-          sqlite3_bind_int64(retitle, 3, page);
-          sqlite3_step(retitle);
-          sqlite3_reset(retitle);
-          bindUid(retrash, 1);
-          bindDeletion(retrash, 2);
-          sqlite3_bind_int64(retrash, 3, trashClock(page));
-          sqlite3_step(retrash);
-          sqlite3_reset(retrash);
-          // A draft that was in the trash is looked up again, as the store does.
-          if (wasTrashed) {
-            bindUid(trash, 1);
-            benchmark::DoNotOptimize(drain(trash));
-          }
+          // The merged row says whether the draft is in the trash now.
+          const bool trashedNow = drain(upsert) > 0;
+          benchmark::DoNotOptimize(wasTrashed && !trashedNow);
         }
         const std::string cursor = std::to_string(page);
         sqlite3_bind_text(kv, 1, cursor.data(), static_cast<int>(cursor.size()), SQLITE_STATIC);

@@ -165,9 +165,9 @@ TEST_F(MergeTest, DeletionFollowsItsClockAndReportsARestore) {
   EXPECT_EQ(doc("deleted_at"), "1714557600.0");  // the entry's updated_at
 }
 
-// The title and the deletion merge on their own; either way the full-text index follows the
-// drafts (SQLite's check compares it with them), and search finds the draft by the title it
-// has, in the list it is in, and by its text.
+// The title and the deletion merge with the rest of the entry; either way the full-text index
+// follows the drafts (SQLite's check compares it with them), and search finds the draft by the
+// title it has, in the list it is in, and by its text.
 TEST_F(MergeTest, TitleAndTrashMergesKeepTheSearchIndexInStep) {
   using Uids = std::vector<std::string>;
   const Uids found{kUid}, none;

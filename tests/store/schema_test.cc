@@ -148,11 +148,12 @@ TEST(SchemaTest, NewerFileIsUsedUnchanged) {
   fs::path file = dir.path() / "newer.sqlite";
   {
     Raw raw(file);
-    raw.exec("CREATE TABLE future (x); PRAGMA user_version = 12;");
+    raw.exec("CREATE TABLE future (x); PRAGMA user_version = " +
+             std::to_string(schema::kVersion + 1));
   }
   { Store store(file); }
   Raw raw(file);
-  EXPECT_EQ(raw.integer("PRAGMA user_version"), 12);
+  EXPECT_EQ(raw.integer("PRAGMA user_version"), schema::kVersion + 1);
   EXPECT_EQ(raw.integer("SELECT COUNT(*) FROM sqlite_master WHERE name = 'docs'"), 0);
 }
 
@@ -384,16 +385,32 @@ TEST_F(TriggerTest, SpotQueueFollowsInsertsUpdatesAndDeletes) {
   raw().exec("UPDATE docs SET y_state = x'00' WHERE uid = 'a'");
   EXPECT_EQ(queue(), (std::vector<std::string>{"a", "b"}));  // state alone queues nothing
 
-  for (const char* update : {"UPDATE docs SET title = title WHERE uid = 'a'",
-                             "UPDATE docs SET plain = plain WHERE uid = 'b'",
+  // Values written again as they were, as a merge writes a title and deletion it did not
+  // change, queue nothing.
+  for (const char* update : {"UPDATE docs SET title = title, plain = plain WHERE uid = 'a'",
                              "UPDATE docs SET deleted_at = deleted_at WHERE uid = 'a'"}) {
     std::int64_t seqBefore = raw().integer("SELECT MAX(seq) FROM spot_queue");
     raw().exec(update);
-    // Named in the SET list moves the uid to the end with a new number, values unchanged.
+    EXPECT_EQ(raw().integer("SELECT MAX(seq) FROM spot_queue"), seqBefore) << update;
+  }
+  EXPECT_EQ(queue(), (std::vector<std::string>{"a", "b"}));
+
+  // A change moves the uid to the end with a new number.
+  for (const char* update : {"UPDATE docs SET title = 'A2' WHERE uid = 'a'",
+                             "UPDATE docs SET plain = 'two more' WHERE uid = 'b'",
+                             "UPDATE docs SET deleted_at = 5 WHERE uid = 'a'"}) {
+    std::int64_t seqBefore = raw().integer("SELECT MAX(seq) FROM spot_queue");
+    raw().exec(update);
     EXPECT_GT(raw().integer("SELECT MAX(seq) FROM spot_queue"), seqBefore) << update;
     EXPECT_EQ(raw().integer("SELECT COUNT(*) FROM spot_queue"), 2) << update;
   }
   EXPECT_EQ(queue(), (std::vector<std::string>{"b", "a"}));
+
+  // A draft recovered under a new uid is queued under it, even with its title unchanged.
+  raw().exec("UPDATE docs SET uid = 'a2' WHERE uid = 'a'");
+  EXPECT_EQ(queue(), (std::vector<std::string>{"b", "a", "a2"}));
+  raw().exec("UPDATE docs SET uid = 'a' WHERE uid = 'a2'");
+  raw().exec("DELETE FROM spot_queue WHERE uid = 'a2'");
 
   raw().exec("DELETE FROM docs WHERE uid = 'b'");
   EXPECT_EQ(queue(), (std::vector<std::string>{"a", "b"}));  // the indexer must remove it
@@ -438,6 +455,18 @@ TEST_F(TriggerTest, TheFullTextIndexFollowsEveryWriteOnceIndexed) {
        1, "first", "second"},
       // The same values again, as a save that changed only the formatting writes them.
       {"UPDATE docs SET title = title, plain = plain WHERE uid = 'a'", 0, "mountain", "second"},
+      // Renamed, which notes the draft without its text, then its text changed or the draft
+      // gone before indexing: the index still drops the text it held.
+      {"UPDATE docs SET title = 'third' WHERE uid = 'a'; "
+       "UPDATE docs SET plain = 'bright noon' WHERE uid = 'a'",
+       1, "morning", "noon"},
+      {"UPDATE docs SET title = 'fourth' WHERE uid = 'a'; "
+       "UPDATE docs SET title = 'fifth', plain = 'calm dusk' WHERE uid = 'a'",
+       1, "noon", "dusk"},
+      {"UPDATE docs SET title = 'sixth' WHERE uid = 'a'; DELETE FROM docs WHERE uid = 'a'; "
+       "INSERT INTO docs (rowid, uid, title, plain, created_at, updated_at) "
+       "VALUES (1, 'a', 'second', 'loud morning', 1, 1)",
+       1, "dusk", "morning"},
       // Gone, and its row id taken by a new draft before indexing.
       {"DELETE FROM docs WHERE uid = 'a'; INSERT INTO docs (rowid, uid, title, plain, "
        "created_at, updated_at) VALUES (1, 'b', 'river stone', 'still water', 1, 1)",
