@@ -1,5 +1,6 @@
 #include "store/search_read.h"
 
+#include "store/rank.h"
 #include "store/searches.h"
 
 namespace tvn {
@@ -7,7 +8,11 @@ namespace tvn {
 SearchRead::SearchRead(std::filesystem::path file)
     : file_(std::move(file)), db_(Connection::reading(file_)) {
   // Without a file the searches run on no connection: they log and find nothing.
-  if (!db_) db_ = std::make_unique<Connection>();
+  if (!db_) {
+    db_ = std::make_unique<Connection>();
+  } else {
+    addRank(db_->get());
+  }
 }
 
 std::vector<SearchHit> SearchRead::search(std::string_view terms, std::int64_t limit) {

@@ -172,7 +172,7 @@ inline constexpr const char* kSearchFts =
     "d.deleted_at, d.pin_key, d.archived, d.folder, d.folder_key, d.plain\n"
     "FROM docs_fts JOIN docs d ON d.rowid = docs_fts.rowid\n"
     "WHERE docs_fts MATCH ? AND d.deleted_at IS NULL\n"
-    "ORDER BY bm25(docs_fts, 5.0, 1.0) LIMIT ?";
+    "ORDER BY tvn_rank(docs_fts, 5.0, 1.0) LIMIT ?";
 
 // The same two matches over the live drafts, giving only their uids, in the same order.
 inline constexpr const char* kSearchLikeUids =
@@ -183,7 +183,7 @@ inline constexpr const char* kSearchLikeUids =
 inline constexpr const char* kSearchFtsUids =
     "SELECT d.uid FROM docs_fts JOIN docs d ON d.rowid = docs_fts.rowid\n"
     "WHERE docs_fts MATCH ? AND d.deleted_at IS NULL\n"
-    "ORDER BY bm25(docs_fts, 5.0, 1.0) LIMIT ?";
+    "ORDER BY tvn_rank(docs_fts, 5.0, 1.0) LIMIT ?";
 
 // The same two matches over the drafts in the trash, giving only their uids.
 inline constexpr const char* kTrashSearchLike =
@@ -194,6 +194,6 @@ inline constexpr const char* kTrashSearchLike =
 inline constexpr const char* kTrashSearchFts =
     "SELECT d.uid FROM docs_fts JOIN docs d ON d.rowid = docs_fts.rowid\n"
     "WHERE docs_fts MATCH ? AND d.deleted_at IS NOT NULL\n"
-    "ORDER BY bm25(docs_fts, 5.0, 1.0) LIMIT ?";
+    "ORDER BY tvn_rank(docs_fts, 5.0, 1.0) LIMIT ?";
 
 }  // namespace tvn::sql

@@ -17,6 +17,7 @@
 
 #include "base/diag.h"
 #include "store/doc_row_of.h"
+#include "store/rank.h"
 #include "store/schema.h"
 #include "store/sql.h"
 #include "store/text.h"
@@ -111,6 +112,7 @@ Store::Store(fs::path file) : url_(std::move(file)), db_(openFile(url_)), serial
   migrate();
   addListIndex();
   sqlite3_busy_timeout(db_.get(), 0);
+  addRank(db_.get());
   sqlite3_update_hook(db_.get(), &Store::onRowWritten, this);
   checkpoints_ = std::make_unique<Checkpointer>(db_.get(), url_);
 }

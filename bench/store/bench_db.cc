@@ -6,6 +6,7 @@
 
 #include <time.h>
 
+#include "store/rank.h"
 #include "store/store.h"
 
 namespace tvn::bench {
@@ -110,6 +111,7 @@ RawDb::RawDb(const fs::path& file) {
   // As the store sets its connection.
   sqlite3_exec(db_, "PRAGMA synchronous = NORMAL; PRAGMA cache_size = -16384", nullptr, nullptr,
                nullptr);
+  addRank(db_);
 }
 
 RawDb::~RawDb() {

@@ -1,6 +1,9 @@
 // Search over live drafts and the snippets around the first match.
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "store/rank.h"
 #include "store_fixture.h"
 
 namespace tvn::testing {
@@ -55,6 +58,45 @@ TEST_F(SearchTest, LongQueriesArePhrasesRankedByTitleWeight) {
   auto hits = store().search("unicorn", 5);
   ASSERT_EQ(hits.size(), 1u);
   EXPECT_EQ(hits[0].snippet, "");
+}
+
+// The search ranks as bm25 with the same weights would: the same drafts in the same order,
+// over drafts of many lengths holding the phrase in the title, the text, both, or often.
+TEST_F(SearchTest, RanksAsBm25Does) {
+  const char* words[] = {"harbour", "light", "stone", "river", "quiet", "morning", "letter"};
+  std::mt19937 random(7);
+  auto some = [&](size_t count) {
+    std::string out;
+    for (size_t i = 0; i < count; ++i) {
+      if (!out.empty()) out += ' ';
+      out += words[random() % std::size(words)];
+    }
+    return out;
+  };
+  for (int i = 0; i < 60; ++i) {
+    save("d" + std::to_string(i), some(1 + random() % 4), some(2 + random() % 80));
+  }
+  raw().exec("UPDATE docs SET deleted_at = 1 WHERE rowid % 9 = 0");
+  ASSERT_TRUE(store().indexAll());
+  ASSERT_TRUE(addRank(raw().get()));
+  auto byBm25 = [&](const std::string& phrase) {
+    return raw().column(
+        "SELECT d.uid FROM docs_fts JOIN docs d ON d.rowid = docs_fts.rowid WHERE docs_fts MATCH "
+        "'\"" +
+        phrase + "\"' AND d.deleted_at IS NULL ORDER BY bm25(docs_fts, 5.0, 1.0) LIMIT 200");
+  };
+  for (const char* phrase : {"harbour", "river stone", "light", "mor", "quiet letter harbour"}) {
+    SCOPED_TRACE(phrase);
+    const auto expected = byBm25(phrase);
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(store().searchUids(phrase, 200), expected);
+    EXPECT_EQ(uids(store().search(phrase, 200)), expected);
+  }
+  // With more than one phrase, the scores are bm25's own.
+  EXPECT_EQ(raw().integer("SELECT COUNT(*) FROM docs_fts WHERE docs_fts MATCH 'harbour river' "
+                          "AND abs(tvn_rank(docs_fts, 5.0, 1.0) - bm25(docs_fts, 5.0, 1.0)) < "
+                          "1e-12 * abs(bm25(docs_fts, 5.0, 1.0))"),
+            raw().integer("SELECT COUNT(*) FROM docs_fts WHERE docs_fts MATCH 'harbour river'"));
 }
 
 TEST(SnippetTest, CutsAroundTheFirstMatch) {
