@@ -10,7 +10,8 @@ namespace tvn {
 // scores when the query has more than one phrase. A search here is one phrase, for which
 // bm25 first runs the phrase over the whole index once more to count the rows that hold it:
 // that count only scales every row's score by the same factor, so this function leaves it
-// out and a long search takes about a third less time. Reports whether it was added.
+// out: a search for a phrase of several trigrams takes a quarter to a half less time.
+// Reports whether it was added.
 bool addRank(sqlite3* db);
 
 }  // namespace tvn
