@@ -207,7 +207,13 @@ void BM_DraftsTrashAllAndUndo(benchmark::State& state) {
     s.model->library.chosen = std::set<std::string>(all.begin(), all.end());
     g_signal_emit_by_name(view.bulkBar().button(DraftsList::BulkAction::trash)->gobj(), "clicked");
     drawn(s.window);
-    s.model->noticeUndo()();
+    // A trash that failed leaves no notice, so nothing to undo.
+    const auto undo = s.model->noticeUndo();
+    if (!undo) {
+      state.SkipWithError("the drafts were not moved to the trash");
+      break;
+    }
+    undo();
     drawn(s.window);
   }
   s.window.unset_child();
