@@ -269,7 +269,12 @@ void EditorHost::handleMessage(const Json& body) {
   auto message = wire::message(body);
   if (!message) return;
   if (auto* line = std::get_if<msg::Log>(&*message)) return diag("page: " + line->message);
-  if (std::holds_alternative<msg::Ready>(*message)) ready_ = true;
+  if (std::holds_alternative<msg::Ready>(*message)) {
+    ready_ = true;
+    // The page counts the presses it takes from the start of its document; those passed
+    // on before are not its own.
+    keyBase_ = web_->passedKeys();
+  }
   if (links_.onMessage) links_.onMessage(*message);
 }
 
@@ -362,10 +367,6 @@ void EditorHost::fire(std::string expression, Json args) {
 
 // ---- The page's functions: the only place their expressions are written ----
 
-Task<void> EditorHost::flush() {
-  return discard(call("window.tvnMac.flush()", Json::object()));
-}
-
 // Pages that keep no writing log leave the function out.
 Task<void> EditorHost::flushLog() {
   return discard(call("window.tvnMac.flushLog && window.tvnMac.flushLog()", Json::object()));
@@ -390,43 +391,57 @@ Task<std::optional<PageExport>> EditorHost::exportAs(std::string format) {
 // them. So from a switch on, the web view holds the presses typed, and the new draft goes
 // to the page only once the page has taken every press passed on before; then the presses
 // held since are passed on, up to the next switch, and so on. The presses typed after the
-// last switch go on once the page has its draft.
+// last switch go on once the page has its draft. A flush takes its turn the same way, so
+// that it writes out every press typed before it, into the draft it was typed into.
 Task<void> EditorHost::load(Json record) {
-  auto& keys = web_->keys();
-  if (!switching_ && keys.holding()) {
-    // The page is still loading: the presses held meanwhile are its own, replayed once it
-    // has loaded, into whichever draft it then holds.
-    Json args = Json::object();
-    args["d"] = std::move(record);
+  Json args = Json::object();
+  args["d"] = std::move(record);
+  if (pageLoading()) {
+    // The presses held meanwhile are the page's own, replayed once it has loaded, into
+    // whichever draft it then holds.
     co_await call("window.tvnMac.load(d)", std::move(args));
     co_return;
   }
-  if (!switching_) keys.hold();
+  web_->keys().hold();
+  co_await inTurn(Turn::load, std::move(args));
+}
+
+Task<void> EditorHost::flush() {
+  if (pageLoading()) return discard(call("window.tvnMac.flush()", Json::object()));
+  return inTurn(Turn::flush, Json::object());
+}
+
+bool EditorHost::pageLoading() const {
+  return !switching_ && web_->keys().holding();
+}
+
+Task<void> EditorHost::inTurn(Turn::Kind kind, Json args) {
   co_await awaitCallback<bool>([&](std::function<void(bool)> done) {
-    switches_.push_back(Switch{std::move(record), keys.heldSoFar(), std::move(done)});
-    if (!switching_) takeSwitches().detach();
+    turns_.push_back(Turn{kind, std::move(args), web_->keys().heldSoFar(), std::move(done)});
+    if (!switching_) takeTurns().detach();
   });
 }
 
-Task<void> EditorHost::takeSwitches() {
+Task<void> EditorHost::takeTurns() {
   switching_ = true;
   std::weak_ptr<bool> alive = alive_;
-  while (!switches_.empty()) {
-    Switch next = std::move(switches_.front());
-    switches_.pop_front();
-    // The presses held before this switch go to the draft the page holds now; each is
+  while (!turns_.empty()) {
+    Turn next = std::move(turns_.front());
+    turns_.pop_front();
+    // The presses held before this turn go to the draft the page holds now; each is
     // counted as it passes on.
     const std::size_t before = web_->keys().passOn(next.heldBefore);
     Json passed = Json::object();
-    passed["n"] = web_->passedKeys() + before;
+    passed["n"] = web_->passedKeys() - keyBase_ + before;
     co_await callIn(kKeyWorld, "window.__tvnKeysTaken && window.__tvnKeysTaken(n)",
                     std::move(passed));
     if (alive.expired()) co_return;
-    Json args = Json::object();
-    args["d"] = std::move(next.record);
-    co_await call("window.tvnMac.load(d)", std::move(args));
+    const char* expression =
+        next.kind == Turn::load ? "window.tvnMac.load(d)" : "window.tvnMac.flush()";
+    co_await call(expression, std::move(next.args));
     if (alive.expired()) co_return;
     next.done(true);
+    if (alive.expired()) co_return;
   }
   switching_ = false;
   web_->keys().replay();
@@ -516,7 +531,7 @@ void EditorHost::print(Gtk::Window* parent, const std::string& jobTitle) {
 // ---- Held keys ----
 
 void EditorHost::releaseKeys() {
-  if (switching_) return;  // a switch of draft passes the presses on in their turn
+  if (switching_) return;  // a switch of draft passes the presses on in its turn
   auto& keys = web_->keys();
   if (!keys.holding()) return;
   if (keys.heldCount() == 0) return keys.replay();

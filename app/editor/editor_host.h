@@ -7,11 +7,9 @@
 // EditorView.
 #pragma once
 
-#include <deque>
-#include <functional>
-
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -110,9 +108,10 @@ class EditorHost final : public EditorView {
                                  WebKitScriptMessageReply* reply, gpointer self);
 
   // The world of our own script that counts the key presses the page has taken, and the
-  // script: `__tvnKeysTaken(n)` resolves once n presses have reached the page, or after
-  // two seconds in which none came (the count then takes n, so a press that never reaches
-  // the page delays one switch only).
+  // script: `__tvnKeysTaken(n)` resolves once n presses have reached the page. Every press
+  // passed on reaches the page, so the wait is for presses still on their way; two seconds
+  // in which none came end it all the same (the count then takes n), in case one was lost
+  // on the way, as when the page's process ends.
   static constexpr const char* kKeyWorld = "tvn-keys";
   static constexpr const char* kKeyCountScript = R"js((() => {
   let taken = 0;
@@ -141,7 +140,6 @@ class EditorHost final : public EditorView {
 })();)js";
 
   Task<std::optional<Json>> callIn(const char* world, std::string expression, Json args);
-  Task<void> takeSwitches();
   void installBootScript(const BootInputs& in);
   bool fromOurPage() const;
   void handleMessage(const Json& body);
@@ -152,15 +150,21 @@ class EditorHost final : public EditorView {
   PageLinks links_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   bool ready_ = false;
-  // Switches of draft waiting their turn: the draft, the number of the last press held
-  // before the switch, and the caller to resume once the page has the draft.
-  struct Switch {
-    Json record;
+  // Switches of draft and flushes waiting their turn behind the presses typed before them:
+  // what to call, the number of the last press held before it, and the caller to resume
+  // once the page has answered.
+  struct Turn {
+    enum Kind { load, flush } kind;
+    Json args;
     std::size_t heldBefore = 0;
     std::function<void(bool)> done;
   };
-  std::deque<Switch> switches_;
+  std::deque<Turn> turns_;
   bool switching_ = false;
+  std::uint64_t keyBase_ = 0;  // presses passed on before the page's document began
+  bool pageLoading() const;
+  Task<void> inTurn(Turn::Kind kind, Json args);
+  Task<void> takeTurns();
   BootInputs built_;  // what the page first booted with
   APIProxy proxy_;
   BundleSchemeHandler files_;

@@ -1,5 +1,6 @@
 #include "editor/editor_web_view.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -57,6 +58,7 @@ EditorWebView::EditorWebView(WebKitWebContext* context, WebKitNetworkSession* se
 EditorWebView::~EditorWebView() {
   g_signal_handlers_disconnect_by_func(view_, reinterpret_cast<gpointer>(&onContextMenu), nullptr);
   if (keyGuard_) widget_->remove_controller(keyGuard_);
+  for (auto* event : passed_) gdk_event_unref(event);
   if (dropGuard_) widget_->remove_controller(dropGuard_);
   if (gtk_widget_get_parent(GTK_WIDGET(view_))) gtk_widget_unparent(GTK_WIDGET(view_));
   g_object_unref(view_);
@@ -70,12 +72,30 @@ void EditorWebView::guardKeys() {
   keyGuard_->signal_key_pressed().connect(
       [this](guint, guint, Gdk::ModifierType) {
         auto* controller = GTK_EVENT_CONTROLLER(keyGuard_->gobj());
-        if (keys_.press(gtk_event_controller_get_current_event(controller))) return true;
+        GdkEvent* event = gtk_event_controller_get_current_event(controller);
+        // A press the page left unhandled comes round again, the same event, on its way to
+        // the window's shortcuts: the page has had it already.
+        if (cameBack(event)) return false;
+        if (keys_.press(event)) return true;
         ++passedKeys_;
+        remember(event);
         return false;
       },
       false);
   widget_->add_controller(keyGuard_);
+}
+
+bool EditorWebView::cameBack(GdkEvent* event) const {
+  return event && std::find(passed_.begin(), passed_.end(), event) != passed_.end();
+}
+
+void EditorWebView::remember(GdkEvent* event) {
+  if (!event) return;
+  if (passed_.size() == kRemembered) {
+    gdk_event_unref(passed_.front());
+    passed_.pop_front();
+  }
+  passed_.push_back(gdk_event_ref(event));
 }
 
 void EditorWebView::guardDrops() {

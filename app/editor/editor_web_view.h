@@ -3,7 +3,9 @@
 // browser-only context-menu items removed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 
 #include <gtkmm/dragsource.h>
 #include <gtkmm/droptargetasync.h>
@@ -26,7 +28,9 @@ class EditorWebView {
   WebKitWebView* view() const { return view_; }
   Gtk::Widget& widget() { return *widget_; }
   KeyHold& keys() { return keys_; }
-  // How many key presses went on to the web view's own handling, and so to the page.
+  // How many key presses went on to the web view's own handling, and so to the page. A
+  // press the page does not handle comes back through the widget tree afterwards, so that
+  // the window's shortcuts see it; it is counted once.
   std::uint64_t passedKeys() const { return passedKeys_; }
 
   // The exported type under which drafts travel in drags.
@@ -42,6 +46,13 @@ class EditorWebView {
  private:
   void guardKeys();
   void guardDrops();
+  bool cameBack(GdkEvent* event) const;
+  void remember(GdkEvent* event);
+
+  // The presses passed on lately, one reference each: the page answers a press within the
+  // time of a few hundred more, so older ones can no longer come back.
+  static constexpr std::size_t kRemembered = 512;
+  std::deque<GdkEvent*> passed_;
 
   WebKitWebView* view_;  // our reference; containers add their own
   Gtk::Widget* widget_;  // gtkmm's wrapper of the same widget

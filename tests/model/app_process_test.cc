@@ -18,6 +18,7 @@
 
 #include "../common/child_program.h"
 #include "../common/private_bus.h"
+#include "../common/program_window.h"
 #include "../common/temp_home.h"
 #include "platform/defaults.h"
 
@@ -29,6 +30,8 @@ namespace tvn {
 namespace {
 
 using Child = testing::ChildProgram;
+using testing::shownWindowOf;
+using testing::waitWhileRunning;
 
 // Starts the program in the home the test set up, its standard output read as it comes;
 // on the given session bus, or on this process's.
@@ -253,33 +256,6 @@ std::string zombiesUnder(pid_t root) {
   return found;
 }
 
-// The program's windows as the X server holds them: a top-level window of the process
-// `pid` that is on screen, or 0.
-::Window shownWindowOf(Display* x, pid_t pid) {
-  const Atom pidAtom = XInternAtom(x, "_NET_WM_PID", False);
-  ::Window root = 0, parent = 0, *children = nullptr;
-  unsigned count = 0;
-  ::Window shown = 0;
-  if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) return 0;
-  for (unsigned i = 0; i < count && !shown; ++i) {
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(x, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
-                           &items, &after, &data) == Success &&
-        data && items == 1 && format == 32 &&
-        pid_t(*reinterpret_cast<unsigned long*>(data)) == pid) {
-      XWindowAttributes attributes;
-      if (XGetWindowAttributes(x, children[i], &attributes) && attributes.map_state == IsViewable)
-        shown = children[i];
-    }
-    if (data) XFree(data);
-  }
-  if (children) XFree(children);
-  return shown;
-}
-
 // Asks the window to close as the window manager's close and the title bar's close button
 // do: GTK gets a close request.
 void closeWindow(Display* x, ::Window window) {
@@ -292,21 +268,6 @@ void closeWindow(Display* x, ::Window window) {
   event.xclient.data.l[1] = CurrentTime;
   XSendEvent(x, window, False, NoEventMask, &event);
   XFlush(x);
-}
-
-// Waits, as long as `child` runs, until `done` holds; false when the time is over first.
-bool waitWhileRunning(const Child& child, const std::function<bool()>& done,
-                      std::chrono::seconds limit = std::chrono::seconds(30)) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    siginfo_t ended{};
-    // Looked at, not waited for: the test waits for the program's end itself.
-    if (waitid(P_PID, id_t(child.pid), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 || ended.si_pid)
-      return false;
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
 }
 
 // The window closed and opened again by a launch from the shell, several times: the web
