@@ -1,7 +1,11 @@
 // The document exchange of the editor page. The bodies are opaque to everyone but the
 // page, so the service keeps them as numbered updates plus an optional snapshot and
-// takes the title and word count the page reports alongside. Posting an update is what
-// puts a draft on the service; the word counts feed the writing statistics.
+// takes the title, word count and times the page reports alongside. Posting an update is
+// what puts a draft on the service; the word counts feed the writing statistics.
+#include <glib.h>
+
+#include <algorithm>
+
 #include "json_read.h"
 #include "record_fields.h"
 #include "service_state.h"
@@ -13,6 +17,18 @@ namespace {
 Reply missingDoc(const Account& account, const std::string& uid) {
   if (account.gone.count(uid)) return errorReply(404, "gone", "The draft was deleted");
   return errorReply(404, "not_found", "No such draft");
+}
+
+// Milliseconds since 1970 of an ISO 8601 date with its zone, or none.
+std::optional<int64_t> isoMs(const nlohmann::json& value) {
+  if (!value.is_string()) return std::nullopt;
+  GTimeZone* utc = g_time_zone_new_utc();
+  GDateTime* time = g_date_time_new_from_iso8601(value.get<std::string>().c_str(), utc);
+  g_time_zone_unref(utc);
+  if (!time) return std::nullopt;
+  const int64_t ms = g_date_time_to_unix(time) * 1000;
+  g_date_time_unref(time);
+  return ms;
 }
 
 }  // namespace
@@ -78,8 +94,14 @@ Reply ServiceState::postDocUpdate(Call& call) {
       return errorReply(422, "invalid", std::string("\"") + key + "\" must be an integer");
     }
   }
+  for (const char* key : {"created_at", "updated_at"}) {
+    if (body.contains(key) && !isoMs(body[key])) {
+      return errorReply(422, "invalid", std::string("\"") + key + "\" must be an ISO 8601 date");
+    }
+  }
   Account& account = *call.account;
   const std::string& uid = call.request.captures.at(0);
+  const bool isNew = !account.docs.count(uid);
   auto known = account.bodies.find(uid);
   const auto current = known == account.bodies.end()
                            ? int64_t{0}
@@ -103,7 +125,18 @@ Reply ServiceState::postDocUpdate(Call& call) {
     doc["words"] = *words;
   }
   doc["y_seq"] = seq;
-  doc["updated_at"] = isoTime(nowMs());
+  // The draft keeps the times of the machine that wrote it, as the page sends them, else
+  // the moment it arrives; none lies ahead of this clock, and the last edit never goes back.
+  const int64_t now = nowMs();
+  const int64_t edited =
+      std::min(body.contains("updated_at") ? *isoMs(body["updated_at"]) : now, now);
+  if (isNew) {
+    const int64_t created = body.contains("created_at") ? *isoMs(body["created_at"]) : edited;
+    doc["created_at"] = isoTime(std::min(created, edited));
+    doc["updated_at"] = isoTime(edited);
+  } else {
+    doc["updated_at"] = isoTime(std::max(isoMs(doc["updated_at"]).value_or(0), edited));
+  }
   record.seq = nextSeq(account);
   return {200, {{"y_seq", seq}, {"doc", doc}}};
 }

@@ -12,6 +12,8 @@ nlohmann::json recordJson(const DraftRecord& r) {
       {"json", r.json ? nlohmann::json(*r.json) : nlohmann::json(nullptr)},
       {"on_server", r.onServer},
       {"remote_seq", r.remoteSeq},
+      {"created_at", r.createdAt},
+      {"updated_at", r.updatedAt},
   };
   if (r.recovered) object["recovered"] = true;
   return object;

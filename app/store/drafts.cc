@@ -79,6 +79,8 @@ std::optional<DraftRecord> Store::record(std::string_view uid) {
     r.json = row.optText(5);
     r.onServer = row.flag(6);
     r.remoteSeq = row.integer(7);
+    r.createdAt = row.real(8);
+    r.updatedAt = row.real(9);
     found = std::move(r);
   });
   if (!found) return found;

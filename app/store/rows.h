@@ -78,6 +78,10 @@ struct DraftRecord {
   std::optional<std::string> json;  // the content JSON a draft was created from
   bool onServer = false;
   std::int64_t remoteSeq = 0;
+  // When the draft was written and last edited here, seconds since 1970: the page hands them
+  // on when it takes the draft to the service, so every other machine shows the same times.
+  double createdAt = 0;
+  double updatedAt = 0;
   bool recovered = false;  // present in the page's record only when true
 
   bool operator==(const DraftRecord&) const = default;

@@ -28,8 +28,8 @@ inline constexpr const char* kList =
 inline constexpr const char* kListRow = "SELECT " TVN_LIST_COLUMNS " FROM docs WHERE rowid = ?";
 
 inline constexpr const char* kRecord =
-    "SELECT uid, title, y_state, y_seq, snap_seq, content_json, on_server, remote_seq FROM docs "
-    "WHERE uid = ?";
+    "SELECT uid, title, y_state, y_seq, snap_seq, content_json, on_server, remote_seq, created_at, "
+    "updated_at FROM docs WHERE uid = ?";
 
 inline constexpr const char* kKv = "SELECT value FROM kv WHERE key = ?";
 

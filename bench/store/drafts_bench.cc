@@ -114,6 +114,8 @@ void BM_Record(benchmark::State& state) {
           if (sqlite3_column_type(doc, 5) != SQLITE_NULL) r.json = columnText(doc, 5);
           r.onServer = sqlite3_column_int64(doc, 6) != 0;
           r.remoteSeq = sqlite3_column_int64(doc, 7);
+          r.createdAt = sqlite3_column_double(doc, 8);
+          r.updatedAt = sqlite3_column_double(doc, 9);
           found = std::move(r);
         }
         sqlite3_reset(doc);

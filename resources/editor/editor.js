@@ -88,6 +88,14 @@
     return typeof v === 'number' && isFinite(v) ? Math.trunc(v) : 0;
   }
 
+  // Seconds since 1970 as the service writes dates ("2024-03-05T10:00:00Z"), or null.
+  function isoOf(seconds) {
+    if (typeof seconds !== 'number' || !isFinite(seconds) || seconds <= 0) return null;
+    const date = new Date(Math.floor(seconds) * 1000);
+    const text = isNaN(date.getTime()) ? '' : date.toISOString();
+    return /^\d{4}-/.test(text) ? text.replace(/\.\d+Z$/, 'Z') : null;
+  }
+
   // ---- Rendering a draft ----
 
   // The HTML of a record: its state, else its content JSON, else nothing. `foreign` is set when
@@ -712,6 +720,12 @@
     }
     const info = C.analyse(C.clean(C.decodeState(rec.y_state)));
     const update = { update: rec.y_state, snapshot: rec.y_state, title: info.title, words: info.words };
+    // The draft's own times travel with it: another machine shows when it was written and
+    // last edited, not when it reached the service.
+    for (const key of ['created_at', 'updated_at']) {
+      const at = isoOf(rec[key]);
+      if (at !== null) update[key] = at;
+    }
     if (onServer) update.base_seq = seq;
     const sent = await api('POST', docPath(uid) + '/updates', update);
     if (sent.status === 409) {

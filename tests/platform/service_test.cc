@@ -318,6 +318,46 @@ TEST_F(ServiceTest, DocumentUpdatesAreNumberedAndRefusedOnAStaleBase) {
   EXPECT_EQ(call("GET", "/api/v1/me/usage").json()["zone"], "Etc/GMT+5");
 }
 
+TEST_F(ServiceTest, ADraftKeepsTheTimesItsPageSends) {
+  const std::string path = "/api/v1/docs/hhhhhhhhhhh3/updates";
+  auto times = [&] {
+    json doc = pull(0)["docs"][0];
+    return std::pair{doc["created_at"].get<std::string>(), doc["updated_at"].get<std::string>()};
+  };
+  const std::pair<std::string, std::string> written{"2017-07-14T02:40:00Z", "2020-09-13T12:26:40Z"};
+  for (const char* bad : {"yesterday", "2020-13-40T00:00:00Z"}) {
+    HttpResult refused = call("POST", path, {{"update", "u"}, {"created_at", bad}});
+    EXPECT_EQ(refused.status, 422) << bad;
+  }
+  EXPECT_EQ(call("POST", path, {{"update", "u"}, {"created_at", 1500000000}}).status, 422);
+
+  ASSERT_EQ(call("POST", path,
+                 {{"update", "u1"},
+                  {"created_at", written.first},
+                  {"updated_at", "2020-09-13T14:26:40+02:00"}})
+                .status,
+            200);
+  EXPECT_EQ(times(), written);
+  // A later body never moves the creation, nor the last edit back.
+  ASSERT_EQ(call("POST", path,
+                 {{"update", "u2"},
+                  {"base_seq", 1},
+                  {"created_at", "2019-01-01T00:00:00Z"},
+                  {"updated_at", "2018-01-01T00:00:00Z"}})
+                .status,
+            200);
+  EXPECT_EQ(times(), written);
+  // A time ahead of the service's clock counts as the moment the body arrived.
+  ASSERT_EQ(call("POST", path,
+                 {{"update", "u3"}, {"base_seq", 2}, {"updated_at", "2999-01-01T00:00:00Z"}})
+                .status,
+            200);
+  const auto [created, updated] = times();
+  EXPECT_EQ(created, written.first);
+  EXPECT_GT(updated, written.second);
+  EXPECT_LT(updated, "2999");
+}
+
 TEST_F(ServiceTest, AiEditRefusesOnceTheQuotaIsUsedUp) {
   service.control("POST", "seed", {{"quota", {{"limit", 1}, {"used", 1}}}});
   HttpResult refused = call("POST", "/api/v1/ai/edit", {{"action", "fix"}, {"text", "x"}});

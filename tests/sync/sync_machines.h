@@ -1,8 +1,8 @@
 // Machines signed in to one account of the stand-in service, for the tests of the sync run:
 // each machine is a model on a data folder of its own (so a store of its own), with a page
-// that does the document exchange the way the editor page does it (the newest side wins),
-// through the service's update routes. The account is saved once through Account::save, as a
-// finished sign-in leaves it.
+// that does the document exchange the way the editor page does it (the newest side wins,
+// and a draft's own times go with its body), through the service's update routes. The
+// account is saved once through Account::save, as a finished sign-in leaves it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -139,6 +139,15 @@ class Machine {
     g_free(b64);
     return out;
   }
+  // Seconds since 1970 as the service writes dates.
+  static std::string iso(double seconds) {
+    GDateTime* time = g_date_time_new_from_unix_utc(static_cast<gint64>(seconds));
+    gchar* text = g_date_time_format(time, "%Y-%m-%dT%H:%M:%SZ");
+    std::string out = text;
+    g_free(text);
+    g_date_time_unref(time);
+    return out;
+  }
   static std::string decode(const std::string& b64) {
     gsize size = 0;
     guchar* bytes = g_base64_decode(b64.c_str(), &size);
@@ -171,6 +180,8 @@ class Machine {
     if (!(*record)["y_state"].is_string()) return;
     const std::string state = (*record)["y_state"];
     Json update{{"update", state}, {"title", decode(state)}};
+    for (const char* key : {"created_at", "updated_at"})
+      if ((*record)[key].is_number()) update[key] = iso((*record)[key].get<double>());
     if (onServer) update["base_seq"] = seq;
     auto sent = service_.request("POST", path, update.dump(), token());
     if (sent.status != 200) return;
