@@ -58,7 +58,11 @@ struct Sync {
   std::vector<std::string> here;  // empty unless the page sent a list of texts
   bool operator==(const Sync&) const = default;
 };
+// The page merged another device's changes of a draft into its own; `both` when both had
+// changed the same passage and both versions were kept.
 struct Merged {
+  std::optional<std::string> uid;
+  bool both = false;
   bool operator==(const Merged&) const = default;
 };
 struct Restored {

@@ -51,7 +51,15 @@ void PageSession::handle(const PageMessage& message) {
             app_.sync.syncStatus = reported;
             if (app_.sync.syncStatus() == SyncStatus::signedOut) app_.sync.signedOutByServer();
           },
-          [&](const msg::Merged&) { app_.say(t("mac.sync.merged")); },
+          [&](const msg::Merged& m) {
+            if (!m.both) {
+              app_.say(t("mac.sync.merged"));
+              return;
+            }
+            auto row = m.uid ? app_.store->rowFor(*m.uid) : std::nullopt;
+            const bool titled = row && !row->title.empty();
+            app_.say(t("sync.kept_both", {{"title", titled ? row->title : t("editor.new")}}));
+          },
           [&](const msg::Restored&) { app_.say(t("sync.restored.here")); },
           [&](const msg::Gone& m) {
             if (m.uid == nav.currentUid() && m.edits) keepGoneDraft(nav.currentUid()).detach();

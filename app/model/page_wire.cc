@@ -72,7 +72,10 @@ const std::unordered_map<std::string_view, MessageReader>& messageReaders() {
        [](const Json& b) -> PageMessage {
          return msg::Sync{messageUid(b), json::text(b, "state"), texts(b, "here")};
        }},
-      {"merged", [](const Json&) -> PageMessage { return msg::Merged{}; }},
+      {"merged",
+       [](const Json& b) -> PageMessage {
+         return msg::Merged{messageUid(b), flag(b, "both")};
+       }},
       {"restored", [](const Json&) -> PageMessage { return msg::Restored{}; }},
       {"gone",
        [](const Json& b) -> PageMessage {
@@ -94,7 +97,8 @@ const std::unordered_map<std::string_view, MessageReader>& messageReaders() {
        [](const Json& b) -> PageMessage { return msg::SessionSettings{json::text(b, "json")}; }},
       {"logPending",
        [](const Json& b) -> PageMessage { return msg::LogPending{json::text(b, "json")}; }},
-      {"reading", [](const Json& b) -> PageMessage { 
+      {"reading",
+       [](const Json& b) -> PageMessage { 
          return msg::Reading{flag(b, "on"), json::text(b, "failed")};
        }},
       {"saveFile",

@@ -5,6 +5,7 @@
 
 (function () {
   const C = window.tvnContent;
+  const M = window.tvnMerge;
   const SAVE_DELAY = 400;
   const SAVE_MAX_WAIT = 3000;
   const STATS_DELAY = 120;
@@ -636,17 +637,152 @@
     return '/api/v1/docs/' + encodeURIComponent(uid);
   }
 
-  // Stores `state` as the draft's state at the service's number `seq`, and as its base.
-  async function keepState(uid, state, seq) {
+  // Stores `state` as the draft's state at the service's number `seq`.
+  async function storeState(uid, state, seq) {
     const html = C.decodeState(state);
     if (html === null) return false;
     const info = C.analyse(C.clean(html));
     const body = { uid, state, title: info.title, plain: info.plain, y_seq: seq, snap_seq: seq, words: info.words };
     if (info.lang) body.lang = info.lang;
     if ((await store('save', body)) !== true) return false;
-    await store('base.set', { uid, client: CLIENT, data: state, seq, except: '' });
     if (uid === doc.uid) doc.ySeq = Math.max(doc.ySeq, seq);
     return true;
+  }
+
+  // The same, and `shared`, the state the service holds at `seq`, as the draft's base: what
+  // both sides last had in common, against which the next changes of both are merged.
+  async function keepState(uid, state, seq, shared) {
+    if (!(await storeState(uid, state, seq))) return false;
+    await store('base.set', { uid, client: CLIENT, data: shared, seq, except: '' });
+    return true;
+  }
+
+  // The HTML of the newest base of the draft at the number `seq` or before, whichever page of
+  // this machine kept it (a number names one state of the service); null when none is kept.
+  async function sharedBase(uid, seq) {
+    const listed = await store('base.list', { uid });
+    let best = null;
+    let html = null;
+    for (const b of Array.isArray(listed) ? listed : []) {
+      if (!b || intOf(b.seq) > seq || (best && intOf(best.seq) >= intOf(b.seq))) continue;
+      const read = C.decodeState(b.data);
+      if (read === null) continue;
+      best = b;
+      html = read;
+    }
+    return html;
+  }
+
+  // The newest unsent update of each writer of the draft.
+  async function unsentUpTo(uid) {
+    const upTo = {};
+    const listed = await store('pending.list', { uid });
+    for (const p of Array.isArray(listed) ? listed : []) {
+      if (p && typeof p.client === 'string') upTo[p.client] = Math.max(upTo[p.client] || 0, intOf(p.cs));
+    }
+    return upTo;
+  }
+
+  async function acknowledge(uid, upTo) {
+    for (const [client, cs] of Object.entries(upTo)) await store('pending.ack', { uid, client, upTo: cs });
+  }
+
+  // The open editor's top-level elements with their clean HTML, when each is one block of
+  // the draft; null when the cleaning would not keep them one to one (loose text it wraps).
+  function liveBlocks() {
+    const nodes = [];
+    const html = [];
+    for (const n of Array.from(editor.childNodes)) {
+      if (n.nodeType === 3) return null;
+      if (n.nodeType !== 1) continue;
+      const one = document.createDocumentFragment();
+      one.appendChild(n.cloneNode(true));
+      const clean = C.clean(one);
+      if (clean.childNodes.length !== 1 || !clean.firstElementChild) return null;
+      nodes.push(n);
+      html.push(clean.firstElementChild.outerHTML);
+    }
+    return { nodes, html };
+  }
+
+  // Shows merged blocks in the open editor. The blocks of this side stay the very nodes they
+  // were, so the caret and the selection stay where the user left them, and the other side's
+  // are put in between. Without `nodes`, the whole text is replaced and the caret put back
+  // at its place in the text.
+  function showMerged(blocks, nodes) {
+    if (!nodes) {
+      const at = caretOffset();
+      editor.replaceChildren(...Array.from(C.clean(blocks.map((b) => b.html).join('')).childNodes));
+      ensureBlock();
+      placeCaret(at);
+    } else {
+      const sel = window.getSelection();
+      const inside = sel && sel.rangeCount && editor.contains(sel.anchorNode);
+      const caretIn = inside ? nodes.findIndex((n) => n.contains(sel.anchorNode)) : -1;
+      const kept = new Set(blocks.filter((b) => b.at >= 0).map((b) => b.at));
+      nodes.forEach((n, i) => {
+        if (!kept.has(i)) n.remove();
+      });
+      let prev = null;
+      for (const b of blocks) {
+        const node = b.at >= 0 ? nodes[b.at] : C.clean(b.html).firstElementChild;
+        if (b.at < 0) editor.insertBefore(node, prev ? prev.nextSibling : editor.firstChild);
+        prev = node;
+      }
+      ensureBlock();
+      // The caret's own block went away: the caret goes to the end of the block before it.
+      if (caretIn >= 0 && !kept.has(caretIn)) {
+        let before = caretIn - 1;
+        while (before >= 0 && !kept.has(before)) before -= 1;
+        const r = document.createRange();
+        if (before >= 0) r.selectNodeContents(nodes[before]);
+        else r.setStart(editor.firstElementChild, 0);
+        r.collapse(before < 0);
+        sel.removeAllRanges();
+        sel.addRange(r);
+      }
+    }
+    refresh();
+    if (prefs.focus_paragraph === true) markCurrentBlock();
+    postStats();
+  }
+
+  // The service holds a newer state (`state`, at `remote`) than the one this draft last
+  // shared with it. This side's text, which may have been written since, is merged with it
+  // block by block against that shared state (merge.js): with nothing written here, that is
+  // the service's state itself, which the draft takes ("taken"). Otherwise the merged text is
+  // stored at the service's number, with the service's state as the base, for the exchange to
+  // send on top ("merged"). Null when it could not be stored: the next run tries again.
+  async function catchUp(uid, rec, state, remote, unsent) {
+    const shared = unsent ? await sharedBase(uid, intOf(rec.y_seq)) : C.decodeState(rec.y_state);
+    const theirs = M.blocks(C.decodeState(state));
+    // The open draft is read, merged and shown in one turn, so no key typed meanwhile is lost.
+    const live = uid === doc.uid && !doc.readOnly;
+    const seen = live ? liveBlocks() : null;
+    let mine;
+    if (seen) mine = seen.html;
+    else mine = M.blocks(live ? snapshot().html : C.decodeState(rec.y_state));
+    const m = M.merge(shared === null ? null : M.blocks(shared), mine, theirs);
+    const html = m.blocks.map((b) => b.html).join('');
+    if (live) showMerged(m.blocks, seen && seen.nodes);
+    if (html === theirs.join('')) {
+      if (!(await keepState(uid, state, remote, state))) return null;
+      // A draft shown read-only is shown again: the service's state may be one this page reads.
+      if (uid === doc.uid && doc.readOnly) render((await store('get', { uid })) || rec);
+      return 'taken';
+    }
+    if (live) {
+      doc.ySeq = Math.max(doc.ySeq, remote);
+      doc.edits += 1;
+      const done = await saveNow();
+      if (!done || done.uid !== uid || !done.saved) return null;
+    } else if (!(await storeState(uid, C.encodeState(html), remote))) {
+      return null;
+    }
+    await store('base.set', { uid, client: CLIENT, data: state, seq: remote, except: '' });
+    if (m.both) post('merged', { uid, both: true });
+    else if (live) post('merged', { uid });
+    return 'merged';
   }
 
   // What a failed request means for the run: false stops it, true goes on with the next draft.
@@ -664,28 +800,24 @@
     return true;
   }
 
-  // One draft: take the service's newer state when nothing local waits, else send ours on
-  // top of it (this page has no merging engine, so its own unsent text wins). Gives false when
+  const readableState = (rec) => typeof rec.y_state === 'string' && C.decodeState(rec.y_state) !== null;
+
+  // One draft: bring in the service's newer state (merged with whatever was written here
+  // meanwhile), then send what the service does not have yet on top of it. Gives false when
   // the run should stop.
   async function syncOne(uid) {
-    const open = uid === doc.uid;
-    if (open) await saveNow();
+    if (uid === doc.uid) await saveNow();
     let rec = await store('get', { uid });
     if (!rec || typeof rec !== 'object') return true;
-    const upTo = {};
-    const listed = await store('pending.list', { uid });
-    for (const p of Array.isArray(listed) ? listed : []) {
-      if (p && typeof p.client === 'string') upTo[p.client] = Math.max(upTo[p.client] || 0, intOf(p.cs));
-    }
-    const unsent = Object.keys(upTo).length > 0;
-    const readable = typeof rec.y_state === 'string' && C.decodeState(rec.y_state) !== null;
+    let upTo = await unsentUpTo(uid);
     let seq = intOf(rec.y_seq);
     let onServer = rec.on_server === true;
+    let merged = false;
     if (onServer) {
       const got = await api('GET', docPath(uid) + '/updates?after=' + seq);
       const code = got.json && got.json.error && got.json.error.code;
       if (got.status === 404 && code === 'gone') {
-        if (open) post('gone', { uid, edits: unsent });
+        if (uid === doc.uid) post('gone', { uid, edits: Object.keys(upTo).length > 0 });
         return true;
       }
       if (got.status === 404) {
@@ -697,24 +829,34 @@
         const updates = Array.isArray(got.json.updates) ? got.json.updates : [];
         const last = updates.length ? updates[updates.length - 1] : null;
         const state = last && typeof last.update === 'string' ? last.update : null;
-        if (remote > seq && !unsent) {
-          if (state === null || !(await keepState(uid, state, remote))) {
+        const unsent = Object.keys(upTo).length > 0;
+        if (remote > seq) {
+          // Neither side's text is ever written over a state this page cannot read.
+          if (state === null || C.decodeState(state) === null) {
             log('draft ' + uid + ': the service holds a state this page cannot read');
             reportSync(uid, 'pending');
             return true;
           }
+          if (unsent && !readableState(rec)) {
+            log('draft ' + uid + ' holds a state this page cannot read; the service\'s newer one waits');
+            return true;
+          }
+          const outcome = await catchUp(uid, rec, state, remote, unsent);
+          if (outcome !== 'merged') {
+            if (outcome === 'taken') await acknowledge(uid, upTo);
+            reportSync(uid, outcome === 'taken' ? 'synced' : 'pending');
+            return true;
+          }
           rec = (await store('get', { uid })) || rec;
-          if (open) render(rec);
-          reportSync(uid, 'synced');
-          return true;
+          upTo = await unsentUpTo(uid);
+          merged = true;
         }
-        if (remote > seq) log('draft ' + uid + ' changed on both sides; this page keeps its own text');
         seq = Math.max(seq, remote);
       }
     }
-    if (!readable) return true;
-    if (onServer && !unsent && intOf(rec.snap_seq) >= seq) {
-      await keepState(uid, rec.y_state, seq);
+    if (!readableState(rec)) return true;
+    if (onServer && !merged && Object.keys(upTo).length === 0 && intOf(rec.snap_seq) >= seq) {
+      await keepState(uid, rec.y_state, seq, rec.y_state);
       reportSync(uid, 'synced');
       return true;
     }
@@ -735,10 +877,11 @@
     }
     if (sent.status < 200 || sent.status >= 300 || !sent.json) return failed(uid, sent);
     const now = intOf(sent.json.y_seq);
-    // The open draft may have been typed in meanwhile: its live text is the newest state.
-    const kept = open && !doc.readOnly ? C.encodeState(snapshot().html) : rec.y_state;
-    await keepState(uid, kept, now);
-    for (const [client, cs] of Object.entries(upTo)) await store('pending.ack', { uid, client, upTo: cs });
+    // The open draft may have been typed in meanwhile: its live text is the newest state,
+    // while the base is what the service was sent.
+    const kept = uid === doc.uid && !doc.readOnly ? C.encodeState(snapshot().html) : rec.y_state;
+    await keepState(uid, kept, now, rec.y_state);
+    await acknowledge(uid, upTo);
     await store('onServer', { uid });
     post('synced', { uid });
     reportSync(uid, 'synced');

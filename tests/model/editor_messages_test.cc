@@ -109,6 +109,26 @@ TEST_F(EditorMessages, StatsPanelReadingAndTyping) {
   send("no.such.message");
 }
 
+// A merge says which kind it was; keeping both versions of a passage names the draft.
+TEST_F(EditorMessages, AMergeKeepingBothVersionsSaysSoWithTheDraftsTitle) {
+  const std::string uid = Store::newUid();
+  ASSERT_EQ(page_->store({{"op", "save"}, {"uid", uid}, {"state", "e30="}, {"title", "Plans"}}),
+            Json(true));
+  struct Case {
+    Json body;
+    std::string notice;
+  };
+  for (const Case& c :
+       {Case{Json::object(), t("mac.sync.merged")},
+        Case{{{"uid", uid}, {"both", true}}, t("sync.kept_both", {{"title", "Plans"}})},
+        Case{{{"uid", Store::newUid()}, {"both", true}},
+             t("sync.kept_both", {{"title", t("editor.new")}})}}) {
+    model_->notice = std::nullopt;
+    send("merged", c.body);
+    EXPECT_EQ(model_->notice(), c.notice) << c.body.dump();
+  }
+}
+
 TEST_F(EditorMessages, QuotaNoticesComeOncePerAccountAndKind) {
   signIn();
   send("quota", {{"quota", {{"limit", 100}, {"used", 79}}}});
