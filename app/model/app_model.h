@@ -138,6 +138,11 @@ class AppModel {
   // whichever comes first.
   static void withinASecond(const std::function<void(std::function<void()>)>& start,
                             std::function<void()> then);
+  // The same for the page's flush at quit, which has its second counted from the last time
+  // the page said anything, up to ten seconds in all: a page still taking the keys typed
+  // before the quit is busy, not hung.
+  void whileThePageAnswers(const std::function<void(std::function<void()>)>& start,
+                           std::function<void()> then);
 
   ModelServices services_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

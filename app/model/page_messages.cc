@@ -113,8 +113,14 @@ void PageSession::handle(const PageMessage& message) {
 
 PageLinks PageSession::links() {
   return PageLinks{
-      [this](const PageMessage& message) { handle(message); },
-      [this](const StoreRequest& request) { return handleStore(request); },
+      [this](const PageMessage& message) {
+        lastHeard_ = g_get_monotonic_time();
+        handle(message);
+      },
+      [this](const StoreRequest& request) {
+        lastHeard_ = g_get_monotonic_time();
+        return handleStore(request);
+      },
       [this]() -> std::optional<std::string> {
         if (!app_.sync.account()) return std::nullopt;
         return Account::token();

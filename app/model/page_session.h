@@ -6,6 +6,7 @@
 // only.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,6 +59,10 @@ class PageSession {
   // Saves the store refused, offered to it again until it takes them.
   RefusedSaves& refusedSaves() { return refusedSaves_; }
 
+  // When the page last said something on either channel, on GLib's monotonic clock (µs);
+  // 0 before it ever did.
+  std::int64_t lastHeard() const { return lastHeard_; }
+
   // Pictures the editor for the next launch, when the draft is shown and not in focus mode.
   Task<void> takeSnapshot();
 
@@ -70,6 +75,7 @@ class PageSession {
 
   AppModel& app_;
   std::optional<Json> startPlace_;
+  std::int64_t lastHeard_ = 0;
   RefusedSaves refusedSaves_{app_, [this](const op::Save& save) { return saveFromPage(save); }};
 };
 

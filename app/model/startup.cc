@@ -244,6 +244,33 @@ void AppModel::withinASecond(const std::function<void(std::function<void()>)>& s
   start([once] { once->fire(); });
 }
 
+void AppModel::whileThePageAnswers(const std::function<void(std::function<void()>)>& start,
+                                   std::function<void()> then) {
+  constexpr std::int64_t kQuiet = G_USEC_PER_SEC;
+  constexpr std::int64_t kLongest = 10 * G_USEC_PER_SEC;
+  struct Wait {
+    std::function<void()> then;
+    sigc::connection timer;
+    std::int64_t began = g_get_monotonic_time();
+    void fire() {
+      timer.disconnect();
+      if (auto run = std::exchange(then, nullptr)) run();
+    }
+  };
+  auto wait = std::make_shared<Wait>();
+  wait->then = std::move(then);
+  wait->timer = Glib::signal_timeout().connect(
+      [this, alive = alive_, wait] {
+        const std::int64_t now = g_get_monotonic_time();
+        const std::int64_t heard = std::max(*alive ? session.lastHeard() : 0, wait->began);
+        if (now - heard < kQuiet && now - wait->began < kLongest) return true;
+        wait->fire();
+        return false;
+      },
+      100);
+  start([wait] { wait->fire(); });
+}
+
 void AppModel::prepareToQuit(std::function<void()> done) {
   Timing::mark("quit");
   auto finish = [done = std::move(done)] {
@@ -273,7 +300,7 @@ void AppModel::prepareToQuit(std::function<void()> done) {
         });
   };
   if (!services().flushForQuit) return snapshot();
-  withinASecond(services().flushForQuit, snapshot);
+  whileThePageAnswers(services().flushForQuit, snapshot);
 }
 
 int64_t AppModel::clock() {

@@ -86,6 +86,32 @@ TEST_F(Quit, APageThatNeverAnswersHoldsTheQuitNoLongerThanItsBounds) {
   EXPECT_EQ(done, 1);
 }
 
+// A page still taking the keys typed before the quit says so as it goes ("typing"): the quit
+// waits for its flush as long as it keeps speaking, not one second in all.
+TEST_F(Quit, APageThatKeepsAnsweringIsWaitedForPastTheSecond) {
+  auto* page = static_cast<testing::FakePage*>(model_->session.editor.get());
+  int done = 0;
+  model_->prepareToQuit([&] { ++done; });
+  ASSERT_TRUE(flushed_);
+  auto speaking = Glib::signal_timeout().connect(
+      [&] {
+        page->post({{"type", "typing"}});
+        return true;
+      },
+      200);
+  bool pastTheSecond = false;
+  Glib::signal_timeout().connect_once([&] { pastTheSecond = true; }, 2500);
+  runUntil([&] { return pastTheSecond || done > 0; });
+  EXPECT_FALSE(picture_) << "the quit went on while the page was still answering";
+  EXPECT_EQ(done, 0);
+  speaking.disconnect();
+  flushed_();
+  ASSERT_TRUE(picture_);
+  picture_(kPng, 800, 600);
+  EXPECT_EQ(done, 1);
+  EXPECT_TRUE(LaunchSnapshot::load(model_->navigation.currentUid()));
+}
+
 TEST_F(Quit, NoPictureIsTakenOfAPageRoute) {
   model_->navigation.route = Route::drafts;
   int done = 0;
