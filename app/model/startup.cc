@@ -223,17 +223,24 @@ void AppModel::wireObservers() {
   });
 }
 
+namespace {
+
+// An operation's end or its time limit, whichever comes first, runs the waiting step once.
+struct OnceDone {
+  std::function<void()> then;
+  sigc::connection timer;
+  std::int64_t began = g_get_monotonic_time();
+  void fire() {
+    timer.disconnect();
+    if (auto run = std::exchange(then, nullptr)) run();
+  }
+};
+
+}  // namespace
+
 void AppModel::withinASecond(const std::function<void(std::function<void()>)>& start,
                              std::function<void()> then) {
-  struct Once {
-    std::function<void()> then;
-    sigc::connection timer;
-    void fire() {
-      timer.disconnect();
-      if (auto run = std::exchange(then, nullptr)) run();
-    }
-  };
-  auto once = std::make_shared<Once>();
+  auto once = std::make_shared<OnceDone>();
   once->then = std::move(then);
   once->timer = Glib::signal_timeout().connect(
       [once] {
@@ -248,27 +255,18 @@ void AppModel::whileThePageAnswers(const std::function<void(std::function<void()
                                    std::function<void()> then) {
   constexpr std::int64_t kQuiet = G_USEC_PER_SEC;
   constexpr std::int64_t kLongest = 10 * G_USEC_PER_SEC;
-  struct Wait {
-    std::function<void()> then;
-    sigc::connection timer;
-    std::int64_t began = g_get_monotonic_time();
-    void fire() {
-      timer.disconnect();
-      if (auto run = std::exchange(then, nullptr)) run();
-    }
-  };
-  auto wait = std::make_shared<Wait>();
-  wait->then = std::move(then);
-  wait->timer = Glib::signal_timeout().connect(
-      [this, alive = alive_, wait] {
+  auto once = std::make_shared<OnceDone>();
+  once->then = std::move(then);
+  once->timer = Glib::signal_timeout().connect(
+      [this, alive = alive_, once] {
         const std::int64_t now = g_get_monotonic_time();
-        const std::int64_t heard = std::max(*alive ? session.lastHeard() : 0, wait->began);
-        if (now - heard < kQuiet && now - wait->began < kLongest) return true;
-        wait->fire();
+        const std::int64_t heard = std::max(*alive ? session.lastHeard() : 0, once->began);
+        if (now - heard < kQuiet && now - once->began < kLongest) return true;
+        once->fire();
         return false;
       },
       100);
-  start([wait] { wait->fire(); });
+  start([once] { once->fire(); });
 }
 
 void AppModel::prepareToQuit(std::function<void()> done) {
