@@ -1,5 +1,7 @@
 // A writer jotting drafts in a row in the real program: a title and a paragraph typed with
-// keys 10 ms apart, half a second's pause, Ctrl+N, and at once the next draft, ten times. For
+// keys 10 ms apart, a pause, Ctrl+N, and at once the next draft, ten times. The pause is half
+// a second (the page has saved the draft by itself by then, unless it lags behind the keys),
+// or a tenth (the save is the switch's own). For
 // each switch, the time from the Ctrl+N reaching the X server to the draft just typed being
 // in the store whole, read from the store file beside the running program as another program
 // would (every 2 ms). Printed per switch and as the mean and the longest.
@@ -97,7 +99,7 @@ void BM_SwitchToOldDraftStored(benchmark::State& state) {
           typist.type(std::string(1, c), 0);
           std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        std::this_thread::sleep_for(std::chrono::milliseconds(state.range(0)));
         typist.chord("n", {"Control_L"}, 0);
         s.at = g_get_monotonic_time();
       }
@@ -121,7 +123,7 @@ void BM_SwitchToOldDraftStored(benchmark::State& state) {
     app.waitExit(std::chrono::seconds(30));
     fs::remove_all(home);
     if (left > 0) return state.SkipWithError("a draft typed before a switch never reached the store");
-    std::printf("switch to stored, ms:");
+    std::printf("pause %lld ms, switch to stored, ms:", static_cast<long long>(state.range(0)));
     for (double t : times) std::printf(" %.0f", t);
     std::printf("\n");
     all.insert(all.end(), times.begin(), times.end());
@@ -131,7 +133,12 @@ void BM_SwitchToOldDraftStored(benchmark::State& state) {
   state.counters["mean_ms"] = all.empty() ? 0 : sum / double(all.size());
   state.counters["longest_ms"] = all.empty() ? 0 : *std::max_element(all.begin(), all.end());
 }
-BENCHMARK(BM_SwitchToOldDraftStored)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SwitchToOldDraftStored)
+    ->ArgName("pause_ms")
+    ->Arg(500)
+    ->Arg(100)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tvn
