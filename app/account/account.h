@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -109,8 +110,11 @@ class Account {
   // belongs to this attempt, exchanges its code at "/devices/exchange", saves the account
   // and returns it. Throws APIError: "cancelled" when the browser ended with nothing,
   // "bad_callback", "no_token", the exchange's failures and save()'s; and the browser's
-  // own WebAuthError (the window closed). Nothing is kept unless it succeeds.
-  static Task<AccountInfo> signIn(WebAuth browser);
+  // own WebAuthError (the window closed). Nothing is kept unless it succeeds. With `onlyUser`,
+  // an account of any other user is not kept either: its new device is signed out again at
+  // the service (as far as it can be) and APIError{0, "other_user"} is thrown.
+  static Task<AccountInfo> signIn(WebAuth browser,
+                                  std::optional<std::int64_t> onlyUser = std::nullopt);
   // A new attempt's state: 24 characters of "abcdefghijkmnpqrstuvwxyz23456789".
   static std::string makeState();
   // server() + "/app/auth?state=" + the state.

@@ -119,7 +119,7 @@ AccountInfo Account::accountFromExchange(const Json& reply) {
   return info;
 }
 
-Task<AccountInfo> Account::signIn(WebAuth browser) {
+Task<AccountInfo> Account::signIn(WebAuth browser, std::optional<std::int64_t> onlyUser) {
   if (!browser) throw WebAuthError("no sign-in window can be shown");
   const std::string state = makeState();
   // Tasks are made apart from their co_await: GCC 12 destroys temporaries of an awaited
@@ -136,6 +136,18 @@ Task<AccountInfo> Account::signIn(WebAuth browser) {
   Json reply = co_await exchanged;
   AccountInfo info = accountFromExchange(reply);
   if (info.token.empty()) throw APIError(0, "no_token");
+  if (onlyUser && info.userId != *onlyUser) {
+    // The device the exchange just made for that user is of no use here; left behind it
+    // would stand in that user's device list for good.
+    try {
+      auto revoke =
+          request("DELETE", "/devices/" + std::to_string(info.device), std::nullopt, info.token);
+      co_await revoke;
+    } catch (const std::exception&) {
+      // Offline by now: the service lists a device that never syncs, nothing worse.
+    }
+    throw APIError(0, "other_user");
+  }
   co_await save(info);
   co_return info;
 }

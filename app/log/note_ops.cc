@@ -47,23 +47,33 @@ std::optional<std::string> NotesLog::addNote(std::string_view text, bool decisio
                                              std::optional<std::string> line) {
   std::string body = normalised(text);
   if (body.empty()) return std::nullopt;
-  const std::string uid = Store::newUid();
   if (line) {
     // A reply named as the target stands for its thread's first note.
     if (const NoteRow* target = loaded(*line); target && !target->line.empty()) line = target->line;
   }
-  NoteChange change;
-  change.body = std::move(body);
-  if (decision) change.decision = true;
-  if (line) change.line = *line;
-  if (!write(uid, change, app_.clock(), nowMilliseconds())) {
-    // The store undid the whole note; the caller keeps the text for another try.
+  const NewNote note{std::move(body), decision, line, nowMilliseconds()};
+  const auto uid = store(note);
+  if (!uid) {
+    // The store undid the whole note; the caller keeps the text for another try, and a quit
+    // before that try keeps the note for the next start.
+    refused_.insert_or_assign(line.value_or(""), note);
     app_.say(t("log.not_saved"));
     return std::nullopt;
   }
+  refused_.erase(line.value_or(""));
   const bool reopened = line && reviveMatter(*line);
   settle();
   if (reopened) app_.say(t("log.back_thread_toast"));
+  return uid;
+}
+
+std::optional<std::string> NotesLog::store(const NewNote& note) {
+  const std::string uid = Store::newUid();
+  NoteChange change;
+  change.body = note.body;
+  if (note.decision) change.decision = true;
+  if (note.line) change.line = *note.line;
+  if (!write(uid, change, app_.clock(), note.at)) return std::nullopt;
   return uid;
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -82,6 +83,15 @@ class NotesLog {
   void setNoteDecision(const std::string& uid, bool on);
   void setNoteReversed(const std::string& uid, bool on);
   void deleteNote(const std::string& uid);
+  // Quitting: writes the notes the store refused (the last of each field) to a file kept for
+  // the next start, so that quitting never loses them. False when none could be written.
+  bool keepForNextLaunch(const std::filesystem::path& storeFile);
+  // Starting: stores the notes kept over the last quit, each at the time it was written, and
+  // says so; those the store refuses again are kept for the next quit. False when there were
+  // none.
+  bool restore(const std::filesystem::path& storeFile);
+  // Where the refused notes of `storeFile` are kept over a quit.
+  static std::vector<std::filesystem::path> keptFiles(const std::filesystem::path& storeFile);
   // The note as plain text (tags as bare words) on the clipboard.
   void copyNote(const std::string& uid);
   // The notes, oldest first, as the paragraphs of a new draft, which is opened.
@@ -128,6 +138,16 @@ class NotesLog {
   std::string shortTime(std::int64_t at) const;
 
  private:
+  // A note as addNote stores it: normalised, its thread resolved, stamped.
+  struct NewNote {
+    std::string body;
+    bool decision = false;
+    std::optional<std::string> line;
+    std::int64_t at = 0;
+  };
+  // Stores a new note in one write; its uid, or nothing when the store refused it.
+  std::optional<std::string> store(const NewNote& note);
+
   const NoteRow* loaded(std::string_view uid) const;
   // Writes the fields of one note with the clock; the store raises it per field.
   bool write(const std::string& uid, const NoteChange& change, std::int64_t clock,
@@ -136,6 +156,11 @@ class NotesLog {
   void settle();
 
   AppModel& app_;
+  // The last refused note of each field, by the thread it was for ("" for none): the field
+  // still holds its text, and a note of that field that is stored makes it needless.
+  std::map<std::string, NewNote> refused_;
+  // Notes of an earlier run that the store refused again at the start.
+  std::vector<NewNote> carried_;
 };
 
 }  // namespace tvn

@@ -92,7 +92,15 @@ std::vector<AccountMenuEntry> entries(AppModel& model) {
 
   if (signedIn) {
     out.push_back(divider());
-    out.push_back(plain(line(syncLine(model))));
+    // The service refused the token: the line is the way to sign in again.
+    if (!sync.syncingNow() && sync.syncStatus() == SyncStatus::signedOut) {
+      auto again = ActionItem::entry(syncLine(model), "avatar-default-symbolic",
+                                     model.whileAlive([&sync] { sync.signInAgain().detach(); }));
+      again.enabled = !sync.signingIn();
+      out.push_back(plain(std::move(again)));
+    } else {
+      out.push_back(plain(line(syncLine(model))));
+    }
     out.push_back(plain(ActionItem::entry(t("mac.sync.now"), "view-refresh-symbolic",
                                           model.whileAlive([&sync] { sync.syncNow().detach(); }))));
     out.push_back(divider());

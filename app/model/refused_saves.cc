@@ -1,20 +1,19 @@
 #include "model/refused_saves.h"
 
-#include <glib.h>
 #include <glibmm/main.h>
 
-#include <fstream>
-#include <iterator>
 #include <utility>
 
-#include "base/atomic_file.h"
 #include "base/diag.h"
 #include "model/app_model.h"
+#include "model/kept_over_quit.h"
 #include "model/l10n.h"
 #include "store/base64.h"
 
 namespace tvn {
 namespace {
+
+constexpr std::string_view kKind = "unsaved";
 
 Json saveJson(const op::Save& save) {
   Json out = {{"uid", save.uid},
@@ -111,12 +110,7 @@ namespace tvn {
 
 std::vector<std::filesystem::path> RefusedSaves::recoveryFiles(
     const std::filesystem::path& storeFile) {
-  std::vector<std::filesystem::path> files{storeFile.string() + ".unsaved.json"};
-  gchar* name = g_compute_checksum_for_string(G_CHECKSUM_SHA1, storeFile.c_str(), -1);
-  files.push_back(std::filesystem::path(g_get_user_runtime_dir()) /
-                  ("tavrin-unsaved-" + std::string(name) + ".json"));
-  g_free(name);
-  return files;
+  return keptFiles(storeFile, kKind);
 }
 
 bool RefusedSaves::keepForNextLaunch(const std::filesystem::path& storeFile) {
@@ -126,38 +120,19 @@ bool RefusedSaves::keepForNextLaunch(const std::filesystem::path& storeFile) {
   if (kept_.empty()) return true;
   Json saves = Json::array();
   for (const auto& [uid, save] : kept_) saves.push_back(saveJson(save));
-  const std::string bytes =
-      Json{{"saves", saves}}.dump(-1, ' ', false, Json::error_handler_t::replace);
-  for (const auto& file : recoveryFiles(storeFile)) {
-    if (writeFileAtomically(file, bytes)) {
-      diag("kept " + std::to_string(kept_.size()) + " unsaved drafts in " + file.string());
-      return true;
-    }
-  }
+  if (keepOverQuit(storeFile, kKind, Json{{"saves", saves}})) return true;
   diag("quit: the unsaved changes of " + std::to_string(kept_.size()) +
        " drafts could be written nowhere");
   return false;
 }
 
 bool RefusedSaves::restore(const std::filesystem::path& storeFile) {
-  bool found = false;
-  for (const auto& file : recoveryFiles(storeFile)) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) continue;
-    found = true;
-    Json kept = Json::parse(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(),
-                            nullptr, false);
-    in.close();
-    if (!kept.is_object() || !kept.contains("saves") || !kept["saves"].is_array()) {
-      diag("unsaved changes: cannot read " + file.string() + "; left as it is");
-      continue;
-    }
-    for (const auto& entry : kept["saves"])
+  const bool found = takeKept(storeFile, kKind, [&](const Json& kept) {
+    auto saves = kept.find("saves");
+    if (saves == kept.end() || !saves->is_array()) return;
+    for (const auto& entry : *saves)
       if (auto save = saveFrom(entry)) save_(*save);
-    // What the store refused again is kept here now, and written again at the next quit.
-    std::error_code ignored;
-    std::filesystem::remove(file, ignored);
-  }
+  });
   if (found && kept_.empty()) app_.say(t("app.store.restored"));
   return found;
 }

@@ -153,6 +153,7 @@ void AppModel::init() {
   sync.syncStatus.init(loaded ? SyncStatus::synced : SyncStatus::local);
   // Changes the store refused until the last quit go in before the page reads any draft.
   session.refusedSaves().restore(store->url());
+  log.restore(store->url());
   Timing::mark("model.list");
 
   // The resume state is one-shot: it is removed as soon as it is read, used or not.
@@ -277,7 +278,10 @@ void AppModel::prepareToQuit(std::function<void()> done) {
   };
   auto snapshot = [this, alive = alive_, finish] {
     // The page has flushed (or had its second): nothing typed is lost by quitting now.
-    if (*alive) session.refusedSaves().keepForNextLaunch(store->url());
+    if (*alive) {
+      session.refusedSaves().keepForNextLaunch(store->url());
+      log.keepForNextLaunch(store->url());
+    }
     if (!*alive || !navigation.window || !navigation.window->isVisible() ||
         navigation.route() != Route::doc || !navigation.editorShown() || navigation.inFocus() ||
         !services().snapshotForQuit)

@@ -117,15 +117,19 @@ class AccountSync {
   // A browser sign-in, unless one is running or an account is signed in; the outcome shows
   // as the new account or as a notice. The task may be dropped.
   Task<void> signIn();
+  // After the service refused the token: a browser sign-in that, when the same user comes
+  // back, puts the new token in place of the refused one and syncs again, on the same
+  // database. Another user is not taken (a notice says whom to sign in as): this account's
+  // unsent drafts are in its database. The task may be dropped.
+  Task<void> signInAgain();
   // Makes an account that is already saved the current one: the signed-out drafts and
   // folders move into its database, which becomes the store, and syncing starts.
   Task<void> adopt(AccountInfo info);
   // Asks the user, then signs out.
   void confirmSignOut();
   // Signs out, unless drafts still hold changes the service has not taken (then a notice
-  // says how many). After the service refused the token the check is skipped: nothing is
-  // lost, as the account's database stays and syncs at the next sign-in with that account.
-  // Does nothing without an account or while a sign-out is under way.
+  // says how many), also after the service refused the token. Does nothing without an
+  // account or while a sign-out is under way.
   Task<void> signOut();
   bool signingOut() const { return signingOut_; }
 
@@ -133,6 +137,9 @@ class AccountSync {
   friend class AppModel;  // start-up wires the quota's follow-up
 
   void quotaChanged();
+  // One browser sign-in, which sets signingIn while it runs: a new account is adopted; with
+  // `refused`, only that account's user is taken, in place of it (signInAgain).
+  Task<void> browserSignIn(std::optional<AccountInfo> refused);
   // Drops every piece of account state and goes back to the signed-out database.
   Task<void> finishSignOut();
   // The steps of a run after its guard; false when it ended on the failure path without an

@@ -1,7 +1,8 @@
 // Signing in and out, as the model does it: the sign-in action, taking over a new account
-// (the signed-out drafts move into its database), the confirmed sign-out that refuses while
-// work is unsynced, and the reset back to the signed-out database. Signing in never loses
-// local work, and neither does signing out: an account's database stays on disk.
+// (the signed-out drafts move into its database), signing in again to an account whose token
+// the service refused, the confirmed sign-out that refuses while work is unsynced, and the
+// reset back to the signed-out database. Signing in never loses local work, and neither does
+// signing out: an account's database stays on disk.
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -42,16 +43,44 @@ struct FlagUntilDone {
 
 Task<void> AccountSync::signIn() {
   if (account() || signingIn()) co_return;
+  co_await browserSignIn(std::nullopt);
+}
+
+Task<void> AccountSync::signInAgain() {
+  if (!account() || signingIn() || syncStatus() != SyncStatus::signedOut) co_return;
+  co_await browserSignIn(*account());
+}
+
+Task<void> AccountSync::browserSignIn(std::optional<AccountInfo> refused) {
   auto alive = app_.alive();
   signingIn = true;
   std::optional<std::string> failure;
   try {
-    auto browsing = Account::signIn(webAuth);
+    // Signing in again, only the refused account's user is kept: its database holds the
+    // drafts that wait for it.
+    auto browsing =
+        Account::signIn(webAuth, refused ? std::optional(refused->userId) : std::nullopt);
     AccountInfo info = co_await browsing;
     if (!*alive) co_return;
-    co_await adopt(std::move(info));
+    if (!refused) {
+      co_await adopt(std::move(info));
+    } else if (!account()) {
+      // Signed out meanwhile (nothing was waiting): the account just saved goes as well.
+      co_await Account::clear();
+      if (!*alive) co_return;
+    } else if (account() == refused) {
+      // The new device token takes the refused one's place; the database stays the store.
+      SafariBridge::share(info);
+      account = info;
+      syncStatus = SyncStatus::synced;
+      usageAt.reset();
+      startSyncing();
+    }
   } catch (const Account::APIError& e) {
-    if (e.code != "cancelled") failure = e.code;
+    if (e.code == "other_user" && refused)
+      app_.say(t("mac.signin.other_user", {{"email", refused->email}}));
+    else if (e.code != "cancelled")
+      failure = e.code;
   } catch (const std::exception& e) {
     failure = e.what();
   }
@@ -113,18 +142,17 @@ Task<void> AccountSync::signOut() {
 
   co_await flushPage();
   if (!*alive) co_return;
-  // Once the service has refused the token nothing more can reach it, and refusing would
-  // leave the user no way out. Nothing is lost: the account's database keeps the unsynced
-  // drafts, and they sync at the next sign-in with this account.
-  if (syncStatus() != SyncStatus::signedOut) {
-    co_await syncNow();
-    if (!*alive || account() != leaving) co_return;
-    const auto pending = app_.store->pendingCount();
-    if (pending > 0 || !app_.store->needingSync().empty()) {
-      const auto count = std::max<std::int64_t>(app_.store->pendingCount(), 1);
-      app_.say(t("mac.signout.pending", {}, count));
-      co_return;
-    }
+  // The run does nothing once the service has refused the token; the drafts it could not
+  // send keep the account all the same. Signed out, they would sit in a database that only
+  // this account opens, out of reach of whoever signs in next. The way out is signing in
+  // again (signInAgain), after which they go out.
+  co_await syncNow();
+  if (!*alive || account() != leaving) co_return;
+  const auto pending = app_.store->pendingCount();
+  if (pending > 0 || !app_.store->needingSync().empty()) {
+    const auto count = std::max<std::int64_t>(app_.store->pendingCount(), 1);
+    app_.say(t("mac.signout.pending", {}, count));
+    co_return;
   }
 
   try {

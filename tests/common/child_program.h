@@ -69,16 +69,16 @@ struct ChildProgram {
 };
 
 // Asks the running application to quit through its quit action on the session bus, as the
-// desktop would.
-inline void quitApplication() {
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-  if (!bus) return;
+// desktop would; on `bus` when given, else on this process's session bus.
+inline void quitApplication(GDBusConnection* bus = nullptr) {
+  GDBusConnection* own = bus ? nullptr : g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (!bus && !own) return;
   GVariant* reply = g_dbus_connection_call_sync(
-      bus, "com.tavrin.mac", "/com/tavrin/mac", "org.freedesktop.Application", "ActivateAction",
-      g_variant_new("(sava{sv})", "quit", nullptr, nullptr), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000,
-      nullptr, nullptr);
+      bus ? bus : own, "com.tavrin.mac", "/com/tavrin/mac", "org.freedesktop.Application",
+      "ActivateAction", g_variant_new("(sava{sv})", "quit", nullptr, nullptr), nullptr,
+      G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
   if (reply) g_variant_unref(reply);
-  g_object_unref(bus);
+  if (own) g_object_unref(own);
 }
 
 }  // namespace tvn::testing

@@ -4,6 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+
+#include "../common/wait.h"
 #include "model/l10n.h"
 #include "notes_fixture.h"
 
@@ -98,6 +101,36 @@ TEST_F(NoteOps, AFailedAddKeepsNothingAndSaysSo) {
   EXPECT_EQ(m.notice(), t("log.not_saved"));
   EXPECT_TRUE(m.log.notes().empty());
   EXPECT_EQ(lib.integer("SELECT COUNT(*) FROM notes"), 0);
+}
+
+// A note the store refused is kept when the program quits, and the next start stores it at
+// the time it was written; a later note sent from the same field has taken its place.
+TEST_F(NoteOps, RefusedNotesAreKeptOverAQuitAndStoredAtTheNextStart) {
+  seed({{'a', 100, "Trip plans"}});
+  lib.exec(
+      "CREATE TRIGGER refuse BEFORE INSERT ON note_outbox BEGIN SELECT RAISE(ABORT, 'no'); END");
+  EXPECT_FALSE(m.log.addNote("first try", false, std::nullopt));
+  EXPECT_FALSE(m.log.addNote("book the ferry", true, uid('a')));
+  lib.exec("DROP TRIGGER refuse");
+  ASSERT_TRUE(m.log.addNote("second try", false, std::nullopt));
+  bool quit = false;
+  m.prepareToQuit([&] { quit = true; });
+  runUntil([&] { return quit; });
+  ASSERT_TRUE(quit);
+
+  const auto files = NotesLog::keptFiles(m.store->url());
+  lib.restart();
+  AppModel& again = *lib.model;
+  EXPECT_EQ(again.notice(), t("app.store.restored"));
+  again.log.reload();
+  std::vector<std::string> bodies;
+  for (const auto& note : again.log.notes()) bodies.push_back(note.body);
+  // Newest first: the ferry was written before the second try.
+  EXPECT_EQ(bodies, (Strings{"second try", "book the ferry", "Trip plans"}));
+  const NoteRow& kept = again.log.notes()[1];
+  EXPECT_EQ(kept.line, uid('a'));
+  EXPECT_TRUE(kept.decision);
+  for (const auto& file : files) EXPECT_FALSE(std::filesystem::exists(file)) << file;
 }
 
 TEST_F(NoteOps, MarkingDoneCountsTheThreadAndUndoes) {

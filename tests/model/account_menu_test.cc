@@ -113,7 +113,8 @@ TEST_F(AccountMenuTest, TheEntriesFollowTheSignInState) {
   EXPECT_EQ(sync.planLabel(), free);
   sync.planId = "pro";
 
-  // Syncing, and signed out by the service: the line changes, sync and sign-out stay.
+  // Syncing, and signed out by the service: the line changes, sync and sign-out stay. Signed
+  // out by the service, the line is the way to sign in again, off while a sign-in runs.
   sync.syncingNow = true;
   auto entries = AccountMenu::entries(*model_);
   EXPECT_TRUE(find(entries, t("mac.sync.syncing") + ""));
@@ -121,9 +122,13 @@ TEST_F(AccountMenuTest, TheEntriesFollowTheSignInState) {
   sync.syncStatus = SyncStatus::signedOut;
   entries = AccountMenu::entries(*model_);
   const auto lines = shape(entries);
-  EXPECT_EQ(lines[lines.size() - 4], t("mac.status.signin_again") + " (off)");
+  EXPECT_EQ(lines[lines.size() - 4], t("mac.status.signin_again"));
   EXPECT_EQ(lines[lines.size() - 3], t("mac.sync.now"));
   EXPECT_EQ(lines.back(), t("mac.account.signout_ask"));
+  sync.signingIn = true;
+  EXPECT_EQ(shape(AccountMenu::entries(*model_))[lines.size() - 4],
+            t("mac.status.signin_again") + " (off)");
+  sync.signingIn = false;
 }
 
 TEST_F(AccountMenuTest, EachEntryCallsItsOperation) {

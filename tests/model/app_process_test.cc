@@ -213,6 +213,29 @@ TEST(AppProcess, ASecondCopyOnAnotherBusFindsTheDataFolderInUseAndLeavesItAlone)
   g_object_unref(busOther);
 }
 
+// A data folder whose lock file cannot be had (here a folder stands in its place) could not
+// keep a second copy out: the program says so in its window and leaves the folder alone.
+TEST(AppProcess, ADataFolderThatCannotBeLockedIsShownInAWindowAndLeftAlone) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (the test command provides one)";
+  testing::TempHome home;
+  testing::PrivateBus bus;
+  ASSERT_FALSE(bus.address().empty()) << "no dbus-daemon";
+  GDBusConnection* connection = bus.connect();
+  ASSERT_TRUE(connection);
+  std::filesystem::create_directories(home.dataDir() / "tavrin.lock");
+
+  Child app;
+  ASSERT_NO_FATAL_FAILURE(start(app, bus.address()));
+  ASSERT_TRUE(windowShown(connection, app)) << app.output;
+  ASSERT_TRUE(quitOn(connection));
+  const int status = app.waitExit(std::chrono::seconds(15));
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_NE(WEXITSTATUS(status), 0);  // it could not do its work
+  EXPECT_FALSE(app.waitFor("model.init", std::chrono::seconds(5))) << app.output;
+  EXPECT_FALSE(std::filesystem::exists(home.dataDir() / "drafts.sqlite"));
+  g_object_unref(connection);
+}
+
 // What the process table says of one process.
 struct ProcessEntry {
   pid_t parent = 0;

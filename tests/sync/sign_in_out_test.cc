@@ -16,6 +16,7 @@
 
 #include "../model/model_with_page.h"
 #include "account/safari_bridge.h"
+#include "model/account_menu_entries.h"
 #include "model/l10n.h"
 #include "platform/defaults.h"
 #include "../common/sign_in_browser.h"
@@ -244,28 +245,91 @@ TEST_F(SignInOut, SignOutIsRefusedWhileADraftIsUnsynced) {
   EXPECT_TRUE(keyring->record());
 }
 
-TEST_F(SignInOut, AfterTheServiceRefusedTheTokenSignOutKeepsTheDraftsForTheNextSignIn) {
+// The account's device signed out from another device: the service refuses the token. A
+// draft it never received still holds the sign-out back, and the menu's "sign in again" line
+// brings the same account back on the same database, which syncs again; another account
+// signed in from there is not taken.
+TEST_F(SignInOut, AfterTheServiceRefusedTheTokenUnsyncedDraftsWaitForSigningInAgain) {
   run(model_->sync.signIn());
+  const AccountInfo first = *model_->sync.account();
   const std::string uid = Store::newUid();
   unsyncedDraft(uid);
-  model_->sync.signedOutByServer();
+  const auto other = service.issueToken();
+  ASSERT_EQ(
+      service.request("DELETE", "/api/v1/devices/" + std::to_string(first.device), {}, other.token)
+          .status,
+      200);
+  // The run the sign-in started ends first; the next one meets the refusal.
+  runUntil([&] { return !model_->sync.syncing; });
+  run(model_->sync.syncNow());
+  ASSERT_EQ(model_->sync.syncStatus(), SyncStatus::signedOut);
 
+  run(model_->sync.signOut());
+  EXPECT_EQ(model_->notice(), t("mac.signout.pending", {}, 1));
+  EXPECT_EQ(model_->sync.account(), first);
+  EXPECT_EQ(model_->store->url(), accountFile());
+  EXPECT_TRUE(keyring->record());
+
+  auto signInAgain = [&] {
+    const auto entries = AccountMenu::entries(*model_);
+    const auto line = std::find_if(entries.begin(), entries.end(), [](const auto& e) {
+      return e.item.title == t("mac.status.signin_again");
+    });
+    ASSERT_NE(line, entries.end());
+    ASSERT_TRUE(line->item.enabled && line->item.handler);
+    model_->notice = std::nullopt;
+    line->item.handler();
+    EXPECT_TRUE(model_->sync.signingIn());
+    runUntil([&] { return !model_->sync.signingIn(); });
+  };
+
+  // Another account comes back: not taken, and its new device is signed out again.
+  service.control("POST", "config",
+                  {{"sign_in_user", {{"id", 2}, {"name", "Bo"}, {"email", "bo@tavrin.test"}}}});
+  const auto kept = keyring->record();
+  signInAgain();
+  EXPECT_EQ(model_->notice(), t("mac.signin.other_user", {{"email", first.email}}));
+  EXPECT_EQ(model_->sync.account(), first);
+  EXPECT_EQ(model_->sync.syncStatus(), SyncStatus::signedOut);
+  EXPECT_EQ(keyring->record(), kept);
+  EXPECT_TRUE(service.control("GET", "state?user_id=2")["devices"].empty());
+  run(model_->sync.signOut());
+  EXPECT_EQ(model_->notice(), t("mac.signout.pending", {}, 1));
+
+  // The same account: its new token in place of the refused one, and syncing again.
+  service.control("POST", "config", {{"sign_in_user", {{"id", 1}}}});
+  page_->calls.clear();
+  signInAgain();
+  EXPECT_FALSE(model_->notice());
+  ASSERT_TRUE(model_->sync.account());
+  EXPECT_EQ(model_->sync.account()->userId, first.userId);
+  EXPECT_NE(model_->sync.account()->device, first.device);
+  EXPECT_EQ(keyring->record(), model_->sync.account()->toJson());
+  EXPECT_EQ(model_->store->url(), accountFile());
+  auto handed = [&] {
+    for (const auto& call : page_->calls)
+      if (call.name == "syncDocs" && call.args["uids"].dump().find(uid) != std::string::npos)
+        return true;
+    return false;
+  };
+  runUntil(handed);
+  EXPECT_TRUE(handed()) << "the waiting draft goes to the service";
+  EXPECT_EQ(model_->sync.syncStatus(), SyncStatus::synced);
+}
+
+// With nothing waiting, a refused token does not hold the sign-out back; the account's
+// database stays for the next sign-in with that account.
+TEST_F(SignInOut, AfterTheServiceRefusedTheTokenASignOutWithNothingWaitingCompletes) {
+  run(model_->sync.signIn());
+  runUntil([&] { return !model_->sync.syncing; });
+  model_->sync.signedOutByServer();
   run(model_->sync.signOut());
   EXPECT_FALSE(model_->sync.account());
   EXPECT_FALSE(model_->notice());
   EXPECT_EQ(model_->sync.syncStatus(), SyncStatus::local);
   EXPECT_EQ(model_->store->url(), signedOutFile());
-  EXPECT_TRUE(model_->library.docs().empty());
   EXPECT_FALSE(keyring->record());
-  EXPECT_FALSE(Defaults::getJson("account.profile"));
   EXPECT_TRUE(fs::exists(accountFile()));
-
-  // Signing in again with that account finds the draft and its updates, ready to sync.
-  run(model_->sync.signIn());
-  ASSERT_TRUE(model_->sync.account());
-  EXPECT_TRUE(model_->store->rowFor(uid));
-  EXPECT_EQ(model_->store->pendingCount(), 1);
-  EXPECT_EQ(model_->store->pendingList(uid).size(), 1u);
 }
 
 TEST_F(SignInOut, SignOutRevokesTheDeviceAndOpensTheSignedOutLibraryOnce) {

@@ -6,6 +6,8 @@
 #include <gdk/x11/gdkx.h>
 #include <gtk/gtk.h>
 
+#include <string>
+
 #include "base/diag.h"
 
 namespace tvn {
@@ -51,9 +53,22 @@ bool HotKey::registerControlAltN(std::function<void()> onPress) {
   Window root = DefaultRootWindow(x);
   g.code = XKeysymToKeycode(x, XK_n);
   if (!g.code) return false;
+  // Another program (or another copy of this one) may hold the key already. The server then
+  // answers the grab with an error, which GDK would otherwise take as fatal: trapped, it
+  // leaves Quick Note to the `--quick-note` command.
+  gdk_x11_display_error_trap_push(display);
   for (unsigned lock : kLockMasks)
     XGrabKey(x, g.code, kMods | lock, root, True, GrabModeAsync, GrabModeAsync);
   XSync(x, False);
+  if (int error = gdk_x11_display_error_trap_pop(display)) {
+    // No half grab that works only with some lock keys on: what was taken is given back.
+    gdk_x11_display_error_trap_push(display);
+    for (unsigned lock : kLockMasks) XUngrabKey(x, g.code, kMods | lock, root);
+    gdk_x11_display_error_trap_pop_ignored(display);
+    diag("hot key: Ctrl+Alt+N is held by another program (X error " + std::to_string(error) +
+         "); Quick Note opens with `tavrin --quick-note`");
+    return false;
+  }
   g.onPress = std::move(onPress);
   g_signal_connect(display, "xevent", G_CALLBACK(onXEvent), nullptr);
   g.registered = true;

@@ -9,7 +9,8 @@ namespace tvn {
 class HotKey {
  public:
   // Grabs Control-Alt-N; `onPress` runs on the main loop at each press. Returns whether the
-  // key was grabbed. A second call while registered does nothing.
+  // key was grabbed: not where another program holds it already (the log says so). A second
+  // call while registered does nothing.
   static bool registerControlAltN(std::function<void()> onPress);
   static bool isRegistered();
 };

@@ -115,11 +115,12 @@ std::optional<LaunchSnapshot::Size> largestScreen() {
   return largest;
 }
 
-// Takes the data folder for this process's whole life; false when another copy holds it.
-bool holdDataFolder() {
+// Takes the data folder for this process's whole life. The lock, which says whether the
+// folder may be used, and why not.
+const DataFolderLock& holdDataFolder() {
   Defaults::makeDataDir();
   static DataFolderLock lock(Defaults::dataDir());
-  return lock.state() != DataFolderLock::State::inUse;
+  return lock;
 }
 
 }  // namespace
@@ -144,10 +145,13 @@ TavrinApp::TavrinApp()
 
 void TavrinApp::on_startup() {
   // Before anything reads or writes the data folder: a copy already running on another
-  // session bus keeps it, and this one only says so.
-  if (!holdDataFolder()) {
+  // session bus keeps it, and this one only says so; so it does when the folder cannot be
+  // locked against such a copy.
+  if (const auto& lock = holdDataFolder(); !lock.usable()) {
     Gtk::Application::on_startup();
-    return showStoreError(t("app.store.in_use"), Defaults::dataDir().string());
+    return showStoreError(
+        lock.state() == DataFolderLock::State::inUse ? t("app.store.in_use") : lock.reason(),
+        Defaults::dataDir().string());
   }
   AppModel::readListAhead();
   Gtk::Application::on_startup();

@@ -11,6 +11,7 @@
 #include "../../model/library_fixture.h"
 #include "../../gui/fake_keyboard.h"
 #include "../../gui/gui_support.h"
+#include "base/diag.h"
 #include "model/l10n.h"
 #include "platform/gtk/hot_key.h"
 #include "views/log/quick_note.h"
@@ -18,6 +19,7 @@
 // Xlib's macros clash with gtkmm's names, so it comes last.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 #include <gdk/x11/gdkx.h>
 
 namespace tvn {
@@ -135,6 +137,33 @@ TEST_F(QuickNoteTest, TheHotKeyShowsThePanelOverAnotherWindowAndSavingHidesIt) {
   EXPECT_EQ(m.log.notes().size(), 1u);
   keyboard.chord("n", {"Control_L", "Alt_L"});
   ASSERT_TRUE(test::runUntil([&] { return !shown(); }, 3000));
+}
+
+// Another program on the display (another copy of this one, say) holds Ctrl+Alt+N: the
+// grab is refused, the program goes on without its hot key and the log says why.
+TEST_F(QuickNoteTest, AHotKeyHeldByAnotherProgramLeavesTheProgramRunningAndSaysSo) {
+  Display* x = xDisplay();
+  Display* holder = XOpenDisplay(DisplayString(x));
+  ASSERT_TRUE(holder);
+  const KeyCode n = XKeysymToKeycode(holder, XK_n);
+  for (unsigned lock : {0u, unsigned(LockMask), unsigned(Mod2Mask), unsigned(LockMask | Mod2Mask)})
+    XGrabKey(holder, n, ControlMask | Mod1Mask | lock, DefaultRootWindow(holder), True,
+             GrabModeAsync, GrabModeAsync);
+  XSync(holder, False);
+
+  std::vector<std::string> lines;
+  auto previous = setDiagSink([&](std::string_view line) { lines.emplace_back(line); });
+  QuickNote::shared().registerHotKey();
+  bool turned = false;
+  Glib::signal_idle().connect_once([&] { turned = true; });
+  test::runUntil([&] { return turned; }, 3000);
+  setDiagSink(previous);
+  EXPECT_TRUE(turned) << "the main loop goes on";
+  EXPECT_FALSE(HotKey::isRegistered());
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.rfind("[tvn] hot key: ", 0) == 0;
+  })) << "the log says why";
+  XCloseDisplay(holder);
 }
 
 TEST_F(QuickNoteTest, AFailedWriteKeepsTheTextAndSaysSo) {

@@ -2,6 +2,7 @@
 // window closed with its close button and brought back by a second launch of the real
 // program, the notes there for the log after a restart, and the window's size kept.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 
 #include <unistd.h>
@@ -21,14 +22,17 @@
 #include <gtkmm/popover.h>
 
 #include "../../common/child_program.h"
+#include "../../common/private_bus.h"
 #include "../../common/temp_home.h"
 #include "../../gui/fake_keyboard.h"
 #include "../../gui/gui_support.h"
 #include "editor/engine_entry.h"
+#include "log/notes_log.h"
 #include "model/app_model.h"
 #include "model/l10n.h"
 #include "platform/defaults.h"
 #include "store/store.h"
+#include "views/log/note_field.h"
 #include "views/settings/settings_window.h"
 #include "views/sidebar/side_row_view.h"
 #include "views/window/main_window.h"
@@ -137,6 +141,27 @@ Gtk::Window* shownSettings(TavrinApp& app) {
   return nullptr;
 }
 
+// Sets `chosen` when the application's quit action is activated, by whatever road.
+::testing::AssertionResult noteQuit(TavrinApp& app, bool& chosen) {
+  auto quit = std::dynamic_pointer_cast<Gio::SimpleAction>(app.lookup_action("quit"));
+  if (!quit) return ::testing::AssertionFailure() << "the application has no quit action";
+  quit->signal_activate().connect([&chosen](const Glib::VariantBase&) { chosen = true; });
+  return ::testing::AssertionSuccess();
+}
+
+// Clicks the sidebar's row of the log once it is on screen, as a user opens the log.
+::testing::AssertionResult clickLogRow(MainWindow& window, test::FakeKeyboard& keyboard) {
+  SideRowView* row = nullptr;
+  if (!test::runUntil([&] {
+        row = find<SideRowView>(window, [](SideRowView& r) { return r.row().id == "nav:log"; });
+        return row && row->get_mapped() && row->get_height() > 0;
+      }))
+    return ::testing::AssertionFailure() << "the log's row is not on screen";
+  if (auto focused = keyboard.focus(window); !focused) return focused;
+  keyboard.click(*row);
+  return ::testing::AssertionSuccess();
+}
+
 TEST(RunningApp, AWindowReopenedByASecondLaunchAnswersEveryShortcutAndMenu) {
   if (!haveDisplayAndBus()) GTEST_SKIP() << "needs a display and a session bus";
   test::FakeKeyboard keyboard;
@@ -144,9 +169,7 @@ TEST(RunningApp, AWindowReopenedByASecondLaunchAnswersEveryShortcutAndMenu) {
   testing::TempHome home;
   bool quitChosen = false;
   runApp([&](TavrinApp& app, MainWindow& window) {
-    auto quit = std::dynamic_pointer_cast<Gio::SimpleAction>(app.lookup_action("quit"));
-    ASSERT_TRUE(quit);
-    quit->signal_activate().connect([&](const Glib::VariantBase&) { quitChosen = true; });
+    ASSERT_TRUE(noteQuit(app, quitChosen));
     auto& model = AppModel::shared();
     model.preferences.keepRunning = true;  // the default: closing leaves the process running
     ASSERT_TRUE(test::runUntil([&] { return model.navigation.editorShown(); }, 60000));
@@ -251,13 +274,7 @@ TEST(RunningApp, TheLogListsTheNotesOfEarlierRunsRightAfterAStart) {
   }
   runApp([&](TavrinApp&, MainWindow& window) {
     auto& model = AppModel::shared();
-    SideRowView* row = nullptr;
-    ASSERT_TRUE(test::runUntil([&] {
-      row = find<SideRowView>(window, [](SideRowView& r) { return r.row().id == "nav:log"; });
-      return row && row->get_mapped() && row->get_height() > 0;
-    }));
-    ASSERT_TRUE(keyboard.focus(window));
-    keyboard.click(*row);
+    ASSERT_TRUE(clickLogRow(window, keyboard));
     ASSERT_TRUE(test::runUntil([&] { return model.navigation.route() == Route::log; }));
     EXPECT_TRUE(test::runUntil([&] { return model.log.notes().size() == 2; }))
         << model.log.notes().size();
@@ -318,6 +335,66 @@ TEST(RunningApp, KeysTypedRightBeforeANewDraftStayInTheirDraft) {
   });
   busy = false;
   for (auto& load : loads) load.join();
+}
+
+// A note the full disk refused, then Ctrl+Q: the note is kept over the quit and the next
+// start of the program stores it. (Another connection's write lock on the database refuses
+// every write as a full disk does.)
+TEST(RunningApp, ANoteTheDiskRefusedIsKeptOverCtrlQAndStoredByTheNextStart) {
+  if (!haveDisplayAndBus()) GTEST_SKIP() << "needs a display and a session bus";
+  test::FakeKeyboard keyboard;
+  if (!keyboard.usable()) GTEST_SKIP() << "no X test extension";
+  testing::TempHome home;
+  sqlite3* other = nullptr;
+  bool quitChosen = false;
+  runApp([&](TavrinApp& app, MainWindow& window) {
+    ASSERT_TRUE(noteQuit(app, quitChosen));
+    auto& model = AppModel::shared();
+    ASSERT_TRUE(clickLogRow(window, keyboard));
+    ASSERT_TRUE(test::runUntil([&] {
+      auto* focus = window.get_focus();
+      return model.navigation.route() == Route::log && dynamic_cast<NoteField*>(focus);
+    })) << "the log's note field has the keyboard";
+
+    ASSERT_EQ(sqlite3_open(model.store->url().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    keyboard.type("call the plumber");
+    keyboard.tap("Return", true);
+    ASSERT_TRUE(test::runUntil([&] { return model.notice() == t("log.not_saved"); }));
+    keyboard.chord("q", {"Control_L"});
+    ASSERT_TRUE(test::runUntil([&] { return quitChosen; })) << "Ctrl+Q quits";
+  });
+  ASSERT_TRUE(quitChosen);
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+
+  // This process holds its data folder until it ends, so the next start runs on a copy of
+  // the folder as the quit left it.
+  const auto next = home.root() / "next";
+  std::filesystem::copy(home.dataDir(), next, std::filesystem::copy_options::recursive);
+  testing::PrivateBus bus;
+  ASSERT_FALSE(bus.address().empty()) << "no dbus-daemon";
+  gchar** env = g_get_environ();
+  env = g_environ_setenv(env, "TVN_DATA_DIR", next.c_str(), TRUE);
+  env = g_environ_setenv(env, "DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), TRUE);
+  const char* argv[] = {TVN_BIN_TAVRIN, nullptr};
+  testing::ChildProgram program;
+  const std::string failed = program.start(argv, env);
+  g_strfreev(env);
+  ASSERT_EQ(failed, "");
+  ASSERT_TRUE(program.waitFor("[tvn-timing] model.ready", std::chrono::seconds(60)))
+      << program.output;
+  GDBusConnection* connection = bus.connect();
+  testing::quitApplication(connection);
+  if (connection) g_object_unref(connection);
+  EXPECT_EQ(program.waitExit(std::chrono::seconds(30)), 0);
+
+  Store store(next / "drafts.sqlite");
+  std::vector<std::string> bodies;
+  for (const auto& note : store.notes(10)) bodies.push_back(note.body);
+  EXPECT_EQ(bodies, std::vector<std::string>{"call the plumber"});
+  for (const auto& file : NotesLog::keptFiles(next / "drafts.sqlite"))
+    EXPECT_FALSE(std::filesystem::exists(file)) << file;
 }
 
 // The window's size as the window manager sets it when the user drags an edge.
