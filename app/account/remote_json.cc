@@ -1,5 +1,9 @@
 #include "account/remote_json.h"
 
+#include <unicode/timezone.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -7,6 +11,8 @@
 
 #include "base/diag.h"
 #include "base/json_read.h"
+#include "store/rows.h"
+#include "store/text.h"
 
 namespace tvn {
 namespace {
@@ -55,8 +61,36 @@ bool flag(const Json& e, const char* key) {
   return json::flag(e, key).value_or(false);
 }
 
-std::string text(const Json& e, const char* key) {
-  return json::text(e, key).value_or("");
+// Text as sent, less its NUL bytes: no text of ours holds one, and in a note or a name it
+// would be stored and shown as a break. Uids are read as sent, so that the store refuses
+// one of another form.
+std::string textAt(const Json& e, const char* key) {
+  std::string value = json::text(e, key).value_or("");
+  std::erase(value, '\0');
+  return value;
+}
+
+// A count: a negative one is none.
+int64_t count(const Json& e, const char* key) {
+  return std::max<int64_t>(0, number(e, key));
+}
+
+// At most `length` characters, cut at a character's end.
+std::string cut(std::string value, size_t length) {
+  value.resize(text::prefixBytes(value, length));
+  return value;
+}
+
+// A zone identifier this machine knows ("Europe/Paris", "UTC"), else empty, as for a note
+// whose zone is unknown. Custom offsets ("GMT+03:00") are no identifiers.
+std::string knownZone(std::string zone) {
+  constexpr size_t kLongestZone = 64;  // the longest listed identifiers are about 30 bytes
+  if (zone.empty() || zone.size() > kLongestZone) return {};
+  UErrorCode status = U_ZERO_ERROR;
+  icu::UnicodeString canonical;
+  UBool listed = false;
+  icu::TimeZone::getCanonicalID(icu::UnicodeString::fromUTF8(zone), canonical, listed, status);
+  return U_SUCCESS(status) && listed ? zone : std::string();
 }
 
 }  // namespace
@@ -82,9 +116,9 @@ std::optional<RemoteDoc> remoteDocFromJson(const Json& e) {
                   {"created_at", Kind::text}}))
     return std::nullopt;
   RemoteDoc d;
-  d.uid = text(e, "uid");
-  d.title = text(e, "title");
-  d.words = number(e, "words");
+  d.uid = *json::text(e, "uid");
+  d.title = textAt(e, "title");
+  d.words = count(e, "words");
   d.ySeq = number(e, "y_seq");
   d.pinned = flag(e, "pinned");
   d.pinnedClock = number(e, "pinned_clock");
@@ -115,8 +149,8 @@ std::optional<RemoteFolder> remoteFolderFromJson(const Json& e) {
                   {"manual_clock", Kind::number}}))
     return std::nullopt;
   RemoteFolder f;
-  f.uid = text(e, "uid");
-  f.name = text(e, "name");
+  f.uid = *json::text(e, "uid");
+  f.name = cut(textAt(e, "name"), FolderRow::kNameLength);
   f.nameClock = number(e, "name_clock");
   f.sortKey = number(e, "sort_key");
   f.sortClock = number(e, "sort_clock");
@@ -145,8 +179,8 @@ std::optional<RemoteNote> remoteNoteFromJson(const Json& e) {
                   {"done_clock", Kind::number}}))
     return std::nullopt;
   RemoteNote n;
-  n.uid = text(e, "uid");
-  n.body = text(e, "body");
+  n.uid = *json::text(e, "uid");
+  n.body = textAt(e, "body");
   n.bodyClock = number(e, "body_clock");
   n.decision = flag(e, "decision");
   n.decisionClock = number(e, "decision_clock");
@@ -155,8 +189,8 @@ std::optional<RemoteNote> remoteNoteFromJson(const Json& e) {
   n.deleted = flag(e, "deleted");
   n.deletedClock = number(e, "deleted_clock");
   n.at = number(e, "at");
-  n.tz = text(e, "tz");
-  n.line = text(e, "line");
+  n.tz = knownZone(textAt(e, "tz"));
+  n.line = textAt(e, "line");
   n.lineClock = number(e, "line_clock");
   n.done = flag(e, "done");
   n.doneClock = number(e, "done_clock");

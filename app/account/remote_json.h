@@ -4,7 +4,10 @@
 // with a fraction or beyond the signed 64-bit range) means the entry is not what the service
 // meant to send: it is skipped, with a diagnostic line naming the key, so that no blank or
 // misdated value is merged in its place. Numbers are read as exact signed 64-bit integers,
-// since clocks pass 2^53 (the largest exact double) within this decade. Safe on any thread.
+// since clocks pass 2^53 (the largest exact double) within this decade. Values are held in
+// range: a negative word count reads as 0, texts lose their NUL bytes, a folder name is cut
+// to the length a name typed here may have, and a zone this machine does not know is left
+// out (times out of range are the merges' to judge). Safe on any thread.
 #pragma once
 
 #include <optional>

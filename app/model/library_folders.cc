@@ -11,12 +11,6 @@
 #include "store/text.h"
 
 namespace tvn {
-namespace {
-
-constexpr size_t kNameLength = 120;  // characters
-
-}  // namespace
-
 std::string Library::newFolder() {
   const std::string uid = Store::newUid();
   const int64_t c = app_.clock();
@@ -37,7 +31,7 @@ void Library::renameFolder(const std::string& uid, const std::string& name) {
   if (trimmed.empty()) return;
   auto i = indexOf(folders(), uid);
   if (i && folders()[*i].name == trimmed) return;
-  const std::string cut(trimmed.substr(0, text::prefixBytes(trimmed, kNameLength)));
+  const std::string cut(trimmed.substr(0, text::prefixBytes(trimmed, FolderRow::kNameLength)));
   app_.store->writeFolder(uid, cut, std::nullopt, std::nullopt, std::nullopt, app_.clock());
   folders = app_.store->folders();
   app_.sync.syncSoon();

@@ -35,6 +35,11 @@ int64_t integer(const Json& body, std::string_view key) {
   return json::integer(body, key).value_or(0);
 }
 
+// A count, such as a draft's words: a negative one is none.
+int64_t count(const Json& body, std::string_view key) {
+  return std::max<int64_t>(0, integer(body, key));
+}
+
 bool flag(const Json& body, std::string_view key) {
   return json::flag(body, key).value_or(false);
 }
@@ -65,8 +70,8 @@ const std::unordered_map<std::string_view, MessageReader>& messageReaders() {
       {"loaded", [](const Json&) -> PageMessage { return msg::Loaded{}; }},
       {"stats",
        [](const Json& b) -> PageMessage {
-         return msg::Stats{text(b, "title"),  text(b, "hint"),     integer(b, "words"),
-                           integer(b, "sel"), integer(b, "chars"), integer(b, "minutes")};
+         return msg::Stats{text(b, "title"), text(b, "hint"),   count(b, "words"),
+                           count(b, "sel"),  count(b, "chars"), count(b, "minutes")};
        }},
       {"sync",
        [](const Json& b) -> PageMessage {
@@ -119,7 +124,7 @@ const std::unordered_map<std::string_view, RequestReader>& requestReaders() {
        [](const Json& b, std::string uid) -> StoreRequest {
          return op::Save{std::move(uid),      bytes(b, "state"),    text(b, "title"),
                          text(b, "plain"),    integer(b, "y_seq"),  integer(b, "snap_seq"),
-                         integer(b, "words"), json::text(b, "lang")};
+                         count(b, "words"), json::text(b, "lang")};
        }},
       {"onServer", [](const Json&, std::string uid) -> StoreRequest { return op::OnServer{uid}; }},
       {"pending.add",
@@ -190,7 +195,7 @@ std::optional<PageDuplicate> duplicateReply(const std::optional<Json>& reply) {
   auto content = json::text(*value, "json");
   if (!content) return std::nullopt;
   return PageDuplicate{std::move(*content), text(*value, "title"), text(*value, "plain"),
-                       integer(*value, "words"), json::text(*value, "lang")};
+                       count(*value, "words"), json::text(*value, "lang")};
 }
 
 std::optional<PageMarkdown> markdownReply(const std::optional<Json>& reply) {

@@ -18,9 +18,12 @@ const Json& member(const Json& object, const char* key) {
   return found == object.end() ? none : *found;
 }
 
+// Text less its NUL bytes, which no title or sentence of ours holds.
 std::string text(const Json& object, const char* key, std::string fallback = {}) {
   const Json& value = member(object, key);
-  return value.is_string() ? value.get<std::string>() : fallback;
+  std::string found = value.is_string() ? value.get<std::string>() : fallback;
+  std::erase(found, '\0');
+  return found;
 }
 
 bool flag(const Json& object, const char* key) {

@@ -58,9 +58,16 @@ bool leapYear(int y) {
 // value, would sit above every draft or note for good, since merges keep the later time: it
 // is read as the time of the merge instead.
 constexpr double kAheadSeconds = 24 * 3600;
+// Nothing here was written before 2000-01-01T00:00:00Z; an earlier time (a negative number,
+// the lowest integer, a clock reset to 1970) is as stray as one far ahead and read the same.
+constexpr double kEarliestSeconds = 946684800;
+
+bool believed(double seconds, double mergedAt) {
+  return seconds >= kEarliestSeconds && seconds <= mergedAt + kAheadSeconds;
+}
 
 double believable(double seconds, double mergedAt) {
-  return seconds > mergedAt + kAheadSeconds ? mergedAt : seconds;
+  return believed(seconds, mergedAt) ? seconds : mergedAt;
 }
 
 }  // namespace
@@ -200,9 +207,10 @@ bool Store::applyRemoteFolder(const RemoteFolder& f) {
 bool Store::applyRemoteNote(const RemoteNote& n) {
   if (!acceptRemoteUid(n.uid)) return true;
   const double mergedAt = now();
-  const std::int64_t at = static_cast<double>(n.at) / 1000 > mergedAt + kAheadSeconds
-                              ? std::llround(mergedAt * 1000)
-                              : n.at;
+  // 0 is the default of an entry without a time, which a later entry may still fill in.
+  const std::int64_t at = n.at == 0 || believed(static_cast<double>(n.at) / 1000, mergedAt)
+                              ? n.at
+                              : std::llround(mergedAt * 1000);
   bool ok = query(sql::kApplyRemoteNote, {n.uid, n.body, n.bodyClock, n.decision, n.decisionClock,
                                           n.reversed, n.reversedClock, n.deleted, n.deletedClock,
                                           at, n.tz, n.line, n.lineClock, n.done, n.doneClock});

@@ -2,6 +2,7 @@
 // log, search hits and the editor's record of one draft. Plain values, no database access.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -37,6 +38,9 @@ struct DocRow {
 };
 
 struct FolderRow {
+  // The most characters a name holds, as the user types it or the service sends it.
+  static constexpr std::size_t kNameLength = 120;
+
   std::string uid;
   std::string name;
   std::int64_t sortKey = 0;

@@ -270,7 +270,7 @@ Task<bool> AccountSync::mergePage(const Json& reply, std::optional<std::int64_t>
         if (!doc) return true;
         auto result = db.applyRemote(*doc);
         if (result.restored) {
-          auto title = json::text(entry, "title").value_or("");
+          const std::string& title = doc->title;
           notices.push_back(
               t("sync.restored.elsewhere", {{"title", title.empty() ? t("editor.new") : title}}));
         }

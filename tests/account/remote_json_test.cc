@@ -1,6 +1,8 @@
 // Decoding the service's change-feed entries: defaults, types and exact clocks.
 #include "account/remote_json.h"
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -110,6 +112,57 @@ TEST(RemoteJsonTest, FolderAndNote) {
     "line_clock": 5, "done": true, "done_clock": 6})");
   EXPECT_EQ(remoteNoteFromJson(note), (RemoteNote{"u", "B", 1, true, 2, true, 3, false, 4,
                                                   1714557600000, "Europe/Paris", "L", 5, true, 6}));
+}
+
+// Values of the right type but out of range are held in range, not stored as sent.
+TEST(RemoteJsonTest, ValuesOutOfRangeAreHeldInRange) {
+  const std::string longName(100000, 'n');
+  const std::string accents = std::string(119, 'a') + "e\u0301\u00e9\u00e9";
+  struct Case {
+    const char* what;
+    Json entry;
+    std::function<bool(const Json&)> held;
+  } cases[] = {
+      {"a negative word count is none", Json{{"uid", "u"}, {"words", -5}},
+       [](const Json& e) { return remoteDocFromJson(e)->words == 0; }},
+      {"the lowest word count is none", Json{{"uid", "u"}, {"words", INT64_MIN}},
+       [](const Json& e) { return remoteDocFromJson(e)->words == 0; }},
+      {"a zone of 2,000 characters is left out",
+       Json{{"uid", "u"}, {"tz", "Europe/" + std::string(1993, 'x')}},
+       [](const Json& e) { return remoteNoteFromJson(e)->tz.empty(); }},
+      {"an unknown zone is left out", Json{{"uid", "u"}, {"tz", "Mars/Olympus_Mons"}},
+       [](const Json& e) { return remoteNoteFromJson(e)->tz.empty(); }},
+      {"a custom offset is no zone", Json{{"uid", "u"}, {"tz", "GMT+03:00"}},
+       [](const Json& e) { return remoteNoteFromJson(e)->tz.empty(); }},
+      {"a known zone is kept", Json{{"uid", "u"}, {"tz", "America/Argentina/Buenos_Aires"}},
+       [](const Json& e) { return remoteNoteFromJson(e)->tz == "America/Argentina/Buenos_Aires"; }},
+      {"a folder name is cut to 120 characters", Json{{"uid", "u"}, {"name", longName}},
+       [&](const Json& e) { return remoteFolderFromJson(e)->name == longName.substr(0, 120); }},
+      {"a folder name is cut at a character's end", Json{{"uid", "u"}, {"name", accents}},
+       [](const Json& e) {
+         // 119 letters and an e with its accent make 120 characters; both é are cut.
+         return remoteFolderFromJson(e)->name == std::string(119, 'a') + "e\xCC\x81";
+       }},
+      {"NUL bytes leave a title", Json{{"uid", "u"}, {"title", std::string("Ti\0tle", 6)}},
+       [](const Json& e) { return remoteDocFromJson(e)->title == "Title"; }},
+      {"NUL bytes leave a note and its tags",
+       Json{{"uid", "u"}, {"body", std::string("a #ta\0g\0", 8)}, {"line", std::string("\0L", 2)}},
+       [](const Json& e) {
+         auto n = remoteNoteFromJson(e);
+         return n->body == "a #tag" && n->line == "L";
+       }},
+      {"NUL bytes leave a folder name", Json{{"uid", "u"}, {"name", std::string("F\0", 2)}},
+       [](const Json& e) { return remoteFolderFromJson(e)->name == "F"; }},
+      {"NUL bytes leave a zone", Json{{"uid", "u"}, {"tz", std::string("UTC\0", 4)}},
+       [](const Json& e) { return remoteNoteFromJson(e)->tz == "UTC"; }},
+      {"a uid with a NUL byte stays as sent, for the store to refuse",
+       Json{{"uid", std::string("abcdef\0ghjkmn", 13)}},
+       [](const Json& e) { return remoteDocFromJson(e)->uid.size() == 13; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_TRUE(c.held(c.entry));
+  }
 }
 
 }  // namespace

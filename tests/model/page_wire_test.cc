@@ -36,6 +36,9 @@ TEST(PageWire, ReadsEveryMessageAndDropsMalformedOnes) {
         {"minutes", "3"}},
        msg::Stats{"T", "H", 12, 2, std::numeric_limits<int64_t>::max(), 0}},
       {"stats empty", {{"type", "stats"}}, msg::Stats{}},
+      {"stats with negative counts",
+       {{"type", "stats"}, {"words", -5}, {"sel", -1}, {"chars", -1e300}, {"minutes", std::numeric_limits<int64_t>::min()}},
+       msg::Stats{}},
       {"sync",
        {{"type", "sync"}, {"uid", kUid}, {"state", "syncing"}, {"here", {"web", "mac"}}},
        msg::Sync{kUid, "syncing", {"web", "mac"}}},
@@ -109,6 +112,9 @@ TEST(PageWire, ReadsEveryStorageRequestAndRefusesMalformedOnes) {
         {"words", 2},
         {"lang", "en"}},
        op::Save{kUid, bytes123, "T", "P", 4, 3, 2, "en"}},
+      {"save with a negative word count",
+       {{"op", "save"}, {"uid", kUid}, {"words", -5}},
+       op::Save{kUid}},
       {"save with bad Base64",
        {{"op", "save"}, {"uid", kUid}, {"state", "AQ ID"}, {"lang", 1}},
        op::Save{kUid, undecodable, "", "", 0, 0, 0, std::nullopt}},
@@ -187,6 +193,8 @@ TEST(PageWire, ReadsThePageAnswersToCalls) {
   EXPECT_EQ(wire::duplicateReply(
                 Json{{"json", "{}"}, {"title", "T"}, {"plain", "P"}, {"words", 3}, {"lang", "de"}}),
             (PageDuplicate{"{}", "T", "P", 3, "de"}));
+  EXPECT_EQ(wire::duplicateReply(Json{{"json", "{}"}, {"words", -5}}),
+            (PageDuplicate{"{}", "", "", 0, std::nullopt}));
   EXPECT_EQ(wire::duplicateReply(Json{{"json", "{}"}, {"lang", 5}}),
             (PageDuplicate{"{}", "", "", 0, std::nullopt}));
   EXPECT_EQ(wire::duplicateReply(Json{{"json", 1}, {"title", "T"}}), std::nullopt);

@@ -121,6 +121,14 @@ TEST(RecordStatsReading, CountsAreHeldToWhatCanBeShown) {
   EXPECT_EQ(s.lifetime, most);
 }
 
+TEST(RecordStatsReading, TextsLoseTheirNulBytes) {
+  const std::string nul("\0", 1);
+  RecordStats s = stats({{"top", {{{"uid", "a"}, {"title", "Ti" + nul + "tle"}, {"first", nul + "F"}}}}});
+  ASSERT_EQ(s.top.size(), 1u);
+  EXPECT_EQ(s.top[0].title, "Title");
+  EXPECT_EQ(s.top[0].first, "F");
+}
+
 TEST(RecordStatsReading, PeriodsAreExactWords) {
   EXPECT_EQ(parseRecordPeriod("week"), RecordPeriod::week);
   EXPECT_EQ(parseRecordPeriod("year"), RecordPeriod::year);

@@ -246,6 +246,37 @@ TEST_F(MergeTest, TimesFarAheadAreReadAsTheTimeOfTheMerge) {
             std::to_string(static_cast<int64_t>(hourAhead * 1000)));
 }
 
+// A time before 2000 is as stray as one far ahead (a clock reset to 1970, a negative number):
+// kept, it would date a draft or note decades back, or off the calendar. It is read the same.
+TEST_F(MergeTest, TimesBefore2000AreReadAsTheTimeOfTheMerge) {
+  struct Case {
+    const char* draft;
+    std::int64_t note;
+  } cases[] = {
+      {"1999-12-31T23:59:59Z", INT64_MIN},
+      {"1970-01-01T00:00:00Z", -5},
+      {"0000-01-01T00:00:00Z", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.draft);
+    raw().exec("DELETE FROM docs; DELETE FROM notes");
+    RemoteDoc d = entry();
+    d.updatedAt = c.draft;
+    d.createdAt = c.draft;
+    ASSERT_TRUE(store().applyRemote(d).ok);
+    EXPECT_NEAR(store().rowFor(kUid)->updatedAt, nowSeconds(), 60);
+    EXPECT_NEAR(store().rowFor(kUid)->createdAt, nowSeconds(), 60);
+    ASSERT_TRUE(store().applyRemoteNote({.uid = kUid, .body = "old", .at = c.note}));
+    EXPECT_NEAR(std::stod(raw().value("SELECT at FROM notes")) / 1000, nowSeconds(), 60);
+  }
+  // The first second of 2000 is believed.
+  raw().exec("DELETE FROM docs");
+  RemoteDoc d = entry();
+  d.updatedAt = "2000-01-01T00:00:00Z";
+  ASSERT_TRUE(store().applyRemote(d).ok);
+  EXPECT_EQ(store().rowFor(kUid)->updatedAt, 946684800);
+}
+
 TEST_F(MergeTest, MalformedUidsAreSkippedAndLogged) {
   DiagCapture log;
   for (const char* uid : {"", "short", "abcdefghjkm0", "abcdefghjkmnp", "abc'); DROP--"}) {
@@ -433,22 +464,25 @@ TEST_F(MergeTest, NotesKeepLocalDeletionsTimesAndZones) {
                .bodyClock = 40,
                .deleted = false,
                .deletedClock = 20,
-               .at = 9999,
+               .at = 1714557600000,
                .tz = "Asia/Tokyo"};
   ASSERT_TRUE(store().applyRemoteNote(n));
   EXPECT_EQ(
       raw().value("SELECT deleted || '|' || body || '|' || body_clock || '|' || at FROM notes"),
       "1||40|1000");
 
-  RemoteNote fresh{.uid = "n2345678abcd", .body = "hi", .at = 77, .tz = "Asia/Tokyo"};
+  RemoteNote fresh{
+      .uid = "n2345678abcd", .body = "hi", .at = 1714557600077, .tz = "Asia/Tokyo"};
   ASSERT_TRUE(store().applyRemoteNote(fresh));
-  EXPECT_EQ(raw().value("SELECT at || tz FROM notes WHERE uid = 'n2345678abcd'"), "77Asia/Tokyo");
+  EXPECT_EQ(raw().value("SELECT at || tz FROM notes WHERE uid = 'n2345678abcd'"),
+            "1714557600077Asia/Tokyo");
 
   raw().exec("UPDATE notes SET at = 0, tz = 'Europe/Oslo' WHERE uid = 'n2345678abcd'");
-  fresh.at = 88;
+  fresh.at = 1714557600088;
   fresh.tz = "UTC";
   ASSERT_TRUE(store().applyRemoteNote(fresh));
-  EXPECT_EQ(raw().value("SELECT at || tz FROM notes WHERE uid = 'n2345678abcd'"), "88Europe/Oslo");
+  EXPECT_EQ(raw().value("SELECT at || tz FROM notes WHERE uid = 'n2345678abcd'"),
+            "1714557600088Europe/Oslo");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // clock is read as the time of the merge, so nothing sits above every draft or note for good.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +65,55 @@ TEST_F(RemoteValues, MistypedEntriesAreSkippedAndTimesFarAheadReadAsTheMerge) {
   const std::string mine = Store::newUid();
   a.type(mine, "Written today");
   EXPECT_EQ(a.model->store->list().front().uid, mine);
+}
+
+// Values of the right type but out of range are held in range when a page is merged: a
+// count below zero, a time before 2000 or the lowest integer (read as the time of the
+// merge, like one far ahead), a zone no machine knows, a name longer than one typed here,
+// NUL bytes inside texts.
+TEST_F(RemoteValues, ValuesOutOfRangeAreHeldInRange) {
+  Machine& a = machine("a");
+  const std::string doc = Store::newUid(), note = Store::newUid(), zoned = Store::newUid();
+  const std::string folder = Store::newUid();
+  const Json reply{
+      {"docs",
+       {{{"uid", doc},
+         {"title", std::string("Old\0 draft", 10)},
+         {"words", -5},
+         {"updated_at", "1999-12-31T23:59:59Z"},
+         {"created_at", "1970-01-01T00:00:00Z"}}}},
+      {"notes",
+       {{{"uid", note},
+         {"body", std::string("one\0two #t\0ag", 13)},
+         {"at", INT64_MIN},
+         {"tz", std::string(2000, 'Z')}},
+        {{"uid", zoned}, {"body", "zoned"}, {"at", 1714557600000}, {"tz", "Nowhere/Else"}}}},
+      {"folders", {{{"uid", folder}, {"name", std::string(100000, 'f')}, {"name_clock", 1}}}},
+      {"cursor", 3}};
+  fail({{"path", "/api/v1/sync/changes"},
+        {"status", 200},
+        {"type", "application/json"},
+        {"text", reply.dump()}});
+  a.run();
+
+  ASSERT_EQ(a.model->store->kv("cursor"), "3") << "the page was taken";
+  auto row = a.model->store->rowFor(doc);
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->words, 0);
+  EXPECT_EQ(row->title, "Old draft");
+  EXPECT_NEAR(row->updatedAt, nowSeconds(), 60);
+  EXPECT_NEAR(row->createdAt, nowSeconds(), 60);
+  const auto notes = a.model->store->notes(10);
+  const auto found = std::find_if(notes.begin(), notes.end(),
+                                  [&](const NoteRow& n) { return n.uid == note; });
+  ASSERT_NE(found, notes.end());
+  EXPECT_EQ(found->body, "onetwo #tag");
+  EXPECT_NEAR(static_cast<double>(found->at) / 1000, nowSeconds(), 60);
+  for (const std::string& uid : {note, zoned})
+    EXPECT_EQ(a.integer("SELECT tz = '' FROM notes WHERE uid = '" + uid + "'"), 1) << uid;
+  const auto folders = a.model->store->folders();
+  ASSERT_EQ(folders.size(), 1u);
+  EXPECT_EQ(folders[0].name, std::string(120, 'f'));
 }
 
 // An escape of half a character (JSON's way of writing a lone surrogate) costs that
