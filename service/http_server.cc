@@ -270,6 +270,10 @@ Reply HttpServer::control(Request& request) {
     if (request.method == "DELETE") log_ = nlohmann::json::array();
     return {200, {{"requests", log_}}};
   }
+  if (request.path == "/_test/fail" && request.method == "DELETE") {
+    failures_.clear();
+    return okReply();
+  }
   if (request.path == "/_test/fail" && request.method == "POST") {
     nlohmann::json body = nlohmann::json::parse(request.body, nullptr, false);
     auto path = textMember(body, "path");

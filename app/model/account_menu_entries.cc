@@ -101,8 +101,9 @@ std::vector<AccountMenuEntry> entries(AppModel& model) {
     } else {
       out.push_back(plain(line(syncLine(model))));
     }
-    out.push_back(plain(ActionItem::entry(t("mac.sync.now"), "view-refresh-symbolic",
-                                          model.whileAlive([&sync] { sync.syncNow().detach(); }))));
+    out.push_back(
+        plain(ActionItem::entry(t("mac.sync.now"), "view-refresh-symbolic",
+                                model.whileAlive([&sync] { sync.syncNowAsked().detach(); }))));
     out.push_back(divider());
     out.push_back(plain(ActionItem::entry(t("mac.account.signout_ask"), "system-log-out-symbolic",
                                           model.whileAlive([&sync] { sync.confirmSignOut(); }))));

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "account/account.h"
+#include "base/at_end.h"
 #include "model/app_model.h"
 #include "model/delete_queue.h"
 #include "model/l10n.h"
@@ -150,12 +151,20 @@ Task<void> Library::retryForeverDeletes() {
   if (foreverDraining_) {
     // One round at a time: wait for the one under way, which also sends what was queued
     // meanwhile.
-    co_await awaitCallback<bool>(
+    // A named awaiter, not a temporary of the co_await expression (see finishesWithin).
+    auto roundOver = awaitCallback<bool>(
         [this](std::function<void(bool)> done) { foreverWaiters_.push_back(std::move(done)); });
+    co_await roundOver;
     co_return;
   }
   foreverDraining_ = true;
   const auto alive = app_.alive();
+  // However the round ends, a throw included, the next one may start and those waiting for
+  // this one go on: a sync run waits here first.
+  AtEnd round(alive, [this] {
+    foreverDraining_ = false;
+    for (auto& done : std::exchange(foreverWaiters_, {})) done(true);
+  });
   std::unordered_set<std::string> tried;  // each uid once per call, so a failing one ends it
   while (true) {
     if (!app_.sync.account()) break;
@@ -189,8 +198,6 @@ Task<void> Library::retryForeverDeletes() {
       DeleteQueue(*app_.store).remove(*next);
     if (!reached) break;  // offline: the next sync run tries again
   }
-  foreverDraining_ = false;
-  for (auto& done : std::exchange(foreverWaiters_, {})) done(true);
 }
 
 void Library::recountAndIndex() {

@@ -63,6 +63,12 @@ class AccountSync {
   std::chrono::milliseconds syncDocsLimit{120000};
   // The largest number of change pages one run pulls.
   int maxPages = 1000;
+  // Pages in a row that bring no entries yet ask for more: past this many the pull stops and
+  // the run counts as failed (its local changes are still sent).
+  int maxEmptyPages = 20;
+  // How long a run may take in all. One still under way then is ended and logged, so that a
+  // step that never answers cannot hold every later run back. Tests shorten it.
+  std::chrono::milliseconds runLimit{std::chrono::minutes(10)};
   // How long one turn of the main loop merges a page's changes before it lets the loop go
   // on: a long page is merged over several turns, as one write. Tests shorten it.
   std::chrono::milliseconds mergeSlice{20};
@@ -80,6 +86,9 @@ class AccountSync {
   // One sync run; returns at once when signed out, already syncing or signed out by the
   // service.
   Task<void> syncNow();
+  // Sync Now as the user chooses it: a run (the task ends with it), or a notice saying why
+  // none starts.
+  Task<void> syncNowAsked();
   // Counts the drafts with unsent document updates again.
   void recountPending();
   // The network path changed; a usable one asks for a run while syncing runs.
@@ -145,19 +154,26 @@ class AccountSync {
   // The steps of a run after its guard; false when it ended on the failure path without an
   // error to judge, or when the model or its store went away meanwhile.
   Task<bool> runSteps();
-  Task<bool> pull();
+  // The service's changes, page by page; false when the model or its store went away. A
+  // service whose cursor goes round in a circle or that keeps sending empty pages with more
+  // to come ends the pull early: `cutShort` then says why.
+  Task<bool> pull(std::optional<std::string>& cutShort);
   // Merges one page of changes as one write with its cursor, over as many turns of the main
   // loop as it takes; throws when the page cannot be stored (nothing of it is kept).
   Task<bool> mergePage(const nlohmann::json& reply, std::optional<std::int64_t> next);
   Task<bool> pushFolders();
   Task<bool> pushNotes();
   Task<bool> pushMeta();
-  // True while the run may go on: the model lives and still holds the run's store.
-  bool runStillValid(const std::shared_ptr<bool>& alive, const void* store) const;
+  // True while the run numbered `run` may go on: the model lives, still holds the run's
+  // store, and the run has not been ended at its time limit.
+  bool runStillValid(const std::shared_ptr<bool>& alive, const void* store,
+                     std::uint64_t run) const;
 
   AppModel& app_;
   bool watchingActivation_ = false;
   bool signingOut_ = false;
+  // The number of the latest run; a run ended at its time limit is no longer the latest.
+  std::uint64_t runNumber_ = 0;
 };
 
 }  // namespace tvn

@@ -9,12 +9,14 @@
 #include <chrono>
 #include <climits>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "account/account.h"
 #include "sync/account_sync.h"
 #include "account/remote_json.h"
+#include "base/at_end.h"
 #include "base/json_read.h"
 #include "model/app_model.h"
 #include "model/l10n.h"
@@ -108,8 +110,9 @@ struct PageEntries {
 
 }  // namespace
 
-bool AccountSync::runStillValid(const std::shared_ptr<bool>& alive, const void* store) const {
-  return *alive && app_.store.get() == store && account();
+bool AccountSync::runStillValid(const std::shared_ptr<bool>& alive, const void* store,
+                                std::uint64_t run) const {
+  return *alive && runNumber_ == run && app_.store.get() == store && account();
 }
 
 Task<void> AccountSync::syncNow() {
@@ -117,36 +120,76 @@ Task<void> AccountSync::syncNow() {
   syncing = true;
   syncingNow = true;
   auto alive = app_.alive();
-  std::optional<APIError> failure;
-  try {
-    if (!co_await runSteps()) diag("sync: run ended early");
-  } catch (const APIError& e) {
-    failure = e;
-  } catch (const std::exception& e) {
-    diag(std::string("sync: run ended: ") + e.what());
-  }
+  // However the run ends (its steps finished, threw, or ran past the limit), it is no longer
+  // under way afterwards.
+  AtEnd running(alive, [this] {
+    syncing = false;
+    syncingNow = false;
+  });
+  const auto run = ++runNumber_;
+
+  struct Outcome {
+    bool whole = false;
+    std::optional<APIError> failure;
+    std::optional<std::string> stopped;
+  };
+  auto outcome = std::make_shared<Outcome>();
+  // Named locals, not temporaries of the co_await expression: GCC 12 destroys such a lambda
+  // twice.
+  Task<void> steps = [](AccountSync& self, std::shared_ptr<Outcome> out) -> Task<void> {
+    try {
+      out->whole = co_await self.runSteps();
+    } catch (const APIError& e) {
+      out->failure = e;
+    } catch (const std::exception& e) {
+      out->stopped = e.what();
+    }
+  }(*this, outcome);
+  const bool ended = co_await finishesWithin(std::move(steps), runLimit);
   if (!*alive) co_return;
-  if (failure) {
-    diag("sync: run ended: " + failure->code);
-    if (failure->status == 401) signedOutByServer();
+  if (!ended) {
+    // The steps keep going by themselves until their next check, which they no longer pass.
+    if (runNumber_ == run) ++runNumber_;
+    diag("sync: run ended: it did not finish within " + std::to_string(runLimit.count()) + " ms");
+    co_return;
   }
-  syncing = false;
-  syncingNow = false;
+  if (outcome->failure) {
+    diag("sync: run ended: " + outcome->failure->code);
+    if (outcome->failure->status == 401) signedOutByServer();
+  } else if (outcome->stopped) {
+    diag("sync: run ended: " + *outcome->stopped);
+  } else if (!outcome->whole) {
+    diag("sync: run ended early");
+  }
+}
+
+Task<void> AccountSync::syncNowAsked() {
+  if (!account()) co_return;
+  if (syncStatus() == SyncStatus::signedOut) {
+    app_.say(t("mac.status.signin_again"));
+  } else if (syncing) {
+    app_.say(t("sync.busy"));
+  } else {
+    co_await syncNow();
+  }
 }
 
 Task<bool> AccountSync::runSteps() {
   auto alive = app_.alive();
   const void* store = app_.store.get();
+  const auto run = runNumber_;
   // Deletions for good that the service has not confirmed yet go first, so a draft deleted
   // here cannot come back with this run's changes. Their failures keep them queued.
   co_await app_.library.retryForeverDeletes();
-  if (!runStillValid(alive, store)) co_return false;
+  if (!runStillValid(alive, store, run)) co_return false;
 
   co_await syncPrefs();
-  if (!runStillValid(alive, store)) co_return false;
+  if (!runStillValid(alive, store, run)) co_return false;
 
   app_.store->catchUpNewFields();
-  if (!co_await pull()) co_return false;
+  // A pull cut short still lets this run send what waits here; the run then ends as failed.
+  std::optional<std::string> cutShort;
+  if (!co_await pull(cutShort)) co_return false;
   if (!co_await pushFolders()) co_return false;
   if (!co_await pushNotes()) co_return false;
   if (!co_await pushMeta()) co_return false;
@@ -154,7 +197,7 @@ Task<bool> AccountSync::runSteps() {
   // After a first pull the list and the drafts to hand to the page are a library's worth
   // each: they are read off the main loop.
   co_await app_.library.reloadListAside();
-  if (!runStillValid(alive, store)) co_return false;
+  if (!runStillValid(alive, store, run)) co_return false;
   std::vector<std::string> uids;
   if (app_.session.editor) {
     // Named locals, not temporaries of the co_await expression: GCC 12 destroys such a lambda
@@ -163,7 +206,7 @@ Task<bool> AccountSync::runSteps() {
         [file = app_.store->url()] { return ListRead::needingSync(file); };
     Task<std::optional<std::vector<std::string>>> reading = inBackground(std::move(read));
     auto aside = co_await reading;
-    if (!runStillValid(alive, store)) co_return false;
+    if (!runStillValid(alive, store, run)) co_return false;
     uids = aside ? std::move(*aside) : app_.store->needingSync();
   }
   if (!uids.empty() && app_.session.editor) {
@@ -172,43 +215,50 @@ Task<bool> AccountSync::runSteps() {
     auto handed = uids;
     bool inTime =
         co_await finishesWithin(app_.session.editor->syncDocs(std::move(handed)), syncDocsLimit);
-    if (!runStillValid(alive, store)) co_return false;
+    if (!runStillValid(alive, store, run)) co_return false;
     if (!inTime)
       throw RunStopped("the page did not finish syncing " + std::to_string(count) +
                        " drafts in time");
     // A draft that still has no document state once the page went through it had no newer
-    // body on the service as of this run's pull; a body sent there later comes with a change
-    // of the draft in a later pull, which hands it to the page again. Marked in slices, a
-    // turn of the main loop each, as pages are merged: a library's worth of drafts in one
-    // write held the window. A run that ends between slices leaves the rest to the next.
+    // body on the service as of this run's pull, when that pull was whole; a body sent there
+    // later comes with a change of the draft in a later pull, which hands it to the page
+    // again. Marked in slices, a turn of the main loop each, as pages are merged: a library's
+    // worth of drafts in one write held the window. A run that ends between slices leaves
+    // the rest to the next.
     constexpr size_t kMarkSlice = 1000;
-    for (size_t from = 0; from < uids.size(); from += kMarkSlice) {
+    for (size_t from = 0; !cutShort && from < uids.size(); from += kMarkSlice) {
       const auto to = std::min(uids.size(), from + kMarkSlice);
       app_.store->markStateChecked({uids.begin() + static_cast<std::ptrdiff_t>(from),
                                     uids.begin() + static_cast<std::ptrdiff_t>(to)});
       if (to == uids.size()) break;
       co_await nextTurn();
-      if (!runStillValid(alive, store)) co_return false;
+      if (!runStillValid(alive, store, run)) co_return false;
     }
   }
   co_await app_.library.reloadListAside();
-  if (!runStillValid(alive, store)) co_return false;
+  if (!runStillValid(alive, store, run)) co_return false;
   recountPending();
+  if (cutShort) throw RunStopped(*cutShort);
   lastSync = static_cast<double>(g_get_real_time()) / G_USEC_PER_SEC;
   co_await refreshUsage(false);
   co_return *alive;
 }
 
-Task<bool> AccountSync::pull() {
+Task<bool> AccountSync::pull(std::optional<std::string>& cutShort) {
   auto alive = app_.alive();
   const void* store = app_.store.get();
+  const auto run = runNumber_;
   bool restarted = false;
+  // The cursors this pull has stood at: one coming back means the service goes in a circle.
+  std::set<std::string> seen;
+  int emptyInARow = 0;
   for (int page = 0;; ++page) {
     if (page >= maxPages) {
       diag("sync: stopped pulling after " + std::to_string(maxPages) + " pages");
       co_return true;
     }
     const std::string cursor = storedCursor(*app_.store);
+    seen.insert(cursor);
     Json reply;
     bool refused = false;
     try {
@@ -220,20 +270,39 @@ Task<bool> AccountSync::pull() {
       if (e.status != 400 || cursor == "0" || restarted) throw;
       refused = true;
     }
-    if (!runStillValid(alive, store)) co_return false;
+    if (!runStillValid(alive, store, run)) co_return false;
     if (refused) {
       diag("sync: the service refused the cursor " + cursor + "; pulling again from the start");
       restarted = true;
+      seen.clear();
       app_.store->setKv("cursor", "0");
       continue;
     }
     const auto next = replyCursor(reply);
     const bool more = json::flag(reply, "more").value_or(false);
+    // A cursor that stays where it is ends the pull below, as the last page; one that goes
+    // back to where this pull already was is not taken.
+    if (next && std::to_string(*next) != cursor && seen.count(std::to_string(*next))) {
+      cutShort = "the service's cursor went back from " + cursor + " to " + std::to_string(*next) +
+                 "; pulling stops here";
+      diag("sync: " + *cutShort);
+      co_return true;
+    }
+    const bool empty = PageEntries{listOf(reply, "docs"), listOf(reply, "gone"),
+                                   listOf(reply, "folders"), listOf(reply, "notes")}
+                           .size() == 0;
+    emptyInARow = empty && more ? emptyInARow + 1 : 0;
     const bool merged = co_await mergePage(reply, next);
     // Freeing a long page takes a while too.
     freeInBackground(std::move(reply));
     if (!merged) co_return false;
     if (!more) co_return true;
+    if (emptyInARow >= maxEmptyPages) {
+      cutShort = std::to_string(emptyInARow) +
+                 " pages in a row brought nothing yet asked for more; pulling stops here";
+      diag("sync: " + *cutShort);
+      co_return true;
+    }
     if (!next || std::to_string(*next) == cursor) {
       diag("sync: the service asked for more without moving its cursor; pulling stops here");
       co_return true;
@@ -244,6 +313,7 @@ Task<bool> AccountSync::pull() {
 Task<bool> AccountSync::mergePage(const Json& reply, std::optional<std::int64_t> next) {
   auto alive = app_.alive();
   const void* store = app_.store.get();
+  const auto run = runNumber_;
   const PageEntries entries{listOf(reply, "docs"), listOf(reply, "gone"), listOf(reply, "folders"),
                             listOf(reply, "notes")};
   const size_t total = entries.size();
@@ -311,7 +381,7 @@ Task<bool> AccountSync::mergePage(const Json& reply, std::optional<std::int64_t>
       });
       if (failed || done == total) break;
       co_await nextTurn();
-      if (!runStillValid(alive, store)) co_return false;
+      if (!runStillValid(alive, store, run)) co_return false;
     }
     // The write undoes all of the page: the next run fetches it again.
     if (failed) throw RunStopped("a change of the service could not be stored");
@@ -329,10 +399,11 @@ Task<bool> AccountSync::mergePage(const Json& reply, std::optional<std::int64_t>
 Task<bool> AccountSync::pushFolders() {
   auto alive = app_.alive();
   const void* store = app_.store.get();
+  const auto run = runNumber_;
   for (const auto& row : app_.store->folderOutbox()) {
     co_await Account::request("PATCH", "/folders/" + Account::segment(row.uid),
                               patchBody(row, folderValue(row)), Account::token());
-    if (!runStillValid(alive, store)) co_return false;
+    if (!runStillValid(alive, store, run)) co_return false;
     app_.store->folderSent(row.uid, row.field, row.clock);
   }
   co_return true;
@@ -341,6 +412,7 @@ Task<bool> AccountSync::pushFolders() {
 Task<bool> AccountSync::pushNotes() {
   auto alive = app_.alive();
   const void* store = app_.store.get();
+  const auto run = runNumber_;
   for (const auto& note : app_.store->noteOutbox()) {
     const OutboxRow& row = note.row;
     Json body = patchBody(row, noteValue(row));
@@ -354,7 +426,7 @@ Task<bool> AccountSync::pushNotes() {
       if (e.status != 422 && e.status != 404 && e.status != 503) throw;
       refused = e.status;
     }
-    if (!runStillValid(alive, store)) co_return false;
+    if (!runStillValid(alive, store, run)) co_return false;
     if (refused && *refused != 422) {
       // The service cannot take notes now; they wait for a later run.
       diag("sync: notes not sent, the service answered " + std::to_string(*refused));
@@ -369,10 +441,11 @@ Task<bool> AccountSync::pushNotes() {
 Task<bool> AccountSync::pushMeta() {
   auto alive = app_.alive();
   const void* store = app_.store.get();
+  const auto run = runNumber_;
   for (const auto& row : app_.store->metaOutbox()) {
     co_await Account::request("PATCH", "/docs/" + Account::segment(row.uid) + "/meta",
                               patchBody(row, metaValue(row)), Account::token());
-    if (!runStillValid(alive, store)) co_return false;
+    if (!runStillValid(alive, store, run)) co_return false;
     app_.store->metaSent(row.uid, row.field, row.clock);
   }
   co_return true;

@@ -49,11 +49,11 @@ void SyncPane::follow() {
     syncButton_ = Gtk::make_managed<Gtk::Button>(t("mac.sync.now"));
     std::weak_ptr<bool> alive = alive_;
     syncButton_->signal_clicked().connect([this, alive] {
-      // A press while a run is under way is answered by the run itself: it starts no other.
+      // A press while a run is under way starts no other; a notice says so.
       [](SyncPane* self, std::weak_ptr<bool> live) -> Task<void> {
         AppModel& model = self->model_;
         std::weak_ptr<bool> modelAlive = model.alive();
-        co_await model.sync.syncNow();
+        co_await model.sync.syncNowAsked();
         if (live.lock() && modelAlive.lock()) self->loadDevices();
       }(this, alive)
                                                           .detach();
