@@ -128,24 +128,23 @@ void DraftsBulkBar::update() {
         ->set_child(barLabel(look.icon, t(look.label), false));
     accessible::label(*shown_[i].second, t(look.label));
   }
-  // The folder menu lists the folders as they are now.
-  for (auto& [action, widget] : shown_) {
-    if (action != BulkAction::folder) continue;
-    auto menu = Gio::Menu::create();
-    auto folders = Gio::Menu::create();
-    for (const auto& f : model_.library.folders()) {
-      auto item = Gio::MenuItem::create(f.name.empty() ? t("app.folder.untitled") : f.name, "");
-      item->set_action_and_target("bulk.move-to", Glib::Variant<Glib::ustring>::create(f.uid));
-      folders->append_item(item);
-    }
-    menu->append_section(folders);
-    if (DraftsList::offersRemoval(chosen)) {
-      auto out = Gio::Menu::create();
-      out->append(t("app.folder.remove"), "bulk.move-out");
-      menu->append_section(out);
-    }
-    static_cast<Gtk::MenuButton*>(widget)->set_menu_model(menu);
+}
+
+Glib::RefPtr<Gio::Menu> DraftsBulkBar::folderMenu() {
+  auto menu = Gio::Menu::create();
+  auto folders = Gio::Menu::create();
+  for (const auto& f : model_.library.folders()) {
+    auto item = Gio::MenuItem::create(f.name.empty() ? t("app.folder.untitled") : f.name, "");
+    item->set_action_and_target("bulk.move-to", Glib::Variant<Glib::ustring>::create(f.uid));
+    folders->append_item(item);
   }
+  menu->append_section(folders);
+  if (DraftsList::offersRemoval(page_.chosenRows())) {
+    auto out = Gio::Menu::create();
+    out->append(t("app.folder.remove"), "bulk.move-out");
+    menu->append_section(out);
+  }
+  return menu;
 }
 
 Gtk::Widget& DraftsBulkBar::make(BulkAction action) {
@@ -159,6 +158,9 @@ Gtk::Widget& DraftsBulkBar::make(BulkAction action) {
     menu->set_has_frame(false);
     menu->set_always_show_arrow(false);
     menu->add_css_class("tvn-bar-menu");
+    // The menu lists the folders as they are when it opens: a popover of thousands of
+    // entries is not made again each time the choice changes.
+    menu->set_create_popup_func([this, menu] { menu->set_menu_model(folderMenu()); });
     return *menu;
   }
   auto* button = Gtk::make_managed<Gtk::Button>();

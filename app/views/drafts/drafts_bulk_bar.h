@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <giomm/menu.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
@@ -41,6 +42,8 @@ class DraftsBulkBar : public Gtk::Box {
  private:
   void run(DraftsList::BulkAction action);
   Gtk::Widget& make(DraftsList::BulkAction action);
+  // The folder menu for the chosen drafts as they stand now.
+  Glib::RefPtr<Gio::Menu> folderMenu();
 
   AppModel& model_;
   Page page_;

@@ -333,6 +333,9 @@ void DraftsView::buildBar() {
   emptyTrash_.signal_clicked().connect([this] { confirmEmpty(); });
   bar_.append(emptyTrash_);
   pullFace(folderPull_, folderLabel_);
+  folderPull_.set_create_popup_func([this] {
+    if (!folderPull_.get_menu_model()) folderPull_.set_menu_model(folderModel_);
+  });
   bar_.append(folderPull_);
   pullFace(sortPull_, sortLabel_);
   auto sorts = Gio::Menu::create();
@@ -532,21 +535,23 @@ void DraftsView::showTabs() {
 
 void DraftsView::showFolders() {
   Library& library = model_.library;
-  // The menu is made again only when the folders it lists changed.
+  // The entries are made again only when the folders they list changed. A popover of them
+  // costs a widget and an action watcher per folder, so it is made when the pull-down is
+  // opened, not with the page; one made before that change goes, to be made anew.
   std::vector<std::pair<std::string, std::string>> listed;
   listed.reserve(library.folders().size());
   for (const auto& f : library.folders()) listed.emplace_back(f.uid, folderName(f));
-  if (listed != folderMenu_ || !folderPull_.get_menu_model()) {
-    auto folders = Gio::Menu::create();
+  if (listed != folderMenu_ || !folderModel_) {
+    folderModel_ = Gio::Menu::create();
     auto all = Gio::MenuItem::create(t("library.folder.all"), "");
     all->set_action_and_target("drafts.folder", Glib::Variant<Glib::ustring>::create(""));
-    folders->append_item(all);
+    folderModel_->append_item(all);
     for (const auto& [uid, name] : listed) {
       auto item = Gio::MenuItem::create(name, "");
       item->set_action_and_target("drafts.folder", Glib::Variant<Glib::ustring>::create(uid));
-      folders->append_item(item);
+      folderModel_->append_item(item);
     }
-    folderPull_.set_menu_model(folders);
+    if (folderPull_.get_menu_model()) folderPull_.set_menu_model({});
     folderMenu_ = std::move(listed);
   }
   std::string folderText = t("library.folder.all");

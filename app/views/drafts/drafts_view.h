@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include <giomm/menu.h>
 #include <giomm/simpleactiongroup.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
@@ -75,6 +76,8 @@ class DraftsView : public Gtk::Overlay {
   Gtk::Label& tabCount(DraftsFilter filter);
   Gtk::Button& emptyTrashButton() { return emptyTrash_; }
   Gtk::MenuButton& folderPull() { return folderPull_; }
+  // The folder menu's entries; the pull-down makes its popover of them when first opened.
+  const Glib::RefPtr<Gio::Menu>& folderMenu() const { return folderModel_; }
   Gtk::MenuButton& sortPull() { return sortPull_; }
   Gtk::Label& noteLabel() { return note_; }
   Gtk::Label& emptyTitle() { return emptyTitle_; }
@@ -199,6 +202,7 @@ class DraftsView : public Gtk::Overlay {
   Gtk::MenuButton folderPull_;
   // The folders the folder menu lists, uid and name, as it was last made.
   std::vector<std::pair<std::string, std::string>> folderMenu_;
+  Glib::RefPtr<Gio::Menu> folderModel_;
   Gtk::Label folderLabel_;
   Gtk::MenuButton sortPull_;
   Gtk::Label sortLabel_;

@@ -1,7 +1,8 @@
 // The drafts page over 10,000 drafts in a window: opening it to its first drawn frame,
 // changing the order, typing a query letter by letter, and choosing all drafts, trashing
-// them with the notice and undoing it. Targets: 100 ms, 50 ms, 50 ms to a letter's results
-// with no turn of the main loop over 8 ms (the search runs off it), and 1 s.
+// them with the notice and undoing it; and opening it where there are 5,000 folders besides.
+// Targets: 100 ms, 50 ms, 50 ms to a letter's results with no turn of the main loop over 8 ms
+// (the search runs off it), 1 s, and 100 ms.
 #include <benchmark/benchmark.h>
 #include <gdkmm/frameclock.h>
 #include <glib.h>
@@ -62,19 +63,55 @@ Shelf& shelf() {
   return *shared;
 }
 
-void BM_DraftsOpenToFirstFrame(benchmark::State& state) {
-  auto& s = shelf();
+// Each iteration opens a new page in the window and waits for its first frame.
+void openEach(benchmark::State& state, AppModel& model, Gtk::Window& window) {
   for (auto _ : state) {
-    auto view = std::make_unique<DraftsView>(*s.model);
-    s.window.set_child(*view);
-    drawn(s.window);
+    auto view = std::make_unique<DraftsView>(model);
+    window.set_child(*view);
+    drawn(window);
     state.PauseTiming();
-    s.window.unset_child();
+    window.unset_child();
     view.reset();
     state.ResumeTiming();
   }
 }
+
+void BM_DraftsOpenToFirstFrame(benchmark::State& state) {
+  auto& s = shelf();
+  openEach(state, *s.model, s.window);
+}
 BENCHMARK(BM_DraftsOpenToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The same page over a library that also has 5,000 folders, as a service may send them:
+// every menu that lists folders has that many entries to offer. Target: 100 ms.
+constexpr int kFolders = 5000;
+
+struct CrowdedShelf : bench::BenchModel {
+  CrowdedShelf() {
+    model->noticeSecond = std::chrono::milliseconds(60000);
+    for (int f = 0; f < kFolders; ++f)
+      model->store->writeFolder(Store::newUid(), "Folder " + std::to_string(f), f + 1, false,
+                                false, 1);
+    bench::addDrafts(*model->store, kDrafts);
+    model->library.reloadList();
+    window.set_default_size(1100, 800);
+    window.present();
+  }
+  ~CrowdedShelf() { window.unset_child(); }
+
+  Gtk::Window window;
+};
+
+void BM_DraftsOpenWithManyFolders(benchmark::State& state) {
+  static CrowdedShelf* shared = new CrowdedShelf();
+  auto& s = *shared;
+  if (s.model->library.folders().size() != size_t(kFolders)) {
+    state.SkipWithError("the folders were not made");
+    return;
+  }
+  openEach(state, *s.model, s.window);
+}
+BENCHMARK(BM_DraftsOpenWithManyFolders)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_DraftsChangeOrder(benchmark::State& state) {
   auto& s = shelf();

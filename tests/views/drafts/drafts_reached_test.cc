@@ -1,10 +1,12 @@
 // The drafts page's keys in the main window, the page reached as a user reaches it: a click
 // on the sidebar's Drafts row (which keeps the keyboard in the sidebar), the same followed by
 // a click on the page's empty space, and a menu entry. Control-A, Escape and Control-F work
-// at once, with no row clicked first.
+// at once, with no row clicked first. With thousands of folders the page still opens without
+// an entry made per folder.
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #include <giomm/menu.h>
 #include <giomm/simpleactiongroup.h>
@@ -22,6 +24,16 @@
 
 namespace tvn {
 namespace {
+
+constexpr int kFolders = 5000;
+
+// The widgets under `root`, its popovers' included, whose CSS name is `name`.
+int widgetsNamed(Gtk::Widget& root, const std::string& name) {
+  int n = std::string(gtk_widget_get_css_name(root.gobj())) == name ? 1 : 0;
+  for (auto* child = root.get_first_child(); child; child = child->get_next_sibling())
+    n += widgetsNamed(*child, name);
+  return n;
+}
 
 class DraftsReachedTest : public test::MainWindowFixture {
  protected:
@@ -128,6 +140,35 @@ TEST_F(DraftsReachedTest, ThePageKeysWorkAtOnceHoweverThePageWasReached) {
     keyboard.tap("Escape");
     EXPECT_TRUE(test::runUntil([&] { return !page()->searchField().has_focus(); }));
   }
+}
+
+// With 5,000 folders, as a service may send them, the page opens without making anything
+// per folder: its folder pull-down makes its popover when opened.
+TEST_F(DraftsReachedTest, TheSidebarRowOpensThePageWithoutAnEntryPerFolder) {
+  test::FakeKeyboard keyboard;
+  if (!keyboard.usable()) GTEST_SKIP() << "needs X11 with the XTest library";
+  for (int f = 0; f < kFolders; ++f)
+    model_->store->writeFolder(Store::newUid(), "Folder " + std::to_string(f), f + 1, false,
+                               false, 1);
+  for (const char* title : {"One", "Two"}) addDraft(title, false);
+  ASSERT_EQ(model_->library.folders().size(), size_t(kFolders));
+  ASSERT_TRUE(keyboard.focus(*window_));
+
+  // The first click into a window can be taken by the pointer's arrival: the row is
+  // clicked until the page comes.
+  for (int i = 0; i < 3 && !(page() && page()->get_mapped()); ++i) {
+    SideRowView* row = sidebarRow("nav:drafts");
+    ASSERT_NE(row, nullptr);
+    keyboard.click(*row);
+    test::runUntil([&] { return page() && page()->get_mapped(); }, 5000);
+  }
+  ASSERT_TRUE(test::runUntil([&] { return page() && page()->get_mapped(); }));
+  ASSERT_TRUE(test::runUntil([&] { return page()->rows().size() == 2; }));
+  EXPECT_TRUE(page()->folderPull().get_visible());
+  // The menu lists every folder, but its entries are no widgets until it is opened: the
+  // page has far fewer menu entries made than folders.
+  EXPECT_EQ(page()->folderMenu()->get_n_items(), kFolders + 1);
+  EXPECT_LT(widgetsNamed(*page(), "modelbutton"), kFolders);
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <gtkmm/popover.h>
 #include <gtkmm/window.h>
 
 #include "../../model/library_fixture.h"
@@ -270,13 +273,20 @@ TEST_F(DraftsViewTest, TheFolderMenuMovesTheChosenDraftsInAndOut) {
   auto* menu =
       dynamic_cast<Gtk::MenuButton*>(view->bulkBar().button(DraftsList::BulkAction::folder));
   ASSERT_NE(menu, nullptr);
+  // The menu's sections as it opens with the drafts chosen then.
+  auto sections = [&] {
+    menu->popup();
+    const auto model = menu->get_menu_model();
+    menu->popdown();
+    return model ? model->get_n_items() : 0;
+  };
   // Nothing chosen is filed yet: one folder, no way out.
-  EXPECT_EQ(menu->get_menu_model()->get_n_items(), 1);
+  EXPECT_EQ(sections(), 1);
   view->bulkBar().activate_action("bulk.move-to", Glib::Variant<Glib::ustring>::create(uid('x')));
   EXPECT_EQ(shelf.state(), "a: b:x c:x d: e: f:");
   EXPECT_EQ(notice(), "Moved to Work");
   view->choose(uid('b'), false);
-  EXPECT_EQ(menu->get_menu_model()->get_n_items(), 2);  // the folders, then taking out
+  EXPECT_EQ(sections(), 2);  // the folders, then taking out
   view->bulkBar().activate_action("bulk.move-out");
   EXPECT_EQ(shelf.state(), "a: b: c:x d: e: f:");
   // Without folders there is no folder menu at all.
@@ -444,7 +454,7 @@ TEST_F(DraftsViewTest, TheFolderMenuAndTheTabCountsFollowTheLibrary) {
   auto& library = shelf.model->library;
   auto entries = [&] {
     std::vector<std::string> out;
-    auto menu = view->folderPull().get_menu_model();
+    auto menu = view->folderMenu();
     for (int i = 0; menu && i < menu->get_n_items(); ++i) {
       const auto label =
           menu->get_item_attribute(i, Gio::MenuModel::Attribute::LABEL, Glib::VARIANT_TYPE_STRING);
@@ -457,10 +467,28 @@ TEST_F(DraftsViewTest, TheFolderMenuAndTheTabCountsFollowTheLibrary) {
   EXPECT_EQ(entries(), (std::vector<std::string>{all, "Work"}));
   searchFor("Draft");  // a query leaves the menu as it is
   EXPECT_EQ(entries(), (std::vector<std::string>{all, "Work"}));
+  // The entries the pull-down's popover shows once opened.
+  auto shown = [&] {
+    auto& pull = view->folderPull();
+    pull.popup();
+    std::vector<std::string> out;
+    std::function<void(Gtk::Widget&, bool)> walk = [&](Gtk::Widget& w, bool inEntry) {
+      inEntry = inEntry || std::string(gtk_widget_get_css_name(w.gobj())) == "modelbutton";
+      if (auto* label = dynamic_cast<Gtk::Label*>(&w); label && inEntry)
+        out.push_back(label->get_text().raw());
+      for (auto* c = w.get_first_child(); c; c = c->get_next_sibling()) walk(*c, inEntry);
+    };
+    if (auto* popover = pull.get_popover()) walk(*popover, false);
+    pull.popdown();
+    return out;
+  };
+  EXPECT_EQ(shown(), (std::vector<std::string>{all, "Work"}));
   library.renameFolder(uid('x'), "Home");
   EXPECT_EQ(entries(), (std::vector<std::string>{all, "Home"}));
+  EXPECT_EQ(shown(), (std::vector<std::string>{all, "Home"}));
   const std::string added = library.newFolder();
   EXPECT_EQ(entries().size(), 3u);
+  EXPECT_EQ(shown(), entries());
   library.moveMany({uid('b')}, uid('x'));
   view->activate_action("drafts.folder", Glib::Variant<Glib::ustring>::create(uid('x')));
   EXPECT_EQ(dynamic_cast<Gtk::Label*>(view->folderPull().get_child()->get_first_child())
