@@ -147,9 +147,15 @@ TEST_F(DraftsReachedTest, ThePageKeysWorkAtOnceHoweverThePageWasReached) {
 TEST_F(DraftsReachedTest, TheSidebarRowOpensThePageWithoutAnEntryPerFolder) {
   test::FakeKeyboard keyboard;
   if (!keyboard.usable()) GTEST_SKIP() << "needs X11 with the XTest library";
-  for (int f = 0; f < kFolders; ++f)
-    model_->store->writeFolder(Store::newUid(), "Folder " + std::to_string(f), f + 1, false,
-                               false, 1);
+  // The store never waits: a write that meets the log's checkpoint for a moment is tried
+  // again, as the application's own saves are.
+  for (int f = 0; f < kFolders; ++f) {
+    const std::string uid = Store::newUid();
+    ASSERT_TRUE(test::runUntil([&] {
+      return model_->store->writeFolder(uid, "Folder " + std::to_string(f), f + 1, false, false,
+                                        1);
+    }));
+  }
   for (const char* title : {"One", "Two"}) addDraft(title, false);
   ASSERT_EQ(model_->library.folders().size(), size_t(kFolders));
   ASSERT_TRUE(keyboard.focus(*window_));
