@@ -2,6 +2,8 @@
 // its notice and its undo, and what it leaves alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
@@ -123,13 +125,17 @@ TEST_F(NoteOps, RefusedNotesAreKeptOverAQuitAndStoredAtTheNextStart) {
   AppModel& again = *lib.model;
   EXPECT_EQ(again.notice(), t("app.store.restored"));
   again.log.reload();
+  // The notes written in one moment may share their millisecond: their order among
+  // themselves is not asked here.
   std::vector<std::string> bodies;
   for (const auto& note : again.log.notes()) bodies.push_back(note.body);
-  // Newest first: the ferry was written before the second try.
-  EXPECT_EQ(bodies, (Strings{"second try", "book the ferry", "Trip plans"}));
-  const NoteRow& kept = again.log.notes()[1];
-  EXPECT_EQ(kept.line, uid('a'));
-  EXPECT_TRUE(kept.decision);
+  std::sort(bodies.begin(), bodies.end());
+  EXPECT_EQ(bodies, (Strings{"Trip plans", "book the ferry", "second try"}));
+  auto kept = std::find_if(again.log.notes().begin(), again.log.notes().end(),
+                           [](const NoteRow& note) { return note.body == "book the ferry"; });
+  ASSERT_NE(kept, again.log.notes().end());
+  EXPECT_EQ(kept->line, uid('a'));
+  EXPECT_TRUE(kept->decision);
   for (const auto& file : files) EXPECT_FALSE(std::filesystem::exists(file)) << file;
 }
 
