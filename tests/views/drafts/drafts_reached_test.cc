@@ -5,6 +5,8 @@
 // an entry made per folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <functional>
 #include <string>
 
@@ -148,12 +150,18 @@ TEST_F(DraftsReachedTest, TheSidebarRowOpensThePageWithoutAnEntryPerFolder) {
   test::FakeKeyboard keyboard;
   if (!keyboard.usable()) GTEST_SKIP() << "needs X11 with the XTest library";
   // The store never waits: a write that meets the log's checkpoint for a moment is tried
-  // again, as the application's own saves are.
+  // again, as the application's own saves are, until the folder is there.
   for (int f = 0; f < kFolders; ++f) {
     const std::string uid = Store::newUid();
+    auto written = [&] {
+      const auto folders = model_->store->folders();
+      return std::any_of(folders.begin(), folders.end(),
+                         [&](const FolderRow& row) { return row.uid == uid; });
+    };
     ASSERT_TRUE(test::runUntil([&] {
       return model_->store->writeFolder(uid, "Folder " + std::to_string(f), f + 1, false, false,
-                                        1);
+                                        1) ||
+             written();
     }));
   }
   for (const char* title : {"One", "Two"}) addDraft(title, false);
