@@ -1,11 +1,14 @@
 #include "base/atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <optional>
 #include <string>
 
 #include "base/diag.h"
@@ -35,6 +38,31 @@ void syncFolder(const std::filesystem::path& folder) {
   ::close(fd);
 }
 
+// The process's umask, read without changing it (umask() can only be read by setting it,
+// which would race with files other threads create); none when the kernel does not say.
+std::optional<mode_t> currentUmask() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (!line.starts_with("Umask:")) continue;
+    try {
+      return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+// A new file of the user's, as open() with 0666 would make it; the owner-only mode when the
+// umask is unknown.
+bool openToUmask(int fd, const std::filesystem::path& path) {
+  auto mask = currentUmask();
+  if (!mask) return true;
+  if (::fchmod(fd, 0666 & ~*mask & 07777) == 0) return true;
+  report(path, "set the mode of");
+  return false;
+}
+
 // Makes an empty temporary file (mode 0600) beside path; returns its open descriptor.
 int makeTemporary(const std::filesystem::path& path, std::string& temporary) {
   temporary = path.string() + ".XXXXXX";
@@ -62,12 +90,14 @@ bool syncAndRename(int fd, const std::string& temporary, const std::filesystem::
 
 }  // namespace
 
-bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                         FileAccess access) {
   std::string temporary;
   int fd = makeTemporary(path, temporary);
   if (fd < 0) return false;
-  if (!writeAll(fd, bytes)) {
-    report(path, "write");
+  bool opened = access == FileAccess::owner || openToUmask(fd, path);
+  if (!opened || !writeAll(fd, bytes)) {
+    if (opened) report(path, "write");
     ::close(fd);
     ::unlink(temporary.c_str());
     return false;

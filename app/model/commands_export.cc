@@ -30,7 +30,8 @@ void offerSave(AppModel& m, std::string bytes, const std::string& name,
   m.commands.commandsPort->chooseSaveFile(
       name, extension, onWindow,
       [bytes = std::move(bytes)](std::optional<std::filesystem::path> path) {
-        if (path) writeFileAtomically(*path, bytes);  // a failed write has been logged
+        // The file is the user's, for other programs: it is made as their umask says.
+        if (path) writeFileAtomically(*path, bytes, FileAccess::umask);  // failures are logged
       });
 }
 

@@ -383,6 +383,99 @@
     return copy;
   }
 
+  // ---- Leaving the application ----
+
+  const EXPORT_BLOCKS = 'p,h1,h2,h3,li,blockquote,pre';
+  const isSpace = (c) => c === undefined || /\s/.test(c);
+
+  // A block holds nothing a reader would see: no text, only line breaks.
+  function isEmptyBlock(el) {
+    return el.textContent.trim() === '' && !el.querySelector('ul,ol,li,pre');
+  }
+
+  // A copy of a clean tree as it is exported: the line break the editing engine keeps at the
+  // end of a line (before a nested list, or last) goes, as do empty lines at the end, and a
+  // no-break space the engine put where a single space was typed (beside bold or italic
+  // words) becomes that space again. Spaces typed in a row keep their no-break spaces.
+  function forExport(root) {
+    const copy = root.cloneNode(true);
+    for (const el of Array.from(copy.querySelectorAll(EXPORT_BLOCKS))) {
+      for (const br of Array.from(el.querySelectorAll(':scope > br'))) {
+        let next = br.nextSibling;
+        while (next && next.nodeType === 3 && next.data.trim() === '') next = next.nextSibling;
+        const closesLine = !next || (next.nodeType === 1 && /^(UL|OL)$/.test(next.tagName));
+        if (closesLine && !isEmptyBlock(el)) br.remove();
+      }
+    }
+    let last = copy.lastChild;
+    const blank = (n) => (n.nodeType === 1 ? isEmptyBlock(n) : n.nodeType !== 3 || n.data.trim() === '');
+    while (last && last !== copy.firstElementChild && blank(last)) {
+      const before = last.previousSibling;
+      last.remove();
+      last = before;
+    }
+    const groups = new Map();
+    const walker = (copy.ownerDocument || document).createTreeWalker(copy, 4);
+    for (let n = walker.nextNode(); n; n = walker.nextNode()) {
+      const block = n.parentNode.closest ? n.parentNode.closest(EXPORT_BLOCKS) : null;
+      if (!block || block.tagName === 'PRE' || block.closest('pre')) continue;
+      if (!groups.has(block)) groups.set(block, []);
+      groups.get(block).push(n);
+    }
+    for (const nodes of groups.values()) {
+      const text = nodes.map((n) => n.data).join('');
+      if (!text.includes('\u00a0')) continue;
+      let fixed = '';
+      for (let i = 0; i < text.length; i++) {
+        const c = text[i];
+        fixed += c === '\u00a0' && !isSpace(text[i - 1]) && !isSpace(text[i + 1]) ? ' ' : c;
+      }
+      let at = 0;
+      for (const n of nodes) {
+        n.data = fixed.slice(at, at + n.data.length);
+        at += n.data.length;
+      }
+    }
+    return copy;
+  }
+
+  // The text of inline content, with line breaks kept and nested lists left out.
+  function inlineText(node) {
+    if (node.nodeType === 3) return node.data.replace(/\u00a0/g, ' ');
+    if (node.nodeType !== 1) return '';
+    if (node.tagName === 'BR') return '\n';
+    if (node.tagName === 'UL' || node.tagName === 'OL') return '';
+    return Array.from(node.childNodes).map(inlineText).join('');
+  }
+
+  function listText(list, depth) {
+    const out = [];
+    let i = 0;
+    for (const li of Array.from(list.children)) {
+      if (li.tagName !== 'LI') continue;
+      i += 1;
+      const mark = list.tagName === 'OL' ? i + '. ' : list.classList.contains('todo') ? (li.getAttribute('data-done') === 'true' ? '☑ ' : '☐ ') : '• ';
+      const pad = '    '.repeat(depth);
+      out.push(pad + mark + inlineText(li).trim().replace(/\n/g, '\n' + pad + '   '));
+      for (const sub of Array.from(li.children)) if (/^(UL|OL)$/.test(sub.tagName)) out.push(listText(sub, depth + 1));
+    }
+    return out.join('\n');
+  }
+
+  // Plain text that keeps the draft's shape: a blank line between paragraphs, each list item
+  // on a line of its own behind its bullet, number or box. Takes an exported tree.
+  function shapedText(root) {
+    const blocks = [];
+    for (const el of Array.from(root.children)) {
+      if (el.tagName === 'UL' || el.tagName === 'OL') blocks.push(listText(el, 0));
+      else if (el.tagName === 'PRE') blocks.push(el.textContent.replace(/\n$/, ''));
+      else if (el.tagName === 'BLOCKQUOTE' && Array.from(el.children).some((k) => BLOCKS.has(k.tagName)))
+        blocks.push(shapedText(el));
+      else blocks.push(inlineText(el).trim());
+    }
+    return blocks.join('\n\n').replace(/\n{3,}/g, '\n\n');
+  }
+
   window.tvnContent = {
     clean,
     escapeHtml,
@@ -398,5 +491,7 @@
     analyse,
     markdown,
     withTitleHeading,
+    forExport,
+    shapedText,
   };
 })();

@@ -907,7 +907,9 @@
   function exportAs(f) {
     const root = C.clean(editor);
     const info = C.analyse(root);
-    const fragment = C.withTitleHeading(root).innerHTML;
+    // Files and formatted copies leave without the engine's editing leftovers.
+    const out = C.forExport(root);
+    const fragment = C.withTitleHeading(out).innerHTML;
     switch (f) {
       case 'md':
         return { text: C.markdown(root) };
@@ -916,10 +918,10 @@
       case 'html':
         return { text: standalone(info.title, fragment), html: fragment };
       case 'docx':
-        return { base64: C.bytesToBase64(window.tvnDocx(root)) };
+        return { base64: C.bytesToBase64(window.tvnDocx(out, info.title)) };
       case 'rich':
       case 'wechat':
-        return { html: fragment, text: plainText(info) };
+        return { html: fragment, text: C.shapedText(out) };
       default:
         return { text: plainText(info), html: fragment };
     }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include <giomm/menu.h>
+#include <nlohmann/json.hpp>
 
 #include "../common/temp_home.h"
 #include "gui_support.h"
@@ -43,6 +44,20 @@ class MainWindowFixture : public ::testing::Test {
     if (archived) model_->store->setMeta(uid, "archived", true, 1);
     model_->library.reloadList();
     return uid;
+  }
+
+  // A stored draft holding this page content (a paragraph per line of the title first, as
+  // the page saves it), opened in the window once the page shows it.
+  ::testing::AssertionResult openStored(const std::string& title, const std::string& html) {
+    std::string uid = Store::newUid();
+    std::string state = nlohmann::json{{"type", "doc"}, {"html", html}}.dump();
+    model_->store->saveDoc(uid, title, Bytes(state.begin(), state.end()), 0, 0, "", 1,
+                           std::nullopt, false);
+    model_->library.reloadList();
+    model_->navigation.open(uid);
+    if (!test::runUntil([&] { return model_->navigation.liveTitle() == title; }))
+      return ::testing::AssertionFailure() << "the page never showed " << title;
+    return ::testing::AssertionSuccess();
   }
 
   bool settles() {
