@@ -101,7 +101,7 @@ const std::map<std::string_view, Action>& actions() {
       {"pencil.review", [](AppModel& m) { m.commands.panel(PagePanel::review); }},
       {"write.session", [](AppModel& m) { m.commands.page(PageTool::session); }},
       {"write.rest", [](AppModel& m) { m.commands.page(PageTool::rest); }},
-      {"read.aloud", [](AppModel& m) { m.commands.page(PageTool::aloud); }},
+      {"read.aloud", [](AppModel& m) { m.commands.readAloud(); }},
       {"read.reader", [](AppModel& m) { m.commands.panel(PagePanel::read); }},
       {"read.outline", [](AppModel& m) { m.commands.panel(PagePanel::outline); }},
       {"write.grid", [](AppModel& m) { m.commands.page(PageTool::grid); }},

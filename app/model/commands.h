@@ -4,6 +4,7 @@
 // commands.cc, commands_editor.cc, export.cc and file_base.cc. Main thread only.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,8 @@ class Commands {
   // The desktop side of commands (dialogs, clipboard, printing, pop-up menus), set by the
   // views; null where there is none, and then those steps do nothing.
   CommandsPort* commandsPort = nullptr;
+  // Whether the machine can make a sound, asked before the page starts reading aloud.
+  std::function<bool()> soundOutput;
 
   // A command's title now: its alternative title while its toggle is on (a pinned or
   // archived current draft, reading aloud), else its label.
@@ -43,6 +46,9 @@ class Commands {
   void pencil();
   void panel(PagePanel name);
   void page(PageTool tool);
+  // Starts reading the draft aloud, or stops it; on a machine without sound output it says
+  // so and starts nothing.
+  void readAloud();
   void format(BlockKind kind);
   void rename();
   void saveVersion();

@@ -5,6 +5,7 @@
 // can reach the page as script.
 #include "model/app_model.h"
 #include "model/l10n.h"
+#include "platform/sound_output.h"
 
 namespace tvn {
 namespace {
@@ -34,6 +35,15 @@ void Commands::page(PageTool tool) {
   if (app_.navigation.route() != Route::doc) return;
   keepKeyboard(app_);
   if (app_.session.editor) app_.session.editor->tool(tool);
+}
+
+void Commands::readAloud() {
+  if (app_.navigation.route() != Route::doc) return;
+  // The engine plays speech into nothing where there is no sound output and reports neither
+  // an error nor silence, so the machine is asked first.
+  if (!app_.session.reading() && !(soundOutput ? soundOutput() : soundOutputPresent()))
+    return app_.say(t("editor.read_aloud_no_sound"));
+  page(PageTool::aloud);
 }
 
 void Commands::format(BlockKind kind) {

@@ -247,7 +247,21 @@ TEST_F(Commands, RunsEveryCommand) {
       {"doc.history", noArrange, pageCalled({"panel(history)"})},
       {"write.session", noArrange, pageCalledKeepingKeyboard({"tool(session)"})},
       {"write.rest", noArrange, pageCalledKeepingKeyboard({"tool(rest)"})},
-      {"read.aloud", noArrange, pageCalledKeepingKeyboard({"tool(aloud)"})},
+      {"read.aloud", [this] { model_->commands.soundOutput = [] { return true; }; },
+       pageCalledKeepingKeyboard({"tool(aloud)"})},
+      // Without sound the engine reads into nothing and says nothing: the user is told at once.
+      {"read.aloud", [this] { model_->commands.soundOutput = [] { return false; }; },
+       [this] {
+         EXPECT_EQ(calls(), Calls{});
+         EXPECT_EQ(model_->notice(), t("editor.read_aloud_no_sound"));
+       }},
+      // Stopping a reading needs no sound.
+      {"read.aloud",
+       [this] {
+         model_->commands.soundOutput = [] { return false; };
+         model_->session.reading = true;
+       },
+       pageCalledKeepingKeyboard({"tool(aloud)"})},
       {"write.grid", noArrange, pageCalledKeepingKeyboard({"tool(grid)"})},
       {"write.proof", noArrange, pageCalledKeepingKeyboard({"tool(proof)"})},
       {"doc.rename", noArrange, pageCalledKeepingKeyboard({"rename"})},
