@@ -8,7 +8,7 @@
 namespace tvn {
 namespace {
 
-bool exists(const std::filesystem::path& path) {
+bool found(const std::filesystem::path& path) {
   std::error_code error;
   return !path.empty() && std::filesystem::exists(path, error);
 }
@@ -38,9 +38,9 @@ SoundPlaces SoundPlaces::ofThisProcess() {
 bool soundOutputPresent(const SoundPlaces& places) {
   if (places.pulseServer) return true;
   if (!places.runtimeDir.empty() &&
-      (exists(places.runtimeDir / "pulse" / "native") || exists(places.runtimeDir / "pipewire-0")))
+      (found(places.runtimeDir / "pulse" / "native") || found(places.runtimeDir / "pipewire-0")))
     return true;
-  return exists(places.systemServer) || listsACard(places.cards);
+  return found(places.systemServer) || listsACard(places.cards);
 }
 
 }  // namespace tvn
