@@ -75,10 +75,11 @@
   // One object per opened draft, so a save that finishes after a switch updates the draft it
   // belongs to and never the next one.
   function newDoc(uid, ySeq) {
-    return { uid, ySeq, edits: 0, saved: 0, readOnly: false, firstPending: 0, lastCs: 0 };
+    return { uid, ySeq, edits: 0, saved: 0, readOnly: false, firstPending: 0, lastEdit: 0, lastCs: 0 };
   }
   let doc = newDoc('', 0);
   let saveTimer = 0;
+  let storedAt = 0;  // when the application last answered a save
   let saving = Promise.resolve();
   let generation = 0;
   // This page's name among the writers of unsent updates, and its count of them.
@@ -302,6 +303,7 @@
     };
     if (info.lang) body.lang = info.lang;
     const ok = await store('save', body);
+    storedAt = Date.now();
     if (ok === true) {
       d.saved = Math.max(d.saved, upTo);
       if (signedIn) await keepUnsent(d, body.state);
@@ -331,14 +333,25 @@
     return next;
   }
 
+  // The pause before a save is counted from the last edit, or from the answer to the last
+  // save when that came later: while the application stores a long draft, the keys typed
+  // meanwhile wait on its side, and that wait is no pause of the writer's.
   function scheduleSave(delay) {
     clearTimeout(saveTimer);
     const now = Date.now();
-    if (!doc.firstPending) doc.firstPending = now;
-    const wait = now - doc.firstPending >= SAVE_MAX_WAIT ? 0 : delay;
-    saveTimer = setTimeout(() => {
+    const d = doc;
+    if (!d.firstPending) d.firstPending = now;
+    d.lastEdit = now;
+    const due = () => {
+      const at = Date.now();
+      const quiet = at - Math.max(d.lastEdit, storedAt);
+      if (d === doc && d.firstPending && quiet < delay && at - d.firstPending < SAVE_MAX_WAIT) {
+        saveTimer = setTimeout(due, delay - quiet);
+        return;
+      }
       saveNow();
-    }, wait);
+    };
+    saveTimer = setTimeout(due, now - d.firstPending >= SAVE_MAX_WAIT ? 0 : delay);
   }
 
   // ---- Live counts, typing and placeholders ----
