@@ -79,6 +79,26 @@
     return root;
   }
 
+  // The safe form of one top-level node of the editor, as `clean` makes it inside the whole:
+  // `root` holds its blocks; `looseStart` and `looseEnd` say whether its content begins or
+  // ends outside any block, where the whole would wrap it together with its neighbour's.
+  function cleanBlock(node, doc) {
+    doc = doc || document;
+    const out = doc.createElement('div');
+    let looseStart = false;
+    let looseEnd = false;
+    try {
+      copyClean({ childNodes: [node] }, out, doc);
+      const loose = (n) => !!n && !(n.nodeType === 1 && BLOCKS.has(n.tagName));
+      looseStart = loose(out.firstChild);
+      looseEnd = loose(out.lastChild);
+      wrapLoose(out, doc);
+    } catch (e) {
+      out.textContent = '';
+    }
+    return { root: out, looseStart, looseEnd };
+  }
+
   // A clean <div> holding the safe form of `source`: an HTML text or a DOM node.
   function clean(source, doc) {
     doc = doc || document;
@@ -225,14 +245,26 @@
     return cjk + rest;
   }
 
-  function guessLang(text) {
+  // What the language guess reads of a text; the marks of several texts add up.
+  function scriptMarks(text) {
     const s = String(text || '');
-    if (/[\p{Script=Hiragana}\p{Script=Katakana}]/u.test(s)) return 'ja';
-    if (/\p{Script=Hangul}/u.test(s)) return 'ko';
-    const han = (s.match(/\p{Script=Han}/gu) || []).length;
-    const letters = (s.match(/\p{L}/gu) || []).length;
-    if (han > 0 && han * 3 >= letters) return 'zh';
+    return {
+      kana: /[\p{Script=Hiragana}\p{Script=Katakana}]/u.test(s),
+      hangul: /\p{Script=Hangul}/u.test(s),
+      han: (s.match(/\p{Script=Han}/gu) || []).length,
+      letters: (s.match(/\p{L}/gu) || []).length,
+    };
+  }
+
+  function langOf(m) {
+    if (m.kana) return 'ja';
+    if (m.hangul) return 'ko';
+    if (m.han > 0 && m.han * 3 >= m.letters) return 'zh';
     return null;
+  }
+
+  function guessLang(text) {
+    return langOf(scriptMarks(text));
   }
 
   // The first sentence of the body's joined lines, as the library shows it for untitled drafts.
@@ -263,6 +295,99 @@
       lang: guessLang(whole),
       hint: firstSentence(plain),
     };
+  }
+
+  // The counts of one clean block (`root` from `cleanBlock`), kept with the block so that a
+  // long draft is counted by what changed: its lines, words, characters and script marks.
+  function blockFacts(root) {
+    const ls = lines(root);
+    let words = 0;
+    let chars = 0;
+    for (const l of ls) {
+      words += countWords(l);
+      chars += Array.from(l).length;
+    }
+    const marks = scriptMarks(ls.join('\n'));
+    return { lines: ls, words, chars, marks };
+  }
+
+  // Enough of the body's start for its first sentence: the first 180 characters of its
+  // joined lines lie well inside this many characters of text.
+  const HINT_TEXT = 400;
+
+  // What `analyse` gives for the whole draft, from the facts of its blocks in order (a draft
+  // made of exactly those blocks). The plain text, as long as the draft, is joined only when
+  // `withPlain` asks for it; the rest reads the sums and the draft's first and last lines.
+  function summarise(facts, withPlain) {
+    let words = 0;
+    let chars = 0;
+    const marks = { kana: false, hangul: false, han: 0, letters: 0 };
+    for (const f of facts) {
+      words += f.words;
+      chars += f.chars;
+      marks.kana = marks.kana || f.marks.kana;
+      marks.hangul = marks.hangul || f.marks.hangul;
+      marks.han += f.marks.han;
+      marks.letters += f.marks.letters;
+    }
+    // The lines after the first, forwards or backwards.
+    const first = facts.findIndex((f) => f.lines.length > 0);
+    const line0 = first < 0 ? '' : facts[first].lines[0];
+    const forward = function* () {
+      for (let b = Math.max(first, 0); b < facts.length; b++) {
+        const ls = facts[b].lines;
+        for (let i = b === first ? 1 : 0; i < ls.length; i++) yield ls[i];
+      }
+    };
+    const backward = function* () {
+      for (let b = facts.length - 1; b >= Math.max(first, 0); b--) {
+        const ls = facts[b].lines;
+        for (let i = ls.length - 1; i >= (b === first ? 1 : 0); i--) yield ls[i];
+      }
+    };
+    const title = line0.trim();
+    // The body's characters are its lines' less the white space its trimming takes off.
+    let body = chars - Array.from(line0).length;
+    let blank = true;
+    for (const l of forward()) {
+      const kept = l.replace(/^\s+/, '');
+      body -= l.length - kept.length;
+      if (kept !== '') {
+        blank = false;
+        break;
+      }
+    }
+    if (blank) body = 0;
+    else {
+      for (const l of backward()) {
+        const kept = l.replace(/\s+$/, '');
+        body -= l.length - kept.length;
+        if (kept !== '') break;
+      }
+    }
+    // The start of the body, enough for the first sentence.
+    const head = [];
+    let seen = 0;
+    let whole = true;
+    for (const l of forward()) {
+      if (seen >= HINT_TEXT) {
+        whole = false;
+        break;
+      }
+      head.push(l);
+      seen += l.trim().length;
+    }
+    const start = head.join('\n');
+    const info = {
+      title,
+      words,
+      chars: Array.from(title).length + body,
+      minutes: words === 0 ? 0 : Math.max(1, Math.round(words / 250)),
+      lang: langOf(marks),
+      hint: firstSentence(whole ? start.trim() : start.replace(/^\s+/, '')),
+    };
+    if (withPlain) info.plain = Array.from(forward()).join('\n').trim();
+    return info;
   }
 
   // ---- Markdown ----
@@ -478,6 +603,7 @@
 
   window.tvnContent = {
     clean,
+    cleanBlock,
     escapeHtml,
     contentHtml,
     contentJson,
@@ -489,6 +615,8 @@
     guessLang,
     firstSentence,
     analyse,
+    blockFacts,
+    summarise,
     markdown,
     withTitleHeading,
     forExport,

@@ -75,10 +75,11 @@
   // One object per opened draft, so a save that finishes after a switch updates the draft it
   // belongs to and never the next one.
   function newDoc(uid, ySeq) {
-    return { uid, ySeq, edits: 0, saved: 0, readOnly: false, firstPending: 0, lastCs: 0 };
+    return { uid, ySeq, edits: 0, saved: 0, readOnly: false, firstPending: 0, lastEdit: 0, lastCs: 0 };
   }
   let doc = newDoc('', 0);
   let saveTimer = 0;
+  let storedAt = 0;  // when the application last answered a save
   let saving = Promise.resolve();
   let generation = 0;
   // This page's name among the writers of unsent updates, and its count of them.
@@ -144,23 +145,156 @@
     postStats();
   }
 
-  // ---- Saving ----
+  // ---- The draft's blocks, cleaned and counted once per change ----
+
+  // Each top-level node of the editor keeps its clean HTML and its counts until something
+  // inside it changes, so a key typed in a long draft costs the work of its own block. The
+  // observer forgets the entries of the blocks it saw change; it also notes the blocks the
+  // engine made by copying another (a split keeps the attributes of the block it split),
+  // which must not carry that block's marks.
+  const blockCache = new WeakMap();
+  const copiedBlocks = new Set();
+  let placeholders = [];
+  let currentMarked = null;
+
+  function topBlockOf(n) {
+    while (n && n.parentNode !== editor) n = n.parentNode;
+    return n;
+  }
+
+  function noteChanges(records) {
+    for (const r of records) {
+      if (r.target === editor) {
+        for (const n of r.addedNodes) {
+          blockCache.delete(n);
+          if (n.nodeType === 1 && n.classList.length) copiedBlocks.add(n);
+        }
+        continue;
+      }
+      const top = topBlockOf(r.target);
+      if (top) blockCache.delete(top);
+    }
+  }
+
+  const watcher = new MutationObserver(noteChanges);
+  watcher.observe(editor, {
+    childList: true,
+    subtree: true,
+    characterData: true,
+    attributes: true,
+    attributeFilter: ['class', 'data-done', 'href'],
+  });
+
+  function blockEntry(n) {
+    let e = blockCache.get(n);
+    if (!e) {
+      const { root, looseStart, looseEnd } = C.cleanBlock(n);
+      e = {
+        html: root.innerHTML,
+        one: root.childNodes.length === 1 && !!root.firstElementChild,
+        facts: C.blockFacts(root),
+        looseStart,
+        looseEnd,
+      };
+      blockCache.set(n, e);
+    }
+    return e;
+  }
+
+  const pause = () => new Promise((resolve) => setTimeout(resolve, 0));
+  // The longest stretch of block work done at once before the page takes its next event.
+  const SLICE_MS = 8;
+
+  // Brings every block's entry up to date in short slices, between which keys and other
+  // events are taken; the blocks changed meanwhile are done by the next pass.
+  let filling = null;
+  function fillBlocks() {
+    if (!filling) {
+      filling = (async () => {
+        for (;;) {
+          noteChanges(watcher.takeRecords());
+          const nodes = Array.from(editor.childNodes);
+          let began = performance.now();
+          let missing = false;
+          for (const n of nodes) {
+            if (n.parentNode !== editor || blockCache.has(n)) continue;
+            missing = true;
+            if (performance.now() - began > SLICE_MS) {
+              await pause();
+              began = performance.now();
+              noteChanges(watcher.takeRecords());
+              if (n.parentNode !== editor || blockCache.has(n)) continue;
+            }
+            blockEntry(n);
+          }
+          if (!missing) return;
+        }
+      })().finally(() => {
+        filling = null;
+      });
+    }
+    return filling;
+  }
+
+  // The clean HTML and the analysis of the draft now, the same as cleaning and analysing the
+  // whole editor, from the blocks' entries (the few not up to date are done here). `withPlain`
+  // adds the plain text. Loose content at the top level that the whole's cleaning would join
+  // across two nodes is cleaned as a whole.
+  function liveDraft(withPlain) {
+    noteChanges(watcher.takeRecords());
+    const html = [];
+    const facts = [];
+    let looseBefore = false;
+    for (const n of editor.childNodes) {
+      const e = blockEntry(n);
+      if (looseBefore && e.looseStart) {
+        const root = C.clean(editor);
+        return { html: root.innerHTML, info: C.analyse(root) };
+      }
+      if (e.html !== '') looseBefore = e.looseEnd;
+      html.push(e.html);
+      facts.push(e.facts);
+    }
+    return { html: html.join(''), info: C.summarise(facts, withPlain) };
+  }
 
   function snapshot() {
-    const root = C.clean(editor);
-    return { html: root.innerHTML, info: C.analyse(root), root };
+    return liveDraft(true);
   }
+
+  // The Base64 document state of `html`, encoded in slices (a multiple of three bytes each,
+  // so the pieces join into the one text).
+  async function encodeInSlices(html) {
+    const bytes = new TextEncoder().encode(C.contentJson(html));
+    const step = 3 * 0x10000;
+    let out = '';
+    let began = performance.now();
+    for (let i = 0; i < bytes.length; i += step) {
+      if (performance.now() - began > SLICE_MS) {
+        await pause();
+        began = performance.now();
+      }
+      out += C.bytesToBase64(bytes.subarray(i, i + step));
+    }
+    return out;
+  }
+
+  // ---- Saving ----
 
   async function saveOnce() {
     const d = doc;
     clearTimeout(saveTimer);
     d.firstPending = 0;
     if (!d.uid || d.readOnly || d.edits === d.saved) return { uid: d.uid, saved: false, y_seq: d.ySeq };
+    // The blocks are brought up to date a slice at a time; the draft is then read in one turn,
+    // so the save holds every edit counted up to that moment.
+    await fillBlocks();
+    if (d !== doc || d.readOnly) return { uid: d.uid, saved: false, y_seq: d.ySeq };
     const upTo = d.edits;
     const { html, info } = snapshot();
     const body = {
       uid: d.uid,
-      state: C.encodeState(html),
+      state: await encodeInSlices(html),
       title: info.title,
       plain: info.plain,
       y_seq: d.ySeq,
@@ -169,6 +303,7 @@
     };
     if (info.lang) body.lang = info.lang;
     const ok = await store('save', body);
+    storedAt = Date.now();
     if (ok === true) {
       d.saved = Math.max(d.saved, upTo);
       if (signedIn) await keepUnsent(d, body.state);
@@ -198,14 +333,25 @@
     return next;
   }
 
+  // The pause before a save is counted from the last edit, or from the answer to the last
+  // save when that came later: while the application stores a long draft, the keys typed
+  // meanwhile wait on its side, and that wait is no pause of the writer's.
   function scheduleSave(delay) {
     clearTimeout(saveTimer);
     const now = Date.now();
-    if (!doc.firstPending) doc.firstPending = now;
-    const wait = now - doc.firstPending >= SAVE_MAX_WAIT ? 0 : delay;
-    saveTimer = setTimeout(() => {
+    const d = doc;
+    if (!d.firstPending) d.firstPending = now;
+    d.lastEdit = now;
+    const due = () => {
+      const at = Date.now();
+      const quiet = at - Math.max(d.lastEdit, storedAt);
+      if (d === doc && d.firstPending && quiet < delay && at - d.firstPending < SAVE_MAX_WAIT) {
+        saveTimer = setTimeout(due, delay - quiet);
+        return;
+      }
       saveNow();
-    }, wait);
+    };
+    saveTimer = setTimeout(due, now - d.firstPending >= SAVE_MAX_WAIT ? 0 : delay);
   }
 
   // ---- Live counts, typing and placeholders ----
@@ -221,8 +367,9 @@
 
   function postStats() {
     clearTimeout(statsTimer);
-    statsTimer = setTimeout(() => {
-      const info = C.analyse(C.clean(editor));
+    statsTimer = setTimeout(async () => {
+      await fillBlocks();
+      const info = liveDraft(false).info;
       post('stats', {
         title: info.title,
         hint: info.hint,
@@ -234,22 +381,35 @@
     }, STATS_DELAY);
   }
 
+  function unmark(b, name) {
+    b.classList.remove(name);
+    if (name === 'ph') b.removeAttribute('data-ph');
+    if (b.classList.length === 0) b.removeAttribute('class');
+  }
+
+  // The placeholders, on the first two blocks only: the title's on an empty first block, the
+  // body's on an empty second one that is the last. Only blocks whose mark changes are touched.
   function refresh() {
-    const blocks = Array.from(editor.children);
-    blocks.forEach((b) => {
-      b.classList.remove('ph');
-      b.removeAttribute('data-ph');
-      if (b.classList.length === 0) b.removeAttribute('class');
-    });
+    noteChanges(watcher.takeRecords());
+    const first = editor.firstElementChild;
+    const second = first ? first.nextElementSibling : null;
     const empty = (el) => el && el.textContent === '' && !el.querySelector('li');
-    if (empty(blocks[0])) {
-      blocks[0].classList.add('ph');
-      blocks[0].setAttribute('data-ph', t('editor.placeholder.title', 'Title'));
+    const want = [];
+    if (empty(first)) want.push([first, t('editor.placeholder.title', 'Title')]);
+    if (second && !second.nextElementSibling && !empty(first) && empty(second))
+      want.push([second, t('editor.placeholder.body', 'Start writing…')]);
+    const wanted = new Set(want.map(([b]) => b));
+    for (const b of copiedBlocks) {
+      if (!wanted.has(b) && b.classList.contains('ph')) unmark(b, 'ph');
+      if (b !== currentMarked && b.classList.contains('current')) unmark(b, 'current');
     }
-    if (blocks.length === 2 && !empty(blocks[0]) && empty(blocks[1])) {
-      blocks[1].classList.add('ph');
-      blocks[1].setAttribute('data-ph', t('editor.placeholder.body', 'Start writing…'));
+    copiedBlocks.clear();
+    for (const b of placeholders) if (!wanted.has(b)) unmark(b, 'ph');
+    for (const [b, text] of want) {
+      if (!b.classList.contains('ph')) b.classList.add('ph');
+      if (b.getAttribute('data-ph') !== text) b.setAttribute('data-ph', text);
     }
+    placeholders = Array.from(wanted);
   }
 
   function typewriter() {
@@ -262,13 +422,17 @@
     window.scrollBy({ top: rect.top - window.innerHeight / 2 });
   }
 
+  // The mark moves from the block it was on to the caret's block.
   function markCurrentBlock() {
-    editor.querySelectorAll('.current').forEach((el) => el.classList.remove('current'));
     const sel = window.getSelection();
-    if (!sel || !sel.anchorNode || !editor.contains(sel.anchorNode)) return;
-    let n = sel.anchorNode.nodeType === 1 ? sel.anchorNode : sel.anchorNode.parentNode;
-    while (n && n.parentNode !== editor) n = n.parentNode;
-    if (n && n.nodeType === 1) n.classList.add('current');
+    let n = null;
+    if (sel && sel.anchorNode && editor.contains(sel.anchorNode)) {
+      n = topBlockOf(sel.anchorNode.nodeType === 1 ? sel.anchorNode : sel.anchorNode.parentNode);
+      if (n && n.nodeType !== 1) n = null;
+    }
+    if (currentMarked && currentMarked !== n) currentMarked.classList.remove('current');
+    if (n) n.classList.add('current');
+    currentMarked = n;
   }
 
   editor.addEventListener('input', (e) => {
@@ -692,15 +856,14 @@
   function liveBlocks() {
     const nodes = [];
     const html = [];
+    noteChanges(watcher.takeRecords());
     for (const n of Array.from(editor.childNodes)) {
       if (n.nodeType === 3) return null;
       if (n.nodeType !== 1) continue;
-      const one = document.createDocumentFragment();
-      one.appendChild(n.cloneNode(true));
-      const clean = C.clean(one);
-      if (clean.childNodes.length !== 1 || !clean.firstElementChild) return null;
+      const e = blockEntry(n);
+      if (!e.one) return null;
       nodes.push(n);
-      html.push(clean.firstElementChild.outerHTML);
+      html.push(e.html);
     }
     return { nodes, html };
   }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -67,6 +68,22 @@ struct ChildProgram {
     return -1;
   }
 };
+
+// Starts the program as a user whose home is `home` would: its settings, data and drafts under
+// that folder, on the session bus at `bus`. The reason it could not start, or nothing.
+inline std::string startAtHome(ChildProgram& app, const char* program,
+                               const std::filesystem::path& home, const std::string& bus) {
+  gchar** env = g_get_environ();
+  env = g_environ_setenv(env, "XDG_CONFIG_HOME", (home / "config").c_str(), TRUE);
+  env = g_environ_setenv(env, "XDG_DATA_HOME", (home / "data").c_str(), TRUE);
+  env = g_environ_setenv(env, "TVN_DATA_DIR", (home / "data" / "tavrin").c_str(), TRUE);
+  env = g_environ_setenv(env, "DBUS_SESSION_BUS_ADDRESS", bus.c_str(), TRUE);
+  env = g_environ_setenv(env, "GTK_A11Y", "none", TRUE);  // a private bus has no a11y bus
+  const char* argv[] = {program, nullptr};
+  std::string failed = app.start(argv, env);
+  g_strfreev(env);
+  return failed;
+}
 
 // Asks the running application to quit through its quit action on the session bus, as the
 // desktop would; on `bus` when given, else on this process's session bus.

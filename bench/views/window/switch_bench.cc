@@ -58,15 +58,8 @@ void BM_SwitchToOldDraftStored(benchmark::State& state) {
     fs::create_directories(home / "config");
     fs::create_directories(home / "data" / "tavrin");
     testing::PrivateBus bus;
-    gchar** env = g_get_environ();
-    env = g_environ_setenv(env, "XDG_CONFIG_HOME", (home / "config").c_str(), TRUE);
-    env = g_environ_setenv(env, "XDG_DATA_HOME", (home / "data").c_str(), TRUE);
-    env = g_environ_setenv(env, "TVN_DATA_DIR", (home / "data" / "tavrin").c_str(), TRUE);
-    env = g_environ_setenv(env, "DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), TRUE);
     testing::ChildProgram app;
-    const char* argv[] = {TVN_BIN_TAVRIN, nullptr};
-    const std::string failed = app.start(argv, env);
-    g_strfreev(env);
+    const std::string failed = testing::startAtHome(app, TVN_BIN_TAVRIN, home, bus.address());
     Display* x = XOpenDisplay(nullptr);
     ::Window window = 0;
     if (!failed.empty() || !app.waitFor("[tvn-timing] editor.loaded", std::chrono::seconds(60)) ||
