@@ -142,6 +142,8 @@ list.tvn-settings-group > row:last-child { border-bottom: none; }
 .tvn-about-name { font-size: 20px; font-weight: 600; }
 .tvn-numeric { font-feature-settings: "tnum"; }
 .tvn-backdrop { background-color: $black/0.08; }
+/* The header bar lies outside the backdrop; 92 % brightness darkens it as 8 % black does. */
+headerbar.tvn-toolbar.tvn-covered { filter: brightness(0.92); }
 .tvn-shortcuts { color: $ink; background-color: $paper2; }
 .tvn-shortcuts-title { font-weight: 700; margin: 18px 0 10px; }
 .tvn-shortcuts-list { padding: 0 24px 8px; }

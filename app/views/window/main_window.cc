@@ -68,8 +68,11 @@ MainWindow::MainWindow(AppModel& model, Glib::RefPtr<Gio::MenuModel> primaryMenu
   nav.focusChrome.changed().connect([this] { refreshToolbarShown(); });
   connections_.push_back(nav.toolbarFade.connect([](bool typing) { ToolbarFade::apply(typing); }));
   nav.feedbackSheet.changed().connect([this] { followFeedbackSheet(); });
+  nav.showPalette.changed().connect([this] { refreshCovered(); });
+  nav.showShortcuts.changed().connect([this] { refreshCovered(); });
   refreshTitle();
   refreshToolbarShown();
+  refreshCovered();
 
   keepWindowButtons(*this, toolbar_);
   signal_map().connect([this] {
@@ -194,6 +197,19 @@ void MainWindow::refreshTitle() {
 void MainWindow::refreshToolbarShown() {
   const auto& nav = model_.navigation;
   toolbar_.set_visible(!nav.inFocus() || nav.focusChrome());
+}
+
+// The palette and the shortcut sheet dim the content under their backdrop; the header bar,
+// drawn outside the content, is dimmed to match and takes no clicks while they show, since
+// the layer above it blocks everything it offers.
+void MainWindow::refreshCovered() {
+  const auto& nav = model_.navigation;
+  const bool covered = nav.showPalette() || nav.showShortcuts();
+  if (covered)
+    toolbar_.add_css_class("tvn-covered");
+  else
+    toolbar_.remove_css_class("tvn-covered");
+  toolbar_.set_can_target(!covered);
 }
 
 void MainWindow::noteFocus() {
