@@ -128,12 +128,16 @@ constexpr std::string_view kSidebarCss = lines(R"css(
 .tvn-drag-label { padding: 5px 11px; border-radius: 7px; font-size: 13px; background-color: $paper/0.94; box-shadow: 0 0 0 1px $rule; }
 )css");
 
-// The settings window, the shortcut sheet and the feedback sheet.
+// The settings window, the shortcut sheet and the feedback sheet. The settings and feedback
+// windows stand on one ground with their cards a step lighter, in each appearance as the main
+// window's pages do.
 constexpr std::string_view kSettingsCss = lines(R"css(
+window.tvn-settings, window.tvn-sheet-window { background-color: $ground; color: $ink; }
+window.tvn-settings headerbar, window.tvn-sheet-window headerbar { background: $ground; color: $ink; box-shadow: inset 0 -1px $rule; }
 .tvn-settings-page { padding: 20px 24px 24px; }
 stackswitcher.tvn-settings-tabs > button { min-width: 0; padding-left: 10px; padding-right: 10px; }
 .tvn-settings-header { font-weight: 700; margin: 0 4px 2px; }
-list.tvn-settings-group { border-radius: 10px; background-color: $paper; box-shadow: 0 0 0 1px $rule; }
+list.tvn-settings-group { border-radius: 10px; background-color: $card; box-shadow: 0 0 0 1px $rule; }
 list.tvn-settings-group > row { padding: 0; border-bottom: 1px solid $rule; }
 list.tvn-settings-group > row:last-child { border-bottom: none; }
 .tvn-settings-row { padding: 8px 12px; min-height: 34px; }
@@ -152,7 +156,7 @@ headerbar.tvn-toolbar.tvn-covered { filter: brightness(0.92); }
 .tvn-shortcuts separator { background: $rule; }
 .tvn-feedback { padding: 20px; }
 .tvn-feedback-title { font-weight: 700; }
-.tvn-feedback-text { padding: 8px; border-radius: 8px; background-color: $paper; box-shadow: 0 0 0 1px $ink/0.15; }
+.tvn-feedback-text { padding: 8px; border-radius: 8px; background-color: $card; box-shadow: 0 0 0 1px $ink/0.15; }
 .tvn-feedback-text:focus-within { box-shadow: 0 0 0 2px $pencil; }
 .tvn-feedback-text textview, .tvn-feedback-text textview text { background: none; }
 .tvn-error { color: $danger; font-size: 12px; }
@@ -283,6 +287,15 @@ const Tone* colourNamed(std::string_view name) {
   static constexpr Tone black{{0, 0, 0, 1}, {0, 0, 0, 1}};
   static constexpr Tone shadow{{0, 0, 0, 0.18}, {0, 0, 0, 0.5}};
   static constexpr Tone barShadow{{0, 0, 0, 0.12}, {0, 0, 0, 0.4}};
+  // The ground of the settings and feedback windows and the cards on it: light cards on a
+  // faintly grey ground, and on dark paper cards a step lighter than the page.
+  static constexpr Tone ground{Tok::paper2.light, Tok::paper.dark};
+  static constexpr Tone card{Tok::paper.light, Tok::paper2.dark};
+  // The notice: the ink's own colour on light paper, a raised grey on dark paper; its action
+  // in the pencil's blue that reads on each.
+  static constexpr Tone toast{Tok::ink.light, Tok::paper4.dark};
+  static constexpr Tone toastInk{Tok::paper.light, Tok::ink.dark};
+  static constexpr Tone toastAction{Tok::pencilHi.light, Tok::pencilInk.dark};
   // The fills of the sidebar's swipe buttons, under white icons in both appearances.
   static constexpr Tone white{{1, 1, 1, 1}, {1, 1, 1, 1}};
   static constexpr Tone orange{{0.902, 0.38, 0, 1}, {0.776, 0.275, 0, 1}};
@@ -304,6 +317,11 @@ const Tone* colourNamed(std::string_view name) {
       {"black", &black},
       {"shadow", &shadow},
       {"barShadow", &barShadow},
+      {"ground", &ground},
+      {"card", &card},
+      {"toast", &toast},
+      {"toastInk", &toastInk},
+      {"toastAction", &toastAction},
       {"white", &white},
       {"orange", &orange},
       {"indigo", &indigo},

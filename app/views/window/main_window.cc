@@ -261,6 +261,7 @@ void MainWindow::followFeedbackSheet() {
   if (!feedbackForm_) return;
   if (!feedback_) {
     feedback_ = std::make_unique<Gtk::Window>();
+    feedback_->add_css_class("tvn-sheet-window");
     feedback_->set_modal(true);
     feedback_->set_transient_for(*this);
     feedback_->set_destroy_with_parent(true);
