@@ -89,6 +89,7 @@ button.tvn-top-row:hover { background-color: $paper2; box-shadow: -12px 0 0 $pap
 .tvn-record-note { font-size: 12px; color: $ink3; }
 button.tvn-link { font-size: 12px; color: $ink2; padding: 0; min-height: 0; background: none; }
 label.tvn-underline { border-bottom: 1px solid currentColor; }
+button.tvn-underline > label { text-decoration-line: underline; }
 button.tvn-record-strip { font-size: 13px; font-weight: 400; color: $ink2; padding: 10px 12px; border-radius: 10px; }
 button.tvn-record-strip:hover { background-color: $paper2; }
 )css");
