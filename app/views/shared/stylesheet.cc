@@ -45,8 +45,11 @@ paned.tvn-split > separator { background: $rule; min-width: 1px; }
 
 // The notice, the archived bar, the display options and page titles.
 constexpr std::string_view kNoticeAndOptionsCss = lines(R"css(
-.tvn-notice { padding: 10px 16px; margin-bottom: 24px; font-size: 12px; }
-.tvn-notice button { font-weight: 600; padding: 0 4px; min-height: 0; color: $pencilInk; }
+/* The notice stands out from the page: dark on light paper, lighter than dark paper. Its
+   margins leave room for the whole shadow inside the banner, which clips what it shows. */
+.tvn-notice { padding: 10px 16px; margin: 16px 32px 24px; font-size: 12px; }
+.tvn-notice.tvn-floating { background-color: $toast; color: $toastInk; box-shadow: 0 6px 20px $shadow, 0 1px 4px $shadow, 0 0 0 1px $ruleStrong; }
+.tvn-notice button { font-weight: 600; padding: 0 4px; min-height: 0; color: $toastAction; }
 .tvn-archived-bar { padding: 8px 16px; font-size: 12px; background-color: $ink/0.04; }
 .tvn-display-options { padding: 16px; }
 .tvn-group-title { font-size: 11px; font-weight: 700; color: $ink2; }
