@@ -92,9 +92,9 @@ NoteLine::NoteLine(AppModel& model, const NoteLineHandlers& handlers)
 
   auto context = Gtk::GestureClick::create();
   context->set_button(GDK_BUTTON_SECONDARY);
-  context->signal_pressed().connect([this, context = context.get()](int, double, double) {
+  context->signal_pressed().connect([this, context = context.get()](int, double x, double) {
     context->set_state(Gtk::EventSequenceState::CLAIMED);
-    popMenu(nullptr);
+    popMenu(nullptr, x);
   });
   add_controller(context);
 
@@ -313,7 +313,7 @@ void NoteLine::runMenu(const std::string& key) {
   }
 }
 
-void NoteLine::popMenu(Gtk::Widget* anchor) {
+void NoteLine::popMenu(Gtk::Widget* anchor, std::optional<double> x) {
   std::vector<ActionItem> items;
   for (const auto& key : menuKeys_) {
     if (key.empty()) {
@@ -327,7 +327,12 @@ void NoteLine::popMenu(Gtk::Widget* anchor) {
     };
     items.push_back(std::move(item));
   }
-  PopupMenu::pop(items, anchor, false, this);
+  auto* popover = PopupMenu::pop(items, anchor ? anchor : this, false, this);
+  // A right click's menu opens at the pointer's column, beside the whole note.
+  if (popover && !anchor && x) {
+    popover->set_pointing_to(PopupMenu::besideRow(*this, *x));
+    popover->set_offset(0, 0);
+  }
 }
 
 void NoteLine::later(std::function<void()> work) {
