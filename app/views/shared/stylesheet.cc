@@ -54,13 +54,16 @@ constexpr std::string_view kNoticeAndOptionsCss = lines(R"css(
 .tvn-display-options { padding: 16px; }
 .tvn-group-title { font-size: 11px; font-weight: 700; color: $ink2; }
 .tvn-display-options button.toggle { padding: 2px 8px; min-height: 22px; }
-.tvn-display-options button.toggle:checked { font-weight: 700; box-shadow: inset 0 0 0 1.5px $ink; }
+/* The chosen segment is filled with ink, which darkens it on light paper and lightens it on
+   dark, as a toggle that is on looks; the theme's own fill is an image, hence the shorthand. */
+.tvn-display-options button.toggle:checked { background: $ink/0.2; color: $ink; font-weight: 500; box-shadow: none; }
+.tvn-display-options button.toggle:checked:hover { background: $ink/0.26; }
 .tvn-page-title { font-size: 22px; font-weight: 700; }
 )css");
 
 // The templates page.
 constexpr std::string_view kTemplatesCss = lines(R"css(
-button.tvn-starter-card { padding: 12px 14px; border-radius: 10px; border: none; box-shadow: none; font-weight: 400; color: $ink; background: $paper2; }
+button.tvn-starter-card { padding: 12px 14px; border-radius: 10px; border: none; box-shadow: inset 0 0 0 1px $rule; font-weight: 400; color: $ink; background: $paper2; }
 button.tvn-starter-card:hover, button.tvn-starter-card:active { background: $paper3; }
 .tvn-starter-title { font-weight: 500; color: $ink; }
 .tvn-starter-about { font-size: 13px; color: $ink3; }
@@ -200,7 +203,9 @@ listview.tvn-drafts-list > row { background: none; padding: 1px 0; }
 .tvn-row-text-button { font-size: 12.5px; color: $ink2; padding: 0 8px; min-height: 28px; border-radius: 7px; background-color: $paper3; }
 .tvn-bulk-bar { padding: 6px; border-radius: 14px; background-color: $paper; border: 1px solid $rule; box-shadow: 0 6px 14px $barShadow; margin: 0 16px 16px 16px; }
 .tvn-bulk-count { font-size: 13px; color: $ink2; padding: 0 10px; }
-.tvn-bar-sep { background-color: $ruleStrong; min-width: 1px; min-height: 18px; margin: 0 4px; }
+/* Two pixels at half the strong rule's ink: the bar is centred and may stand half a pixel off
+   the grid, where a line one pixel wide can fall between two pixels and not be drawn at all. */
+.tvn-bar-sep { background-color: $ink/0.08; min-width: 2px; min-height: 18px; margin: 0 4px; }
 .tvn-bar-button, .tvn-bar-menu > button { font-size: 13px; color: $ink; padding: 0 10px; min-height: 30px; border-radius: 9px; background: none; }
 .tvn-bar-button:hover { background-color: $paper3; }
 .tvn-bar-button:active { background-color: $paper4; }
@@ -232,8 +237,12 @@ button.tvn-account-row:hover { background-color: $ink/0.06; }
 .tvn-account-initial { min-width: 20px; min-height: 20px; border-radius: 10px; font-size: 10px; font-weight: 600; background-color: $ink; color: $paper; }
 )css");
 
-// The account menu's usage card.
+// The account menu's usage card, and its plan entry, drawn as the menu's own entries are with
+// the plan where their keys stand.
 constexpr std::string_view kUsageCss = lines(R"css(
+popover.menu button.tvn-badge-entry { min-height: 30px; padding: 0 12px; border-radius: 5px; border: none; box-shadow: none; background: none; font-weight: normal; color: inherit; }
+popover.menu button.tvn-badge-entry:hover, popover.menu button.tvn-badge-entry:focus-visible { background: $ink/0.08; }
+.tvn-menu-badge { color: alpha(currentColor, 0.55); margin-left: 12px; }
 .tvn-usage-card { padding: 10px; margin: 4px 6px; border-radius: 9px; font-size: 12px; background-color: $ink/0.05; }
 .tvn-usage-card.tvn-hover { background-color: $ink/0.09; }
 .tvn-usage-plan { font-weight: 600; }
