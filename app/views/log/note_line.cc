@@ -5,6 +5,7 @@
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/image.h>
+#include <gtkmm/popover.h>
 #include <gtkmm/tooltip.h>
 #include <pangomm/attrlist.h>
 
@@ -438,6 +439,10 @@ void NoteLine::size_allocate_vfunc(int width, int height, int) {
   const int buttonWidth = std::min(columns.trailing, moreWidth.natural);
   const int buttonHeight = sizeOf(&more_, Gtk::Orientation::VERTICAL, buttonWidth).natural;
   more_.size_allocate(Gtk::Allocation(width - buttonWidth, top, buttonWidth, buttonHeight), -1);
+  // A menu open on the row is placed and sized again with it, as GTK asks of a widget that
+  // holds popovers: otherwise it keeps the size it had when it first showed.
+  for (auto* child = get_first_child(); child; child = child->get_next_sibling())
+    if (auto* popover = dynamic_cast<Gtk::Popover*>(child)) popover->present();
   (void)height;
   if (!day_ || !day_->get_visible()) return;
   int min = 0, dayWidth = 0, dayHeight = 0, b1 = -1, b2 = -1;
