@@ -14,6 +14,7 @@
 #include <gio/gio.h>
 #include <glibmm/convert.h>
 #include <gtkmm/headerbar.h>
+#include <gtkmm/scrollbar.h>
 #include <gtkmm/scrolledwindow.h>
 
 #include "../../common/stand_in_service.h"
