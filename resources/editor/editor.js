@@ -412,9 +412,17 @@
     placeholders = Array.from(wanted);
   }
 
+  function typewriterOn() {
+    return prefs.typewriter === true || (inFocus && prefs.typewriter_mode === 'focus');
+  }
+
+  // The root's class gives the column the room below the text that typewriter scrolling needs.
+  function applyTypewriter() {
+    document.documentElement.classList.toggle('typewriter', typewriterOn());
+  }
+
   function typewriter() {
-    const on = prefs.typewriter === true || (inFocus && prefs.typewriter_mode === 'focus');
-    if (!on) return;
+    if (!typewriterOn()) return;
     const sel = window.getSelection();
     if (!sel || !sel.rangeCount) return;
     const rect = sel.getRangeAt(0).getBoundingClientRect();
@@ -750,6 +758,7 @@
       if (allowed.includes(prefs[key])) document.documentElement.dataset[key] = prefs[key];
     }
     applyTheme();
+    applyTypewriter();
     document.documentElement.classList.toggle('focus-paragraph', prefs.focus_paragraph === true);
     if (prefs.focus_paragraph === true) markCurrentBlock();
   }
@@ -766,6 +775,7 @@
   function applyFocus(on) {
     inFocus = on === true;
     document.documentElement.classList.toggle('in-focus', inFocus);
+    applyTypewriter();
   }
 
   // ---- Document exchange with the service ----

@@ -1,6 +1,7 @@
 #include "gui_support.h"
 
 #include <gtkmm/scrollable.h>
+#include <gtk/gtk.h>
 
 #include <glibmm/main.h>
 
@@ -54,6 +55,59 @@ std::vector<std::pair<std::string, int>> menuEnds(Gtk::Widget& popover) {
   };
   walk(popover.gobj());
   return ends;
+}
+
+bool menuShowsWhole(Gtk::Widget& popover) {
+  bool whole = true;
+  const double height = gtk_widget_get_height(popover.gobj());
+  std::function<void(GtkWidget*)> walk = [&](GtkWidget* widget) {
+    if (!gtk_widget_get_mapped(widget)) return;
+    if (GTK_IS_SCROLLED_WINDOW(widget)) {
+      GtkAdjustment* v = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(widget));
+      if (gtk_adjustment_get_upper(v) - gtk_adjustment_get_lower(v) >
+          gtk_adjustment_get_page_size(v) + 0.5)
+        whole = false;
+    }
+    if (std::string_view(gtk_widget_get_css_name(widget)) == "modelbutton") {
+      graphene_rect_t box;
+      if (!gtk_widget_compute_bounds(widget, popover.gobj(), &box) || box.origin.y < -0.5 ||
+          box.origin.y + box.size.height > height + 0.5)
+        whole = false;
+    }
+    for (GtkWidget* child = gtk_widget_get_first_child(widget); child;
+         child = gtk_widget_get_next_sibling(child))
+      walk(child);
+  };
+  walk(popover.gobj());
+  return whole;
+}
+
+namespace {
+
+// Where a widget's box stands, top and bottom, on the surface of the window it is shown in;
+// a popup's own surface is placed where it stands on its parent's.
+std::optional<std::pair<double, double>> spanOnWindow(GtkWidget* widget) {
+  GtkNative* native = gtk_widget_get_native(widget);
+  if (!native) return std::nullopt;
+  graphene_rect_t box;
+  if (!gtk_widget_compute_bounds(widget, GTK_WIDGET(native), &box)) return std::nullopt;
+  double x = 0, y = 0;
+  gtk_native_get_surface_transform(native, &x, &y);
+  double top = box.origin.y + y;
+  GdkSurface* surface = gtk_native_get_surface(native);
+  if (surface && GDK_IS_POPUP(surface)) top += gdk_popup_get_position_y(GDK_POPUP(surface));
+  return std::make_pair(top, top + box.size.height);
+}
+
+}  // namespace
+
+bool menuClearOf(Gtk::Widget& popover, Gtk::Widget& row) {
+  // The popover's box takes in its shadow: its content is what shows.
+  GtkWidget* content = gtk_widget_get_first_child(popover.gobj());
+  auto menu = spanOnWindow(content ? content : popover.gobj());
+  auto under = spanOnWindow(row.gobj());
+  if (!menu || !under) return false;
+  return menu->first >= under->second - 0.5 || menu->second <= under->first + 0.5;
 }
 
 bool rowsReachTheBottom(Gtk::Widget& list) {

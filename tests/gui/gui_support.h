@@ -34,6 +34,14 @@ std::optional<double> bottomAtTheEnd(Gtk::Widget& list, const std::function<Gtk:
 // either way). Only the page of the menu on screen is read.
 std::vector<std::pair<std::string, int>> menuEnds(Gtk::Widget& popover);
 
+// Whether a shown popover menu shows all its entries at once: no list in it scrolls and every
+// entry of the page on screen lies inside the menu's box.
+bool menuShowsWhole(Gtk::Widget& popover);
+
+// Whether a shown popover lies clear of `row` (above or below it, not over any of it), both
+// placed on the surface of the window that holds the row.
+bool menuClearOf(Gtk::Widget& popover, Gtk::Widget& row);
+
 // Runs the main loop until the task finishes and gives its result.
 template <typename T>
 T wait(Task<T> task) {

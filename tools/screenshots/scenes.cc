@@ -198,7 +198,7 @@ SideRowView* firstDraftRow(Gtk::Window& window) {
 // title would open it.
 bool sidebarMenu(Gtk::Window& window) {
   auto* row = firstDraftRow(window);
-  return row && row->showMenuAt(40, row->get_height() / 2.0);
+  return row && row->showMenuAt(40);
 }
 
 // A draft row swiped to the left, its archive and trash buttons shown.

@@ -122,14 +122,14 @@ DraftsView::DraftsView(AppModel& model)
               if (row->uid() == before || row->uid() == hover_) showRow(*row);
           },
       .menu =
-          [this](const std::string& uid, Gtk::Widget& at, double x, double y) {
+          [this](const std::string& uid, Gtk::Widget& at, double x, double) {
             const auto position = positionOf(uid);
             if (!position) return;
             const DocRow doc = *rows_[*position];
             if (x < 0)
               DocMenu::pop(model_, doc, false, SideGroup{}, at);
             else
-              DocMenu::popAt(model_, doc, false, SideGroup{}, at, x, y);
+              DocMenu::popAt(model_, doc, false, SideGroup{}, at, x);
           },
       .deleteForever =
           [this](const std::string& uid) {

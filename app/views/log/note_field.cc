@@ -173,7 +173,16 @@ void NoteField::changed() {
 
 void NoteField::applyFonts() {
   auto buffer = get_buffer();
+  const auto before = get_font_map();
   LogFonts::shared().use(*this);
+  // A text view lays its text out in contexts of its own, made when it was: they take the log's
+  // fonts only when told that the fonts changed. Without it, the text typed into a field made
+  // before the faces arrived is set in the desktop's face, the placeholder in the log's.
+  if (get_font_map() != before) {
+    auto* widget = GTK_WIDGET(gobj());
+    if (auto* type = GTK_WIDGET_GET_CLASS(widget); type->system_setting_changed)
+      type->system_setting_changed(widget, GTK_SYSTEM_SETTING_FONT_CONFIG);
+  }
   LogFonts::shared().style(buffer);
   // The line spacing between paragraphs matches the one inside wrapped lines.
   auto table = buffer->get_tag_table();

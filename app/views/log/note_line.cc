@@ -5,6 +5,7 @@
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/image.h>
+#include <gtkmm/popover.h>
 #include <gtkmm/tooltip.h>
 #include <pangomm/attrlist.h>
 
@@ -92,9 +93,9 @@ NoteLine::NoteLine(AppModel& model, const NoteLineHandlers& handlers)
 
   auto context = Gtk::GestureClick::create();
   context->set_button(GDK_BUTTON_SECONDARY);
-  context->signal_pressed().connect([this, context = context.get()](int, double, double) {
+  context->signal_pressed().connect([this, context = context.get()](int, double x, double) {
     context->set_state(Gtk::EventSequenceState::CLAIMED);
-    popMenu(nullptr);
+    popMenu(nullptr, x);
   });
   add_controller(context);
 
@@ -313,7 +314,7 @@ void NoteLine::runMenu(const std::string& key) {
   }
 }
 
-void NoteLine::popMenu(Gtk::Widget* anchor) {
+void NoteLine::popMenu(Gtk::Widget* anchor, std::optional<double> x) {
   std::vector<ActionItem> items;
   for (const auto& key : menuKeys_) {
     if (key.empty()) {
@@ -327,7 +328,12 @@ void NoteLine::popMenu(Gtk::Widget* anchor) {
     };
     items.push_back(std::move(item));
   }
-  PopupMenu::pop(items, anchor, false, this);
+  auto* popover = PopupMenu::pop(items, anchor ? anchor : this, false, this);
+  // A right click's menu opens at the pointer's column, beside the whole note.
+  if (popover && !anchor && x) {
+    popover->set_pointing_to(PopupMenu::besideRow(*this, *x));
+    popover->set_offset(0, 0);
+  }
 }
 
 void NoteLine::later(std::function<void()> work) {
@@ -433,6 +439,10 @@ void NoteLine::size_allocate_vfunc(int width, int height, int) {
   const int buttonWidth = std::min(columns.trailing, moreWidth.natural);
   const int buttonHeight = sizeOf(&more_, Gtk::Orientation::VERTICAL, buttonWidth).natural;
   more_.size_allocate(Gtk::Allocation(width - buttonWidth, top, buttonWidth, buttonHeight), -1);
+  // A menu open on the row is placed and sized again with it, as GTK asks of a widget that
+  // holds popovers: otherwise it keeps the size it had when it first showed.
+  for (auto* child = get_first_child(); child; child = child->get_next_sibling())
+    if (auto* popover = dynamic_cast<Gtk::Popover*>(child)) popover->present();
   (void)height;
   if (!day_ || !day_->get_visible()) return;
   int min = 0, dayWidth = 0, dayHeight = 0, b1 = -1, b2 = -1;

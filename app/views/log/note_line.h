@@ -103,7 +103,8 @@ class NoteLine : public Gtk::Widget {
   int columnsHeight(int width) const;
   void fillText();
   void fillHint(const std::map<std::string, Matter>& matters);
-  void popMenu(Gtk::Widget* anchor);
+  // Under `anchor`, or, without one, beside the note at the pointer's column `x`.
+  void popMenu(Gtk::Widget* anchor, std::optional<double> x = std::nullopt);
   // Runs a handler on the next turn of the loop: what it changes may rebuild this row.
   void later(std::function<void()> work);
 

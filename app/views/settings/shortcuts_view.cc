@@ -23,7 +23,8 @@ ShortcutsView::ShortcutsView(AppModel& model) : model_(model) {
 
   floatingGlass(card_, 16);
   card_.add_css_class("tvn-shortcuts");
-  card_.set_size_request(440, 520);
+  card_.set_size_request(440, -1);
+  card_.set_margin(24);
   card_.set_halign(Gtk::Align::CENTER);
   card_.set_valign(Gtk::Align::CENTER);
 
@@ -57,8 +58,13 @@ ShortcutsView::ShortcutsView(AppModel& model) : model_(model) {
     }
     list->append(*grid);
   }
+  // The sheet is as tall as its list where the window has room, and scrolls where it has
+  // not, with a scroll bar that stays in sight: a list cut at the sheet's edge would read
+  // as the whole of it.
   auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
   scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+  scroller->set_overlay_scrolling(false);
+  scroller->set_propagate_natural_height(true);
   scroller->set_vexpand(true);
   scroller->set_child(*list);
   card_.append(*scroller);

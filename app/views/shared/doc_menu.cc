@@ -11,10 +11,10 @@ Gtk::PopoverMenu* DocMenu::pop(AppModel& model, const DocRow& doc, bool sidebar,
 }
 
 Gtk::PopoverMenu* DocMenu::popAt(AppModel& model, const DocRow& doc, bool sidebar,
-                                 const SideGroup& group, Gtk::Widget& anchor, double x, double y) {
+                                 const SideGroup& group, Gtk::Widget& anchor, double x) {
   auto* popover = pop(model, doc, sidebar, group, anchor);
   if (popover) {
-    popover->set_pointing_to(Gdk::Rectangle(static_cast<int>(x), static_cast<int>(y), 1, 1));
+    popover->set_pointing_to(PopupMenu::besideRow(anchor, x));
     popover->set_offset(0, 0);
   }
   return popover;

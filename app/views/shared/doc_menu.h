@@ -14,12 +14,14 @@ namespace tvn {
 class AppModel;
 
 struct DocMenu {
-  // Under `anchor`, or, with a point, at that point of `anchor` (a context menu). Returns
-  // the popover, which goes once closed; null when `anchor` is not in a window.
+  // Under `anchor`, or, as a context menu, at the pointer's column `x` of `anchor`, which is
+  // the row clicked: the menu opens below the row (above it where there is no room below),
+  // never over the row's own title. Returns the popover, which goes once closed; null when
+  // `anchor` is not in a window.
   static Gtk::PopoverMenu* pop(AppModel& model, const DocRow& doc, bool sidebar,
                                const SideGroup& group, Gtk::Widget& anchor);
   static Gtk::PopoverMenu* popAt(AppModel& model, const DocRow& doc, bool sidebar,
-                                 const SideGroup& group, Gtk::Widget& anchor, double x, double y);
+                                 const SideGroup& group, Gtk::Widget& anchor, double x);
 };
 
 }  // namespace tvn

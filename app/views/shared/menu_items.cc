@@ -8,6 +8,8 @@
 #include <glibmm/main.h>
 #include <gtkmm/native.h>
 
+#include <algorithm>
+
 namespace tvn {
 namespace {
 
@@ -132,6 +134,10 @@ Gtk::PopoverMenu* PopupMenu::present(Gtk::PopoverMenu* popover, Gtk::Widget* anc
   shown().emit(*popover);
   popover->popup();
   return popover;
+}
+
+Gdk::Rectangle PopupMenu::besideRow(const Gtk::Widget& row, double x) {
+  return Gdk::Rectangle(static_cast<int>(x), 0, 1, std::max(1, row.get_height()));
 }
 
 sigc::signal<void(Gtk::Popover&)>& PopupMenu::shown() {

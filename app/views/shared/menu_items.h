@@ -46,6 +46,11 @@ struct PopupMenu {
   static Gtk::PopoverMenu* present(Gtk::PopoverMenu* popover, Gtk::Widget* anchor, bool above,
                                    Gtk::Widget* window);
 
+  // Where a row's context menu points: the pointer's column `x` through the whole height of
+  // `row`, so that the menu opens below the row, or above it without room there, and never
+  // over what the row shows.
+  static Gdk::Rectangle besideRow(const Gtk::Widget& row, double x);
+
   // Emitted with every menu this pops, as it shows: the window listens to give the keyboard
   // back to where it was once the menu closes.
   static sigc::signal<void(Gtk::Popover&)>& shown();

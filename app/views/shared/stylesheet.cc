@@ -45,19 +45,25 @@ paned.tvn-split > separator { background: $rule; min-width: 1px; }
 
 // The notice, the archived bar, the display options and page titles.
 constexpr std::string_view kNoticeAndOptionsCss = lines(R"css(
-.tvn-notice { padding: 10px 16px; margin-bottom: 24px; font-size: 12px; }
-.tvn-notice button { font-weight: 600; padding: 0 4px; min-height: 0; color: $pencilInk; }
+/* The notice stands out from the page: dark on light paper, lighter than dark paper. Its
+   margins leave room for the whole shadow inside the banner, which clips what it shows. */
+.tvn-notice { padding: 10px 16px; margin: 16px 32px 24px; font-size: 12px; }
+.tvn-notice.tvn-floating { background-color: $toast; color: $toastInk; box-shadow: 0 6px 20px $shadow, 0 1px 4px $shadow, 0 0 0 1px $ruleStrong; }
+.tvn-notice button { font-weight: 600; padding: 0 4px; min-height: 0; color: $toastAction; }
 .tvn-archived-bar { padding: 8px 16px; font-size: 12px; background-color: $ink/0.04; }
 .tvn-display-options { padding: 16px; }
 .tvn-group-title { font-size: 11px; font-weight: 700; color: $ink2; }
 .tvn-display-options button.toggle { padding: 2px 8px; min-height: 22px; }
-.tvn-display-options button.toggle:checked { font-weight: 700; box-shadow: inset 0 0 0 1.5px $ink; }
+/* The chosen segment is filled with ink, which darkens it on light paper and lightens it on
+   dark, as a toggle that is on looks; the theme's own fill is an image, hence the shorthand. */
+.tvn-display-options button.toggle:checked { background: $ink/0.2; color: $ink; font-weight: 500; box-shadow: none; }
+.tvn-display-options button.toggle:checked:hover { background: $ink/0.26; }
 .tvn-page-title { font-size: 22px; font-weight: 700; }
 )css");
 
 // The templates page.
 constexpr std::string_view kTemplatesCss = lines(R"css(
-button.tvn-starter-card { padding: 12px 14px; border-radius: 10px; border: none; box-shadow: none; font-weight: 400; color: $ink; background: $paper2; }
+button.tvn-starter-card { padding: 12px 14px; border-radius: 10px; border: none; box-shadow: inset 0 0 0 1px $rule; font-weight: 400; color: $ink; background: $paper2; }
 button.tvn-starter-card:hover, button.tvn-starter-card:active { background: $paper3; }
 .tvn-starter-title { font-weight: 500; color: $ink; }
 .tvn-starter-about { font-size: 13px; color: $ink3; }
@@ -89,6 +95,7 @@ button.tvn-top-row:hover { background-color: $paper2; box-shadow: -12px 0 0 $pap
 .tvn-record-note { font-size: 12px; color: $ink3; }
 button.tvn-link { font-size: 12px; color: $ink2; padding: 0; min-height: 0; background: none; }
 label.tvn-underline { border-bottom: 1px solid currentColor; }
+button.tvn-underline > label { text-decoration-line: underline; }
 button.tvn-record-strip { font-size: 13px; font-weight: 400; color: $ink2; padding: 10px 12px; border-radius: 10px; }
 button.tvn-record-strip:hover { background-color: $paper2; }
 )css");
@@ -128,12 +135,16 @@ constexpr std::string_view kSidebarCss = lines(R"css(
 .tvn-drag-label { padding: 5px 11px; border-radius: 7px; font-size: 13px; background-color: $paper/0.94; box-shadow: 0 0 0 1px $rule; }
 )css");
 
-// The settings window, the shortcut sheet and the feedback sheet.
+// The settings window, the shortcut sheet and the feedback sheet. The settings and feedback
+// windows stand on one ground with their cards a step lighter, in each appearance as the main
+// window's pages do.
 constexpr std::string_view kSettingsCss = lines(R"css(
+window.tvn-settings, window.tvn-sheet-window { background-color: $ground; color: $ink; }
+window.tvn-settings headerbar, window.tvn-sheet-window headerbar { background: $ground; color: $ink; box-shadow: inset 0 -1px $rule; }
 .tvn-settings-page { padding: 20px 24px 24px; }
 stackswitcher.tvn-settings-tabs > button { min-width: 0; padding-left: 10px; padding-right: 10px; }
 .tvn-settings-header { font-weight: 700; margin: 0 4px 2px; }
-list.tvn-settings-group { border-radius: 10px; background-color: $paper; box-shadow: 0 0 0 1px $rule; }
+list.tvn-settings-group { border-radius: 10px; background-color: $card; box-shadow: 0 0 0 1px $rule; }
 list.tvn-settings-group > row { padding: 0; border-bottom: 1px solid $rule; }
 list.tvn-settings-group > row:last-child { border-bottom: none; }
 .tvn-settings-row { padding: 8px 12px; min-height: 34px; }
@@ -142,6 +153,8 @@ list.tvn-settings-group > row:last-child { border-bottom: none; }
 .tvn-about-name { font-size: 20px; font-weight: 600; }
 .tvn-numeric { font-feature-settings: "tnum"; }
 .tvn-backdrop { background-color: $black/0.08; }
+/* The header bar lies outside the backdrop; 92 % brightness darkens it as 8 % black does. */
+headerbar.tvn-toolbar.tvn-covered { filter: brightness(0.92); }
 .tvn-shortcuts { color: $ink; background-color: $paper2; }
 .tvn-shortcuts-title { font-weight: 700; margin: 18px 0 10px; }
 .tvn-shortcuts-list { padding: 0 24px 8px; }
@@ -150,7 +163,7 @@ list.tvn-settings-group > row:last-child { border-bottom: none; }
 .tvn-shortcuts separator { background: $rule; }
 .tvn-feedback { padding: 20px; }
 .tvn-feedback-title { font-weight: 700; }
-.tvn-feedback-text { padding: 8px; border-radius: 8px; background-color: $paper; box-shadow: 0 0 0 1px $ink/0.15; }
+.tvn-feedback-text { padding: 8px; border-radius: 8px; background-color: $card; box-shadow: 0 0 0 1px $ink/0.15; }
 .tvn-feedback-text:focus-within { box-shadow: 0 0 0 2px $pencil; }
 .tvn-feedback-text textview, .tvn-feedback-text textview text { background: none; }
 .tvn-error { color: $danger; font-size: 12px; }
@@ -190,7 +203,9 @@ listview.tvn-drafts-list > row { background: none; padding: 1px 0; }
 .tvn-row-text-button { font-size: 12.5px; color: $ink2; padding: 0 8px; min-height: 28px; border-radius: 7px; background-color: $paper3; }
 .tvn-bulk-bar { padding: 6px; border-radius: 14px; background-color: $paper; border: 1px solid $rule; box-shadow: 0 6px 14px $barShadow; margin: 0 16px 16px 16px; }
 .tvn-bulk-count { font-size: 13px; color: $ink2; padding: 0 10px; }
-.tvn-bar-sep { background-color: $ruleStrong; min-width: 1px; min-height: 18px; margin: 0 4px; }
+/* Two pixels at half the strong rule's ink: the bar is centred and may stand half a pixel off
+   the grid, where a line one pixel wide can fall between two pixels and not be drawn at all. */
+.tvn-bar-sep { background-color: $ink/0.08; min-width: 2px; min-height: 18px; margin: 0 4px; }
 .tvn-bar-button, .tvn-bar-menu > button { font-size: 13px; color: $ink; padding: 0 10px; min-height: 30px; border-radius: 9px; background: none; }
 .tvn-bar-button:hover { background-color: $paper3; }
 .tvn-bar-button:active { background-color: $paper4; }
@@ -222,8 +237,12 @@ button.tvn-account-row:hover { background-color: $ink/0.06; }
 .tvn-account-initial { min-width: 20px; min-height: 20px; border-radius: 10px; font-size: 10px; font-weight: 600; background-color: $ink; color: $paper; }
 )css");
 
-// The account menu's usage card.
+// The account menu's usage card, and its plan entry, drawn as the menu's own entries are with
+// the plan where their keys stand.
 constexpr std::string_view kUsageCss = lines(R"css(
+popover.menu button.tvn-badge-entry { min-height: 30px; padding: 0 12px; border-radius: 5px; border: none; box-shadow: none; background: none; font-weight: normal; color: inherit; }
+popover.menu button.tvn-badge-entry:hover, popover.menu button.tvn-badge-entry:focus-visible { background: $ink/0.08; }
+.tvn-menu-badge { color: alpha(currentColor, 0.55); margin-left: 12px; }
 .tvn-usage-card { padding: 10px; margin: 4px 6px; border-radius: 9px; font-size: 12px; background-color: $ink/0.05; }
 .tvn-usage-card.tvn-hover { background-color: $ink/0.09; }
 .tvn-usage-plan { font-weight: 600; }
@@ -281,6 +300,15 @@ const Tone* colourNamed(std::string_view name) {
   static constexpr Tone black{{0, 0, 0, 1}, {0, 0, 0, 1}};
   static constexpr Tone shadow{{0, 0, 0, 0.18}, {0, 0, 0, 0.5}};
   static constexpr Tone barShadow{{0, 0, 0, 0.12}, {0, 0, 0, 0.4}};
+  // The ground of the settings and feedback windows and the cards on it: light cards on a
+  // faintly grey ground, and on dark paper cards a step lighter than the page.
+  static constexpr Tone ground{Tok::paper2.light, Tok::paper.dark};
+  static constexpr Tone card{Tok::paper.light, Tok::paper2.dark};
+  // The notice: the ink's own colour on light paper, a raised grey on dark paper; its action
+  // in the pencil's blue that reads on each.
+  static constexpr Tone toast{Tok::ink.light, Tok::paper4.dark};
+  static constexpr Tone toastInk{Tok::paper.light, Tok::ink.dark};
+  static constexpr Tone toastAction{Tok::pencilHi.light, Tok::pencilInk.dark};
   // The fills of the sidebar's swipe buttons, under white icons in both appearances.
   static constexpr Tone white{{1, 1, 1, 1}, {1, 1, 1, 1}};
   static constexpr Tone orange{{0.902, 0.38, 0, 1}, {0.776, 0.275, 0, 1}};
@@ -302,6 +330,11 @@ const Tone* colourNamed(std::string_view name) {
       {"black", &black},
       {"shadow", &shadow},
       {"barShadow", &barShadow},
+      {"ground", &ground},
+      {"card", &card},
+      {"toast", &toast},
+      {"toastInk", &toastInk},
+      {"toastAction", &toastAction},
       {"white", &white},
       {"orange", &orange},
       {"indigo", &indigo},

@@ -17,11 +17,6 @@ namespace {
 
 constexpr const char* kGroup = "account";
 
-// The plan's name after the plan entry's title: GTK menus have no badges.
-void addBadge(Gio::MenuItem& item, const std::string& title, const std::string& badge) {
-  item.set_label(title + "  \u00b7  " + badge);
-}
-
 // Appends the entries to `menu`, dividers starting new sections; entry n runs "account.n",
 // entry m of its submenu "account.n-m".
 struct Builder {
@@ -29,6 +24,18 @@ struct Builder {
   Glib::RefPtr<Gio::SimpleActionGroup> actions = Gio::SimpleActionGroup::create();
   std::optional<QuotaLimit> usage;
   std::optional<std::string> usagePlan;
+  struct Badged {
+    std::string title;
+    std::string badge;
+    std::function<void()> run;
+  };
+  std::optional<Badged> badged;
+
+  void custom(const Glib::RefPtr<Gio::Menu>& section, const char* slot) {
+    auto item = Gio::MenuItem::create("", "");
+    item->set_attribute_value("custom", Glib::Variant<Glib::ustring>::create(slot));
+    section->append_item(item);
+  }
 
   Glib::RefPtr<Gio::Menu> submenu(const std::vector<ActionItem>& items, size_t n) {
     auto made = Gio::Menu::create();
@@ -58,10 +65,12 @@ struct Builder {
       if (entry.usage) {
         usage = entry.usage;
         usagePlan = entry.badge;
-        auto card = Gio::MenuItem::create("", "");
-        card->set_attribute_value(
-            "custom", Glib::Variant<Glib::ustring>::create(AccountMenuView::kUsageSlot));
-        section->append_item(card);
+        custom(section, AccountMenuView::kUsageSlot);
+        continue;
+      }
+      if (entry.badge && entry.item.enabled && !badged) {
+        badged = Badged{entry.item.title, *entry.badge, entry.item.handler};
+        custom(section, AccountMenuView::kPlanSlot);
         continue;
       }
       if (!entry.submenu.empty()) {
@@ -69,15 +78,35 @@ struct Builder {
         section->append_item(Gio::MenuItem::create(entry.item.title, submenu(entry.submenu, n)));
         continue;
       }
-      auto item = PopupMenu::entry(entry.item, std::to_string(n), *actions, kGroup);
-      if (entry.badge) addBadge(*item, entry.item.title, *entry.badge);
-      section->append_item(item);
+      section->append_item(PopupMenu::entry(entry.item, std::to_string(n), *actions, kGroup));
     }
     if (section->get_n_items() > 0) menu->append_section(section);
   }
 };
 
 }  // namespace
+
+BadgeEntry::BadgeEntry(const std::string& title, const std::string& badge,
+                       std::function<void()> run) {
+  add_css_class("tvn-badge-entry");
+  set_has_frame(false);
+  title_.set_text(title);
+  title_.set_xalign(0);
+  title_.set_hexpand(true);
+  badge_.set_text(badge);
+  badge_.add_css_class("tvn-menu-badge");
+  row_.append(title_);
+  row_.append(badge_);
+  set_child(row_);
+  signal_clicked().connect([this, run = std::move(run)] {
+    if (auto* popover = dynamic_cast<Gtk::Popover*>(get_ancestor(GTK_TYPE_POPOVER)))
+      popover->popdown();
+    // The menu is gone before the entry's work begins, as with the menu's other entries.
+    Glib::signal_idle().connect_once([run] {
+      if (run) run();
+    });
+  });
+}
 
 UsageCard::UsageCard(int64_t used, int64_t limit, const std::optional<std::string>& plan,
                      std::function<void()> open)
@@ -145,6 +174,11 @@ Gtk::PopoverMenu* AccountMenuView::show(AppModel& model) {
           });
         });
     popover->add_child(*card, kUsageSlot);
+  }
+  if (built.badged) {
+    auto* entry =
+        Gtk::make_managed<BadgeEntry>(built.badged->title, built.badged->badge, built.badged->run);
+    popover->add_child(*entry, kPlanSlot);
   }
   auto* window = dynamic_cast<Gtk::Widget*>(model.navigation.window);
   return PopupMenu::present(popover, Anchor::view("account"), true, window);

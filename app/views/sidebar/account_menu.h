@@ -10,6 +10,7 @@
 #include <string>
 
 #include <gtkmm/box.h>
+#include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <gtkmm/popovermenu.h>
 #include <gtkmm/progressbar.h>
@@ -35,10 +36,27 @@ class UsageCard : public Gtk::Box {
   Gtk::ProgressBar bar_;
 };
 
+// A menu entry with a note at its end, where other entries show their keys: the plan entry
+// with the plan's name. GTK's menus have no such badge, so the entry is a row of its own,
+// drawn as the menu's entries are. A click runs `run` once the menu has closed.
+class BadgeEntry : public Gtk::Button {
+ public:
+  BadgeEntry(const std::string& title, const std::string& badge, std::function<void()> run);
+
+  const Gtk::Label& titleLabel() const { return title_; }
+  const Gtk::Label& badgeLabel() const { return badge_; }
+
+ private:
+  Gtk::Box row_{Gtk::Orientation::HORIZONTAL, 0};
+  Gtk::Label title_;
+  Gtk::Label badge_;
+};
+
 namespace AccountMenuView {
 
-// The custom item of the usage card in the menu.
+// The custom items of the menu: the usage card and the plan entry.
 inline constexpr const char* kUsageSlot = "usage";
+inline constexpr const char* kPlanSlot = "plan";
 
 // Builds the menu and pops it up over the row registered under the "account" anchor, or at
 // the pointer over the main window without one. Returns the popover (it deletes itself once

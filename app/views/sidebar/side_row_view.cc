@@ -691,9 +691,9 @@ bool SideRowView::fieldFocused() {
   return focus && (focus == entry_ || focus->is_ancestor(*entry_));
 }
 
-bool SideRowView::showMenuAt(double x, double y) {
+bool SideRowView::showMenuAt(double x) {
   if (row_.kind != Kind::doc && row_.kind != Kind::folder) return false;
-  popMenu(Gdk::Rectangle(static_cast<int>(x), static_cast<int>(y), 1, 1));
+  popMenu(PopupMenu::besideRow(*this, x));
   return true;
 }
 
@@ -707,9 +707,13 @@ void SideRowView::popMenu(std::optional<Gdk::Rectangle> at) {
   if (row_.kind == Kind::folder) return popFolderMenu(at);
   const DocRow* doc = model_.library.docRow(row_.uid);
   if (!doc) return;
-  if (at)
-    DocMenu::popAt(model_, *doc, true, row_.group, *this, at->get_x(), at->get_y());
-  else
+  if (at) {
+    auto* popover = DocMenu::pop(model_, *doc, true, row_.group, *this);
+    if (popover) {
+      popover->set_pointing_to(*at);
+      popover->set_offset(0, 0);
+    }
+  } else
     DocMenu::pop(model_, *doc, true, row_.group, *this);
 }
 

@@ -71,9 +71,9 @@ class SideRowView : public Gtk::Box {
   bool fieldFocused();
   // Opens the row's menu under it, as the Menu key does; false for rows without one.
   bool showMenu();
-  // Opens the row's menu at a point of the row, as a right click does; false for rows
-  // without one.
-  bool showMenuAt(double x, double y);
+  // Opens the row's menu at the pointer's column `x`, clear of the row (below it, or above
+  // without room), as a right click does; false for rows without one.
+  bool showMenuAt(double x);
   // The pointer is over the row, or has left it.
   void setHovering(bool hovering);
   // Draws the drop line and highlight of the model's drag markers.

@@ -187,7 +187,7 @@ SidebarView::SidebarView(AppModel& model) : Gtk::Box(Gtk::Orientation::VERTICAL)
       if (dynamic_cast<Gtk::Entry*>(at)) return;
     double rowX = 0, rowY = 0;
     if (!listView_.translate_coordinates(*row, x, y, rowX, rowY)) return;
-    if (row->showMenuAt(rowX, rowY)) context->set_state(Gtk::EventSequenceState::CLAIMED);
+    if (row->showMenuAt(rowX)) context->set_state(Gtk::EventSequenceState::CLAIMED);
   });
   listView_.add_controller(context);
   // One drag source and one drop target for all the rows, each finding the row at the

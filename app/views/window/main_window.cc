@@ -68,8 +68,11 @@ MainWindow::MainWindow(AppModel& model, Glib::RefPtr<Gio::MenuModel> primaryMenu
   nav.focusChrome.changed().connect([this] { refreshToolbarShown(); });
   connections_.push_back(nav.toolbarFade.connect([](bool typing) { ToolbarFade::apply(typing); }));
   nav.feedbackSheet.changed().connect([this] { followFeedbackSheet(); });
+  nav.showPalette.changed().connect([this] { refreshCovered(); });
+  nav.showShortcuts.changed().connect([this] { refreshCovered(); });
   refreshTitle();
   refreshToolbarShown();
+  refreshCovered();
 
   keepWindowButtons(*this, toolbar_);
   signal_map().connect([this] {
@@ -196,6 +199,19 @@ void MainWindow::refreshToolbarShown() {
   toolbar_.set_visible(!nav.inFocus() || nav.focusChrome());
 }
 
+// The palette and the shortcut sheet dim the content under their backdrop; the header bar,
+// drawn outside the content, is dimmed to match and takes no clicks while they show, since
+// the layer above it blocks everything it offers.
+void MainWindow::refreshCovered() {
+  const auto& nav = model_.navigation;
+  const bool covered = nav.showPalette() || nav.showShortcuts();
+  if (covered)
+    toolbar_.add_css_class("tvn-covered");
+  else
+    toolbar_.remove_css_class("tvn-covered");
+  toolbar_.set_can_target(!covered);
+}
+
 void MainWindow::noteFocus() {
   Gtk::Widget* focus = get_focus();
   if (focus && (focus == &view_ || focus->is_ancestor(view_)))
@@ -245,6 +261,7 @@ void MainWindow::followFeedbackSheet() {
   if (!feedbackForm_) return;
   if (!feedback_) {
     feedback_ = std::make_unique<Gtk::Window>();
+    feedback_->add_css_class("tvn-sheet-window");
     feedback_->set_modal(true);
     feedback_->set_transient_for(*this);
     feedback_->set_destroy_with_parent(true);

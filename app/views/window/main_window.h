@@ -73,6 +73,7 @@ class MainWindow : public Gtk::ApplicationWindow, public WindowPort {
   void restoreFrame();
   void refreshTitle();
   void refreshToolbarShown();
+  void refreshCovered();
   void keepKeyboardFor(Gtk::Popover& popover);
   void restoreKeyboard();
   void followFeedbackSheet();

@@ -131,7 +131,7 @@ WindowToolbar::WindowToolbar(AppModel& model, Glib::RefPtr<Gio::MenuModel> prima
              shortcutSuffix("view.focus"), "focus");
   focus_.set_has_frame(false);
   focus_.signal_clicked().connect([this] { model_.navigation.toggleFocus(); });
-  iconButton(more_, moreIcon_, "view-more-symbolic", t("editor.more"), {}, "more");
+  iconButton(more_, moreIcon_, "document-properties-symbolic", t("editor.more"), {}, "more");
   more_.set_has_frame(false);
   more_.signal_clicked().connect([this] { model_.commands.moreMenu(); });
   group_.append(display_);

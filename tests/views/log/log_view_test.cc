@@ -17,6 +17,7 @@
 #include "views/log/note_field.h"
 #include "views/log/note_line.h"
 #include "views/log/note_text.h"
+#include "views/shared/menu_items.h"
 #include "views/shared/stylesheet.h"
 
 namespace tvn::testing {
@@ -389,6 +390,37 @@ TEST_F(LogViewTest, EscapeEndsPickModeThenTheChoiceThenSearch) {
   view_->matterView()->backButton().grab_focus();
   keyboard.tap("Escape");
   ASSERT_TRUE(test::runUntil([&] { return view_->matterView() == nullptr; }, 3000));
+}
+
+// A right click on a note opens its menu whole, every entry in sight without scrolling inside
+// it, and beside the note rather than over it: for the newest note and for the oldest.
+TEST_F(LogViewTest, ANotesRightClickMenuOpensWholeBesideTheNote) {
+  seedLog();
+  show();
+  test::FakeKeyboard pointer;
+  if (!pointer.usable()) GTEST_SKIP() << "needs X11 and the XTest library";
+  ASSERT_TRUE(pointer.focus(*window_));
+  Gtk::Popover* popped = nullptr;
+  auto listening = PopupMenu::shown().connect([&](Gtk::Popover& p) { popped = &p; });
+  for (char letter : {'e', 'a'}) {
+    SCOPED_TRACE(std::string(1, letter));
+    popped = nullptr;
+    NoteLine* row = line(letter);
+    ASSERT_NE(row, nullptr);
+    pointer.moveTo(row->block(), 0.3, 0.5);
+    pointer.press(true, 3);
+    pointer.press(false, 3);
+    ASSERT_TRUE(test::runUntil([&] { return popped && popped->get_mapped(); })) << "a menu shows";
+    settle();
+    EXPECT_EQ(popped->get_parent(), row) << "the menu belongs to the note clicked";
+    EXPECT_TRUE(test::menuShowsWhole(*popped)) << "every entry shows without scrolling";
+    EXPECT_TRUE(test::menuClearOf(*popped, *row)) << "the menu lies over its note";
+    popped->popdown();
+    ASSERT_TRUE(test::runUntil([&] { return !popped->get_mapped(); }));
+    popped = nullptr;
+    settle();
+  }
+  listening.disconnect();
 }
 
 TEST_F(LogViewTest, EmptyTexts) {

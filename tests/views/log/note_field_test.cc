@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <gtkmm/box.h>
+#include <pangomm/cairofontmap.h>
 
 #include "../../gui/fake_keyboard.h"
 #include "../../gui/gui_support.h"
+#include "views/log/log_fonts.h"
 #include "views/log/note_field.h"
 
 namespace tvn {
@@ -105,6 +107,37 @@ TEST_F(NoteFieldTest, TextFromOutsideReplacesOnlyWhenDifferent) {
   field.setText("");
   test::runUntil([&] { return field.get_height() < twoLines; }, 3000);
   EXPECT_LT(field.get_height(), twoLines);
+}
+
+// The log's faces arrive after the field was made and laid out (the composer is made as the
+// log opens, the faces load off the main thread): from then on the typed text is set in the
+// log's face, as the placeholder and the notes are, not in the desktop's.
+TEST_F(NoteFieldTest, TypedTextTakesTheLogsFacesWhenTheyArrive) {
+  LogFonts& fonts = LogFonts::shared();
+  fonts.load();
+  ASSERT_TRUE(test::runUntil([&] { return fonts.finished(); }, 60000));
+  if (!fonts.body() || !fonts.fontMap()) GTEST_SKIP() << "the log's font files are not there";
+  // The field as it stands before the faces: on the desktop's fonts, its text laid out.
+  field.set_font_map(Pango::CairoFontMap::get_default());
+  const std::string text = "Harbour piece: the night shift, recorded";
+  field.setText(text);
+  settle();
+  auto width = [&] {
+    auto buffer = field.get_buffer();
+    Gdk::Rectangle start, end;
+    field.get_iter_location(buffer->begin(), start);
+    field.get_iter_location(buffer->end(), end);
+    return end.get_x() - start.get_x();
+  };
+  ASSERT_GT(width(), 0);
+
+  fonts.changed().emit();
+  settle();
+  auto layout = field.create_pango_layout(text);
+  layout->set_font_description(fonts.face());
+  int wanted = 0, height = 0;
+  layout->get_pixel_size(wanted, height);
+  EXPECT_NEAR(width(), wanted, 2) << "the typed text is set in the log's face";
 }
 
 }  // namespace

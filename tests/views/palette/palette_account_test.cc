@@ -41,15 +41,15 @@ Glib::RefPtr<Gtk::Application> application() {
 }
 
 // The labels of a menu model, depth first: "-" between sections, "title >" for a submenu
-// followed by its entries indented, "[usage]" for the custom item.
+// followed by its entries indented, "[usage]" and "[plan]" for the custom items.
 void labels(const Glib::RefPtr<Gio::MenuModel>& menu, std::vector<std::string>& out,
             const std::string& indent = "") {
   using Link = Gio::MenuModel::Link;
   for (int i = 0; i < menu->get_n_items(); ++i) {
     if (GVariant* custom = g_menu_model_get_item_attribute_value(menu->gobj(), i, "custom",
                                                                  G_VARIANT_TYPE_STRING)) {
+      out.push_back(indent + "[" + g_variant_get_string(custom, nullptr) + "]");
       g_variant_unref(custom);
-      out.push_back(indent + "[usage]");
       continue;
     }
     if (auto section = menu->get_item_link(i, Link::SECTION)) {
@@ -382,9 +382,21 @@ TEST_F(PaletteAccountTest, ThePlanReadsTheSameInTheFooterThePlanEntryAndTheUsage
   EXPECT_EQ(plan, t("app.plan.free"));
 
   const auto shown = openMenu();
-  const std::string planEntry = t("mac.account.plan") + " \u2197  \u00b7  " + plan;
-  EXPECT_NE(std::find(shown.begin(), shown.end(), planEntry), shown.end())
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "[plan]"), shown.end());
+  auto* entry = findChild<BadgeEntry>(*menus_.back());
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->titleLabel().get_text().raw(), t("mac.account.plan") + " \u2197");
+  EXPECT_EQ(entry->badgeLabel().get_text().raw(), plan)
       << "the plan entry's badge names the plan as the footer does";
+  // The plan's name stands at the entry's end, where the other entries show their keys:
+  // as far from the right edge as the title is from the left.
+  ASSERT_TRUE(test::runUntil([&] { return entry->get_mapped() && entry->get_width() > 0; }));
+  auto* box = GTK_WIDGET(entry->gobj());
+  graphene_rect_t title, badge;
+  ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(entry->titleLabel().gobj()), box, &title));
+  ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(entry->badgeLabel().gobj()), box, &badge));
+  EXPECT_NEAR(entry->get_width() - (badge.origin.x + badge.size.width), title.origin.x, 1);
+  EXPECT_GT(badge.origin.x, title.origin.x + title.size.width);
   auto* card = findChild<UsageCard>(*menus_.back());
   ASSERT_NE(card, nullptr);
   EXPECT_TRUE(card->planLabel().get_visible());

@@ -14,6 +14,8 @@
 #include <gio/gio.h>
 #include <glibmm/convert.h>
 #include <gtkmm/headerbar.h>
+#include <gtkmm/scrollbar.h>
+#include <gtkmm/scrolledwindow.h>
 
 #include "../../common/stand_in_service.h"
 #include "../../common/temp_home.h"
@@ -511,6 +513,22 @@ TEST_F(SettingsTest, TheShortcutSheetListsEveryCommandOfItsSurfaceAndCloses) {
       EXPECT_EQ(sheet->rows()[g][i].keys->get_text().raw(), groups[g][i]->keysDisplay());
       EXPECT_EQ(sheet->rows()[g][i].title->get_text().raw(), t(groups[g][i]->label));
     }
+  }
+  // Nothing of the list is cut off unseen: it shows whole, or a scroll bar stays in sight.
+  Gtk::ScrolledWindow* scroller = nullptr;
+  std::function<void(Gtk::Widget&)> find = [&](Gtk::Widget& widget) {
+    if (auto* found = dynamic_cast<Gtk::ScrolledWindow*>(&widget)) scroller = found;
+    for (auto* child = widget.get_first_child(); child && !scroller;
+         child = child->get_next_sibling())
+      find(*child);
+  };
+  find(*sheet);
+  ASSERT_NE(scroller, nullptr);
+  ASSERT_TRUE(test::runUntil([&] { return scroller->get_mapped() && scroller->get_height() > 0; }));
+  auto rows = scroller->get_vadjustment();
+  if (rows->get_upper() - rows->get_lower() > rows->get_page_size() + 0.5) {
+    EXPECT_FALSE(scroller->get_overlay_scrolling()) << "the scroll bar hides until hovered";
+    EXPECT_TRUE(scroller->get_vscrollbar()->get_mapped()) << "the list scrolls unseen";
   }
   press(sheet->closeButton());
   ASSERT_TRUE(test::runUntil([&] { return !model_->navigation.showShortcuts(); }));

@@ -282,6 +282,8 @@ TEST_F(SidebarTest, ARightClickOpensTheMenuOfTheRowUnderThePointer) {
     int least = 0, natural = 0, b1 = -1, b2 = -1;
     popped->measure(Gtk::Orientation::VERTICAL, -1, least, natural, b1, b2);
     EXPECT_GE(popped->get_height(), natural) << "the menu is cut to a strip";
+    EXPECT_TRUE(test::menuShowsWhole(*popped)) << "every entry shows without scrolling";
+    EXPECT_TRUE(test::menuClearOf(*popped, *row)) << "the menu lies over its own row";
     EXPECT_EQ(row->get_height(), rowHeight);
     EXPECT_EQ(view_->get_width(), sidebarWidth);
     EXPECT_EQ(firstLabel(*menu), c.first);
