@@ -92,33 +92,62 @@ void remember(const AccountInfo& info) {
   }
 }
 
+// Warms the token cache from `keyring`, unless it was replaced meanwhile (its own reads
+// then fill the cache) or the cache holds a token already.
+void warmToken(const std::shared_ptr<Keyring>& keyring) {
+  auto& state = tokenState();
+  std::lock_guard lock(state.tokenLock);
+  if (state.keyring != keyring || state.cachedToken) return;
+  auto info = readKeyring(*keyring);
+  if (info && !info->token.empty()) state.cachedToken = info->token;
+}
+
+// Whether an account read from `keyring` is still the one it holds: the keyring was not
+// replaced, and no other account was signed in (and cached) while it was read.
+bool stillCurrent(const std::shared_ptr<Keyring>& keyring, const AccountInfo& info) {
+  auto& state = tokenState();
+  std::lock_guard lock(state.tokenLock);
+  return state.keyring == keyring && (!state.cachedToken || *state.cachedToken == info.token);
+}
+
 // The one start-up read of the keyring, on a worker thread. With `restored`, the account
-// found there (if any) is handed to it back on the main loop.
-void readKeyringInBackground(std::function<void(AccountInfo)> restored) {
+// found there (if any) is handed to it back on the main loop, unless by then the keyring
+// holds another: a sign-in that ended during the read is never undone by it.
+void readKeyringInBackground(std::shared_ptr<Keyring> keyring,
+                             std::function<void(AccountInfo)> restored) {
   using Restored = std::function<void(AccountInfo)>;
+  struct Work {
+    std::shared_ptr<Keyring> keyring;
+    Restored restored;
+  };
   GTask* task = g_task_new(nullptr, nullptr, nullptr, nullptr);
-  g_task_set_task_data(task, restored ? new Restored(std::move(restored)) : nullptr,
-                       [](gpointer data) { delete static_cast<Restored*>(data); });
+  g_task_set_task_data(task, new Work{std::move(keyring), std::move(restored)},
+                       [](gpointer data) { delete static_cast<Work*>(data); });
   g_task_run_in_thread(task, [](GTask*, gpointer, gpointer data, GCancellable*) {
-    if (!data) {
-      (void)Account::token();
+    auto* work = static_cast<Work*>(data);
+    if (!work->restored) {
+      warmToken(work->keyring);
       return;
     }
-    auto found = readKeyring(*currentKeyring());
+    auto found = readKeyring(*work->keyring);
     if (!found || found->token.empty()) return;
     struct Handoff {
-      Restored restored;
+      Work work;
       AccountInfo info;
     };
     g_idle_add_full(
         G_PRIORITY_DEFAULT,
         [](gpointer handoff) {
           auto* h = static_cast<Handoff*>(handoff);
+          if (!stillCurrent(h->work.keyring, h->info)) {
+            diag("account: another account was signed in while the keyring was read; it stays");
+            return G_SOURCE_REMOVE;
+          }
           remember(h->info);
-          h->restored(h->info);
+          h->work.restored(h->info);
           return G_SOURCE_REMOVE;
         },
-        new Handoff{*static_cast<Restored*>(data), std::move(*found)},
+        new Handoff{*work, std::move(*found)},
         [](gpointer handoff) { delete static_cast<Handoff*>(handoff); });
   });
   g_object_unref(task);
@@ -174,14 +203,16 @@ std::optional<AccountInfo> Account::stored() {
 }
 
 std::optional<AccountInfo> Account::load(std::function<void(AccountInfo)> restored) {
-  (void)currentKeyring();  // made here, on the main thread, before any worker needs it
+  // Made here, on the main thread, before the worker reads it; the worker reads this one
+  // even when it is replaced meanwhile.
+  auto keyring = currentKeyring();
   if (auto profile = stored()) {
-    readKeyringInBackground(nullptr);
+    readKeyringInBackground(std::move(keyring), nullptr);
     return profile;
   }
   if (Defaults::getBool(kCheckedKey).value_or(false)) return std::nullopt;
   Defaults::setBool(kCheckedKey, true);
-  if (restored) readKeyringInBackground(std::move(restored));
+  if (restored) readKeyringInBackground(std::move(keyring), std::move(restored));
   return std::nullopt;
 }
 

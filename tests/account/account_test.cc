@@ -4,12 +4,14 @@
 
 #include <atomic>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "../common/temp_home_fixture.h"
+#include "base/diag.h"
 #include "platform/defaults.h"
 #include "platform/keyring_fake.h"
 #include "../common/wait.h"
@@ -172,6 +174,50 @@ TEST_F(AccountStorage, FirstRunWithoutProfileRestoresFromTheKeyringOnceOffTheMai
   EXPECT_EQ(Defaults::getJson("account.profile"), profileOf(kAda));  // never the token
   EXPECT_EQ(Account::token(), "tok-ada");
   EXPECT_EQ(keyring->reads(), 1);
+}
+
+// Gives what its keyring held when a read began, once the test lets the read end.
+class GatedKeyring final : public Keyring {
+ public:
+  explicit GatedKeyring(std::shared_ptr<FakeKeyring> inner) : inner_(std::move(inner)) {}
+  std::optional<Json> read() override {
+    auto record = inner_->read();
+    reading = true;
+    opened_.wait();
+    return record;
+  }
+  Task<bool> write(Json record) override { return inner_->write(std::move(record)); }
+  Task<void> remove() override { return inner_->remove(); }
+  void open() { gate_.set_value(); }
+  std::atomic<bool> reading = false;
+
+ private:
+  std::shared_ptr<FakeKeyring> inner_;
+  std::promise<void> gate_;
+  std::shared_future<void> opened_ = gate_.get_future().share();
+};
+
+// The first run's read of a slow keyring is still under way when the user signs in to
+// another account: the account it read, no longer the keyring's, does not replace it.
+TEST_F(AccountStorage, ASignInWhileTheFirstRunReadsTheKeyringIsKept) {
+  keyring = std::make_shared<FakeKeyring>(kAda.toJson());
+  auto gated = std::make_shared<GatedKeyring>(keyring);
+  Account::useKeyring(gated);
+  std::optional<AccountInfo> restored;
+  EXPECT_FALSE(Account::load([&](AccountInfo info) { restored = std::move(info); }));
+  runUntil([&] { return gated->reading.load(); });
+
+  const AccountInfo bob{"tok-bob", 3, 7, "Bob", "bob@example.com"};
+  EXPECT_FALSE(finish(Account::save(bob)));
+  std::vector<std::string> lines;
+  auto previous = setDiagSink([&](std::string_view line) { lines.emplace_back(line); });
+  gated->open();
+  runUntil([&] { return restored.has_value() || !lines.empty(); });
+  setDiagSink(previous);
+  EXPECT_FALSE(restored) << restored->name;
+  EXPECT_EQ(Account::token(), "tok-bob");
+  EXPECT_EQ(Defaults::getJson("account.profile"), profileOf(bob));
+  EXPECT_EQ(keyring->record(), bob.toJson());
 }
 
 TEST_F(AccountStorage, LaterRunsWithoutProfileStaySignedOutWithoutAskingTheKeyring) {

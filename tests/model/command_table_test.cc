@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -397,16 +399,26 @@ TEST(ShippedCommandTable, EveryTitleKeyIsTranslatedInEveryLanguage) {
   }
 }
 
+// The table is made at its first use in the process. The test runs in a process of its own,
+// where no earlier test has made it in another language.
 TEST(ShippedCommandTable, TheProcessTableIsLoadedOnceInTheInterfaceLanguage) {
-  L10n::use("zh");
-  const CommandTable& first = CommandTable::shared();
-  L10n::use("en");
-  EXPECT_EQ(&CommandTable::shared(), &first);
-  // WeChat copying is offered only to Chinese users; the table kept the first language.
-  const auto& share = first.surfaces().share;
-  EXPECT_NE(std::find(share.begin(), share.end(), "share.copy_wechat"), share.end());
-  EXPECT_EQ(first.file(), CommandTable::load(AppInfo::resourceDir(), "zh").file());
-  L10n::reset();
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        L10n::use("zh");
+        const CommandTable& first = CommandTable::shared();
+        L10n::use("en");
+        const bool once = &CommandTable::shared() == &first;
+        // WeChat copying is offered only to Chinese users; the table kept the first language.
+        const auto& share = first.surfaces().share;
+        const bool wechat =
+            std::find(share.begin(), share.end(), "share.copy_wechat") != share.end();
+        const bool chinese =
+            first.file() == CommandTable::load(AppInfo::resourceDir(), "zh").file();
+        std::fprintf(stderr, "once %d, wechat %d, chinese %d\n", once, wechat, chinese);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "once 1, wechat 1, chinese 1\n");
 }
 
 }  // namespace

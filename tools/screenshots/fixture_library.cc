@@ -2,10 +2,14 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include <sqlite3.h>
 #include <nlohmann/json.hpp>
 
 #include "store/store.h"
@@ -105,6 +109,31 @@ std::string plainOf(const Draft& draft) {
   return plain;
 }
 
+// Sets when each draft was written, newest first, as seconds before now. A draft written
+// "just now" would read "53 sec. ago" a minute later: these times read the same for the
+// half hour after the start, so every picture of a run shows the same times.
+void backdate(const std::filesystem::path& file, const std::vector<std::string>& newestFirst) {
+  const double now = std::chrono::duration<double>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+  sqlite3* db = nullptr;
+  if (sqlite3_open(file.c_str(), &db) == SQLITE_OK) {
+    sqlite3_stmt* update = nullptr;
+    sqlite3_prepare_v2(db, "UPDATE docs SET created_at = ?1, updated_at = ?1 WHERE uid = ?2", -1,
+                       &update, nullptr);
+    for (size_t i = 0; update && i < newestFirst.size(); ++i) {
+      // An hour and a quarter, then about seven hours more for each older draft.
+      const double ago = 75 * 60 + static_cast<double>(i) * 7 * 3600;
+      sqlite3_bind_double(update, 1, now - ago);
+      sqlite3_bind_text(update, 2, newestFirst[i].c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_step(update);
+      sqlite3_reset(update);
+    }
+    sqlite3_finalize(update);
+  }
+  sqlite3_close(db);
+}
+
 int64_t wordsOf(std::string_view text) {
   int64_t words = 0;
   bool inWord = false;
@@ -119,7 +148,8 @@ int64_t wordsOf(std::string_view text) {
 }  // namespace
 
 std::string fillFixtureLibrary(const std::filesystem::path& file) {
-  Store store(file);
+  auto opened = std::make_unique<Store>(file);
+  Store& store = *opened;
   // Clocks as the model makes them: milliseconds shifted left by 12 bits, rising.
   auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(
                     std::chrono::system_clock::now().time_since_epoch())
@@ -140,16 +170,19 @@ std::string fillFixtureLibrary(const std::filesystem::path& file) {
   static const char* const kPlaces[] = {"the harbour",   "the library", "the night train",
                                         "the allotment", "the market",  "the old mill",
                                         "the ferry"};
+  std::vector<std::string> journal;  // newest first
   for (int day = 28; day >= 1; --day) {
     const std::string title = "Journal, day " + std::to_string(day);
     const std::string plain = "A morning at " + std::string(kPlaces[day % 7]) +
                               ". Notes on the light, the people, and what was said.\n";
     nlohmann::json content = {{"type", "doc"},
                               {"html", "<h1>" + title + "</h1><p>" + plain + "</p>"}};
-    store.createDoc(Store::newUid(), title, content.dump(), plain, wordsOf(plain) + wordsOf(title),
+    journal.insert(journal.begin(), Store::newUid());
+    store.createDoc(journal.front(), title, content.dump(), plain, wordsOf(plain) + wordsOf(title),
                     std::nullopt);
   }
 
+  std::vector<std::string> newestFirst = journal;
   std::string first;
   // Created oldest first, so that the list's newest-first order is the table's order.
   const auto& list = drafts();
@@ -167,7 +200,10 @@ std::string fillFixtureLibrary(const std::filesystem::path& file) {
     }
     if (draft.archived) store.setMeta(uid, "archived", true, ++clock);
     first = uid;
+    newestFirst.insert(newestFirst.begin(), uid);
   }
+  opened.reset();  // closed before its times are set beside it
+  backdate(file, newestFirst);
   return first;
 }
 

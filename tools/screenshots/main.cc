@@ -182,11 +182,13 @@ struct Shooter {
       });
     }
     const std::pair<const char*, const char*> themes[] = {{"white", "light"}, {"ink", "dark"}};
-    for (const auto& [theme, suffix] : themes) {
-      setTheme(model, theme);
-      for (const Scene& scene : scenes()) {
-        if (!only.empty() && std::find(only.begin(), only.end(), scene.name) == only.end())
-          continue;
+    // Each scene in both themes in a row, both from the same state, so that the two pictures
+    // differ in their colours alone: what a scene leaves behind (notes written, an account
+    // signed in) reaches both pictures of every later scene alike.
+    for (const Scene& scene : scenes()) {
+      if (!only.empty() && std::find(only.begin(), only.end(), scene.name) == only.end()) continue;
+      for (const auto& [theme, suffix] : themes) {
+        setTheme(model, theme);
         resetScene(model, window);
         if (GdkTexture* calm = co_await settled(window)) g_object_unref(calm);
         if (!scene.enter(model, window)) continue;

@@ -9,6 +9,7 @@
 #include "base/diag.h"
 #include "model/app_model.h"
 #include "model/l10n.h"
+#include "pointer.h"
 #include "signed_in.h"
 #include "store/outbox.h"
 #include "views/log/log_view.h"
@@ -339,10 +340,21 @@ void resetScene(AppModel& model, Gtk::Window& window) {
   model.navigation.showPalette = false;
   model.sync.account = std::nullopt;
   model.sync.quota = std::nullopt;
+  model.sync.planId = std::nullopt;
+  model.sync.planName = std::nullopt;
+  model.sync.lastSync = std::nullopt;
+  model.sync.usageAt = std::nullopt;
+  // The log page without a tag filter or a note being written.
+  if (auto* log = findIn<LogView>(window)) {
+    log->state() = LogPageState{};
+    if (NoteField* field = log->composerField()) field->setText("");
+    log->refresh();
+  }
   if (SettingsWindow* settings = settingsWindow()) settings->hide();
   model.library.chosen = std::set<std::string>{};
   model.library.draftsFilter = DraftsFilter::all;
   signOut(model);
+  movePointerAway(window);
 }
 
 }  // namespace tvn::shots

@@ -29,7 +29,8 @@ struct Scene {
 const std::vector<Scene>& scenes();
 
 // Takes back what any scene did: the editor's route, no notice, no popover, sheet or
-// settings window open, signed out.
+// settings window open, signed out with no plan or usage known, the log unfiltered with an
+// empty composer, and the pointer off the window.
 void resetScene(AppModel& model, Gtk::Window& window);
 
 }  // namespace tvn::shots

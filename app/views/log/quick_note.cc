@@ -211,6 +211,8 @@ QuickNote& QuickNote::shared() {
 }
 
 void QuickNote::attach(AppModel& model, std::function<void(Gtk::Window&)> adopt) {
+  // A panel made for another model writes to that one: the next show makes one for this.
+  if (model_ != &model) panel_.reset();
   model_ = &model;
   adopt_ = std::move(adopt);
 }

@@ -27,6 +27,13 @@ class NoteFieldTest : public ::testing::Test {
     field.grab_focus();
   }
   ~NoteFieldTest() override { window.destroy(); }
+  // The field has been given the height it asks for at its width: what it holds is laid out.
+  bool laidOut() {
+    int minimum = 0, natural = 0, minimumBaseline = 0, naturalBaseline = 0;
+    field.measure(Gtk::Orientation::VERTICAL, field.get_width(), minimum, natural, minimumBaseline,
+                  naturalBaseline);
+    return field.get_mapped() && field.get_height() > 0 && field.get_height() == natural;
+  }
   // Lets the main loop handle what the X server delivers.
   void settle() {
     test::runUntil([] { return false; }, 150);
@@ -102,7 +109,7 @@ TEST_F(NoteFieldTest, TextFromOutsideReplacesOnlyWhenDifferent) {
   EXPECT_EQ(buffer->get_iter_at_mark(buffer->get_insert()).get_offset(), 3);
 
   // Emptied after a save: back to one line high.
-  settle();
+  ASSERT_TRUE(test::runUntil([&] { return laidOut(); })) << "the two lines are laid out";
   const int twoLines = field.get_height();
   field.setText("");
   test::runUntil([&] { return field.get_height() < twoLines; }, 3000);

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "../../common/child_program.h"
-#include "../../model/library_fixture.h"
 #include "../../gui/fake_keyboard.h"
 #include "../../gui/gui_support.h"
+#include "../../model/library_fixture.h"
 #include "base/diag.h"
 #include "model/l10n.h"
 #include "platform/gtk/hot_key.h"
@@ -140,30 +142,44 @@ TEST_F(QuickNoteTest, TheHotKeyShowsThePanelOverAnotherWindowAndSavingHidesIt) {
 }
 
 // Another program on the display (another copy of this one, say) holds Ctrl+Alt+N: the
-// grab is refused, the program goes on without its hot key and the log says why.
+// grab is refused, the program goes on without its hot key and the log says why. The grab
+// is the process's for its life, so the test runs in a process of its own, where no earlier
+// test has taken the key.
 TEST_F(QuickNoteTest, AHotKeyHeldByAnotherProgramLeavesTheProgramRunningAndSaysSo) {
-  Display* x = xDisplay();
-  Display* holder = XOpenDisplay(DisplayString(x));
-  ASSERT_TRUE(holder);
-  const KeyCode n = XKeysymToKeycode(holder, XK_n);
-  for (unsigned lock : {0u, unsigned(LockMask), unsigned(Mod2Mask), unsigned(LockMask | Mod2Mask)})
-    XGrabKey(holder, n, ControlMask | Mod1Mask | lock, DefaultRootWindow(holder), True,
-             GrabModeAsync, GrabModeAsync);
-  XSync(holder, False);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Display* x = xDisplay();
+        Display* holder = XOpenDisplay(DisplayString(x));
+        if (!holder) std::_Exit(2);
+        // The key may be held already (by the process this one was started from): either
+        // way another program holds it, and its refusal of this grab is no fault.
+        auto before = XSetErrorHandler(+[](Display*, XErrorEvent*) { return 0; });
+        const KeyCode n = XKeysymToKeycode(holder, XK_n);
+        for (unsigned lock :
+             {0u, unsigned(LockMask), unsigned(Mod2Mask), unsigned(LockMask | Mod2Mask)})
+          XGrabKey(holder, n, ControlMask | Mod1Mask | lock, DefaultRootWindow(holder), True,
+                   GrabModeAsync, GrabModeAsync);
+        XSync(holder, False);
+        XSetErrorHandler(before);
 
-  std::vector<std::string> lines;
-  auto previous = setDiagSink([&](std::string_view line) { lines.emplace_back(line); });
-  QuickNote::shared().registerHotKey();
-  bool turned = false;
-  Glib::signal_idle().connect_once([&] { turned = true; });
-  test::runUntil([&] { return turned; }, 3000);
-  setDiagSink(previous);
-  EXPECT_TRUE(turned) << "the main loop goes on";
-  EXPECT_FALSE(HotKey::isRegistered());
-  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
-    return line.rfind("[tvn] hot key: ", 0) == 0;
-  })) << "the log says why";
-  XCloseDisplay(holder);
+        std::vector<std::string> lines;
+        auto previous = setDiagSink([&](std::string_view line) { lines.emplace_back(line); });
+        QuickNote::shared().registerHotKey();
+        bool turned = false;
+        Glib::signal_idle().connect_once([&] { turned = true; });
+        test::runUntil([&] { return turned; }, 3000);
+        setDiagSink(previous);
+        const bool said = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+          return line.rfind("[tvn] hot key: ", 0) == 0;
+        });
+        // The loop went on, the key is not the program's, and the log says why.
+        std::fprintf(stderr, "turned %d, registered %d, said %d\n", turned, HotKey::isRegistered(),
+                     said);
+        std::fflush(stderr);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "turned 1, registered 0, said 1\n");
 }
 
 TEST_F(QuickNoteTest, AFailedWriteKeepsTheTextAndSaysSo) {
@@ -178,6 +194,25 @@ TEST_F(QuickNoteTest, AFailedWriteKeepsTheTextAndSaysSo) {
   EXPECT_TRUE(shown());
   EXPECT_EQ(panel()->field().text(), "keep me");
   EXPECT_TRUE(m.log.notes().empty());
+}
+
+// Attached to another model (a test's next library), the panel writes there, not to the
+// model it was first made for.
+TEST_F(QuickNoteTest, AttachedToAnotherModelItSavesThere) {
+  QuickNote::shared().show();
+  ASSERT_TRUE(test::runUntil([&] { return panelHasKeyboard(); }, 5000));
+  QuickNote::shared().hide();
+  testing::Library next;
+  QuickNote::shared().attach(*next.model, {});
+  QuickNote::shared().show();
+  ASSERT_TRUE(test::runUntil([&] { return panelHasKeyboard(); }, 5000));
+  keyboard.type("here");
+  ASSERT_TRUE(test::runUntil([&] { return panel()->field().text() == "here"; }, 3000));
+  keyboard.tap("Return", true);
+  EXPECT_TRUE(test::runUntil([&] { return next.model->log.notes().size() == 1; }, 3000));
+  EXPECT_TRUE(m.log.notes().empty());
+  QuickNote::shared().hide();
+  QuickNote::shared().attach(m, {});
 }
 
 TEST_F(QuickNoteTest, EscapeAndLosingTheKeyboardHideIt) {

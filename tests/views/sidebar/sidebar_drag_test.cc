@@ -116,10 +116,16 @@ class SidebarDragTest : public test::SidebarPointerFixture {
       keyboard_.press(false);
       return ::testing::AssertionFailure() << "the target never showed";
     }
-    keyboard_.moveTo(*to, 0.5, fy > 0.5 ? fy - 0.1 : fy + 0.1);
-    test::runUntil([] { return false; }, 50);  // a position between, as a hand passes it
-    keyboard_.moveTo(*to, 0.5, fy);
-    const bool landed = test::runUntil(over, 5000);
+    // Through a position between, as a hand passes it, to the point. A busy X server may
+    // answer the drag's first positions late and the drag then waits for the next motion,
+    // as a hand that holds still over a target moves a little: so does this one.
+    bool landed = false;
+    for (int tries = 0; tries < 8 && !landed; ++tries) {
+      keyboard_.moveTo(*to, 0.5, fy > 0.5 ? fy - 0.1 : fy + 0.1);
+      test::runUntil([] { return false; }, 50);
+      keyboard_.moveTo(*to, 0.5, fy);
+      landed = test::runUntil(over, 1000);
+    }
     keyboard_.press(false);
     if (!landed) {
       const auto& landing = library.dropLanding();

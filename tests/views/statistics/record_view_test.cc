@@ -78,6 +78,14 @@ std::vector<int> cellWidths(RecordView& view) {
   return widths;
 }
 
+// The widths of cells that share a band equally: the band's pixels split evenly, and the
+// pixels left over, one each, to the first cells (the band is laid out in whole pixels).
+std::vector<int> equalShares(int band, int cells) {
+  std::vector<int> shares;
+  for (int i = 0; i < cells; ++i) shares.push_back(band / cells + (i < band % cells ? 1 : 0));
+  return shares;
+}
+
 void press(Gtk::Button& button) {
   ASSERT_TRUE(button.get_sensitive() && button.get_visible());
   g_signal_emit_by_name(button.gobj(), "clicked");
@@ -249,7 +257,7 @@ TEST_F(RecordPage, ShowsTheServicesFiguresForEachPeriodAndStepsThroughTime) {
   // The four cells share the band equally, whatever their figures.
   const std::vector<int> widths = cellWidths(view);
   ASSERT_EQ(widths.size(), 4u);
-  EXPECT_EQ(widths, std::vector<int>(4, widths[0]));
+  EXPECT_EQ(widths, equalShares(widths[0] + widths[1] + widths[2] + widths[3], 4));
 
   for (RecordPeriod period : {RecordPeriod::month, RecordPeriod::year}) {
     press(view.tab(period));
