@@ -130,9 +130,11 @@ class PencilTest : public ::testing::Test {
   // The texts the service was asked to edit.
   std::vector<std::string> askedTexts() {
     std::vector<std::string> out;
-    for (const auto& r : service_.control("GET", "requests")["requests"]) {
+    const auto log = service_.control("GET", "requests");
+    for (const auto& r : log["requests"]) {
       if (r.value("path", "") != "/api/v1/ai/edit") continue;
-      auto body = nlohmann::json::parse(r.value("body", ""), nullptr, false);
+      // The log keeps each body as the text that came.
+      auto body = nlohmann::json::parse(r["body"].get<std::string>(), nullptr, false);
       if (body.is_object()) out.push_back(body.value("text", ""));
     }
     return out;
