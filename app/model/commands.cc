@@ -155,6 +155,27 @@ const std::map<std::string_view, Action>& actions() {
   return kActions;
 }
 
+// The page call behind each command that goes to the editor page, as the page names it when
+// it says what it serves.
+std::optional<std::string_view> pageCall(std::string_view id) {
+  static const std::map<std::string_view, std::string_view> kCalls = {
+      {"pencil.edit", "pencil"},          {"pencil.ask", "panel.ask"},
+      {"pencil.review", "panel.review"},  {"read.reader", "panel.read"},
+      {"read.outline", "panel.outline"},  {"doc.history", "panel.history"},
+      {"write.session", "session"},       {"write.rest", "rest"},
+      {"read.aloud", "aloud"},            {"write.grid", "grid"},
+      {"write.proof", "proof"},           {"doc.rename", "rename"},
+      {"doc.save_version", "saveVersion"}, {"doc.tidy", "tidy"},
+      {"fmt.text", "format"},             {"fmt.h1", "format"},
+      {"fmt.h2", "format"},               {"fmt.h3", "format"},
+      {"fmt.bullet", "format"},           {"fmt.numbered", "format"},
+      {"fmt.todo", "format"},             {"fmt.quote", "format"},
+      {"fmt.code", "format"}};
+  auto found = kCalls.find(id);
+  if (found == kCalls.end()) return std::nullopt;
+  return found->second;
+}
+
 // The icon of a command in a pop-up menu; two change with the current draft.
 std::optional<std::string> menuIcon(const AppModel& m, std::string_view id) {
   if (id == "doc.pin" && toggledOn(m, id)) return "list-remove-symbolic";
@@ -170,7 +191,27 @@ std::string Commands::title(const Cmd& cmd) const {
   return t(cmd.label);
 }
 
+bool Commands::offered(std::string_view id) const {
+  const auto& takes = app_.session.pageTakes();
+  auto call = pageCall(id);
+  return !takes || !call || takes->contains(std::string(*call));
+}
+
+std::vector<std::string> Commands::offeredOf(const std::vector<std::string>& ids) const {
+  std::vector<std::string> out;
+  for (const auto& id : ids) {
+    if (id == "-") {
+      if (!out.empty() && out.back() != "-") out.push_back(id);
+    } else if (offered(id)) {
+      out.push_back(id);
+    }
+  }
+  if (!out.empty() && out.back() == "-") out.pop_back();
+  return out;
+}
+
 bool Commands::canRun(std::string_view id) const {
+  if (!offered(id)) return false;
   if (runsAnywhere(id)) return true;
   if (app_.navigation.route() != Route::doc) return false;
   return !needsStoredDraft(id) || currentRow(app_) != nullptr;
@@ -182,13 +223,17 @@ void Commands::run(std::string_view id) {
     diag("unknown command " + std::string(id));
     return;
   }
+  if (!offered(id)) {
+    diag("the editor page does not serve the command " + std::string(id));
+    return;
+  }
   found->second(app_);
 }
 
 std::vector<ActionItem> Commands::menuItems(const std::vector<std::string>& ids) {
   const auto& table = CommandTable::shared();
   std::vector<ActionItem> items;
-  for (const auto& id : ids) {
+  for (const auto& id : offeredOf(ids)) {
     const Cmd* cmd = id == "-" ? nullptr : table.byId(id);
     if (!cmd) {
       items.push_back(ActionItem::divider());

@@ -35,10 +35,17 @@ class Commands {
   std::string title(const Cmd& cmd) const;
   // Whether a command can run now; also for ids no command defines.
   bool canRun(std::string_view id) const;
+  // Whether the editor page serves the command, as it announced when it loaded; true for
+  // commands that do not go to the page, and for all before the page has said.
+  bool offered(std::string_view id) const;
+  // The ids of a surface without those the page does not serve; the separators around a
+  // dropped command collapse into one, and none leads or ends the list.
+  std::vector<std::string> offeredOf(const std::vector<std::string>& ids) const;
   // Runs a command; an unknown id only logs. Work that waits on the page goes on after this
   // returns.
   void run(std::string_view id);
-  // One pop-up menu entry per id, in order; "-" and unknown ids give separators.
+  // One pop-up menu entry per id the page serves, in order; "-" and unknown ids give
+  // separators.
   std::vector<ActionItem> menuItems(const std::vector<std::string>& ids);
 
   // Editor commands: fire-and-forget page calls, only while a draft is shown. The pencil

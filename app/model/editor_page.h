@@ -117,6 +117,12 @@ struct Reading {
   std::optional<std::string> failed;
   bool operator==(const Reading&) const = default;
 };
+// The page calls the page serves, announced when it loads: "pencil", "panel.outline",
+// "aloud"... None when the announcement carries no list of texts.
+struct Commands {
+  std::optional<std::vector<std::string>> takes;
+  bool operator==(const Commands&) const = default;
+};
 struct SaveFile {
   std::optional<std::string> name;
   std::optional<std::string> text;
@@ -134,7 +140,8 @@ using PageMessage =
     std::variant<msg::Html, msg::Script, msg::Ready, msg::Loaded, msg::Stats, msg::Sync,
                  msg::Merged, msg::Restored, msg::Gone, msg::Synced, msg::Quota, msg::Typing,
                  msg::Open, msg::Pencil, msg::Panel, msg::ExitFocus, msg::Focus,
-                 msg::SessionSettings, msg::LogPending, msg::Reading, msg::SaveFile, msg::Log>;
+                 msg::SessionSettings, msg::LogPending, msg::Reading, msg::Commands, msg::SaveFile,
+                 msg::Log>;
 
 // ---- Requests on "store": answered at once ----
 

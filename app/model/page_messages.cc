@@ -103,6 +103,9 @@ void PageSession::handle(const PageMessage& message) {
             // a part of the sound system that speech needs.
             if (m.failed) app_.say(t("editor.read_aloud_failed"));
           },
+          [&](const msg::Commands& m) {
+            if (m.takes) pageTakes = std::set<std::string>(m.takes->begin(), m.takes->end());
+          },
           [&](const msg::SaveFile& m) {
             if (m.name && m.text) app_.commands.save(*m.text, *m.name);
           },

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ class PageSession {
   Observed<std::vector<std::string>> here;
   Observed<std::optional<std::string>> panelOpen;
   Observed<bool> reading{false};
+  // The page calls the editor page announced it serves ("pencil", "panel.outline", "aloud"...);
+  // none until it does, and then every call counts as served.
+  Observed<std::optional<std::set<std::string>>> pageTakes;
 
   // The record of a draft that is not stored yet.
   static Json blank(const std::string& uid);

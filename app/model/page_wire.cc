@@ -106,6 +106,15 @@ const std::unordered_map<std::string_view, MessageReader>& messageReaders() {
        [](const Json& b) -> PageMessage { 
          return msg::Reading{flag(b, "on"), json::text(b, "failed")};
        }},
+      {"commands",
+       [](const Json& b) -> PageMessage {
+         // Anything but a list of texts says nothing: every command stays offered.
+         const Json* list = json::member(b, "takes");
+         if (!list || !list->is_array() ||
+             !std::all_of(list->begin(), list->end(), [](const Json& v) { return v.is_string(); }))
+           return msg::Commands{};
+         return msg::Commands{texts(b, "takes")};
+       }},
       {"saveFile",
        [](const Json& b) -> PageMessage {
          return msg::SaveFile{json::text(b, "name"), json::text(b, "text")};

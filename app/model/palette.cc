@@ -51,7 +51,7 @@ std::vector<PaletteCommand> commands(const std::vector<std::string>& ids, const 
 std::vector<PaletteCommand> commands(const AppModel& model, std::string_view query) {
   const auto& table = CommandTable::shared();
   return commands(
-      table.surfaces().palette, table,
+      model.commands.offeredOf(table.surfaces().palette), table,
       [&model](std::string_view id) { return model.commands.canRun(id); },
       [&model](const Cmd& cmd) { return model.commands.title(cmd); }, query);
 }

@@ -1306,6 +1306,7 @@
     await saveNow();
     if (mine !== generation) return;
     if (panelKind === 'starter') closePanel();
+    pencil.close();
     render(d);
     if (signedIn) await reportUnsent(d.uid);
   }
@@ -1362,6 +1363,19 @@
     post('reading', { on: true });
   }
 
+  const pencil = window.tvnPencil.create({
+    editor,
+    post,
+    log,
+    t,
+    readOnly: () => doc.readOnly,
+    quota: () => quota,
+  });
+
+  // What this page serves of the application's page calls, announced once at load: panels as
+  // "panel.<name>", tools by their function's name. The rest answer, but do nothing.
+  const TAKES = ['pencil', 'panel.outline', 'aloud', 'plans', 'format', 'rename', 'saveVersion', 'tidy'];
+
   window.tvnMac = {
     flush: guard('flush', () => saveNow(), {}),
     // This page keeps no writing log apart from the draft: the word counts reach the service
@@ -1383,7 +1397,7 @@
     duplicate: act('duplicate', duplicate),
     starter: act('starter', starter),
     markdownFor: act('markdownFor', markdownFor),
-    pencil: act('pencil', noop),
+    pencil: act('pencil', () => pencil.run()),
     panel: act('panel', (name) => {
       if (typeof name === 'string' && name) openPanel(name);
     }),
@@ -1400,6 +1414,7 @@
   };
 
   post('script');
+  post('commands', { takes: TAKES });
 
   window.addEventListener('error', (e) => log('page error', e.error || e.message));
   window.addEventListener('unhandledrejection', (e) => log('page promise', e.reason));

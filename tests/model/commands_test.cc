@@ -447,6 +447,33 @@ TEST_F(Commands, EditorCommandsNeedTheDraftShownAndThePencilAnAccount) {
   // commands take its fixed panels, tools and kinds (see the page wire's tests).
 }
 
+TEST_F(Commands, OnlyCommandsThePageServesAreOfferedOnceItHasSaid) {
+  // Before the page has said, everything is offered.
+  EXPECT_TRUE(model_->commands.offered("write.grid"));
+  model_->session.handle(msg::Commands{std::vector<std::string>{"pencil", "panel.outline"}});
+
+  const std::vector<std::string> ids = {"-", "write.grid", "-", "pencil.edit", "write.rest", "-",
+                                        "write.proof", "-", "doc.pin", "fmt.h1", "-"};
+  EXPECT_EQ(model_->commands.offeredOf(ids), (Calls{"pencil.edit", "-", "doc.pin"}));
+  EXPECT_TRUE(model_->commands.offered("read.outline"));
+  EXPECT_FALSE(model_->commands.offered("read.reader"));
+  EXPECT_FALSE(model_->commands.canRun("write.grid"));
+  EXPECT_TRUE(model_->commands.canRun("pencil.edit"));
+  EXPECT_TRUE(model_->commands.canRun("go.log")) << "a command of the application itself";
+
+  // Named anyway, a command left out reaches nothing and is logged.
+  model_->commands.run("write.grid");
+  model_->commands.run("fmt.h1");
+  model_->commands.run("pencil.edit");
+  EXPECT_EQ(calls(), Calls{"pencil"});
+  ASSERT_EQ(log_.size(), 2u);
+  EXPECT_NE(log_[0].find("write.grid"), std::string::npos);
+
+  // The pop-up menus leave them out too.
+  for (const auto& item : model_->commands.menuItems({"write.grid", "-", "read.outline"}))
+    EXPECT_EQ(item.title, t("cmd.read.outline"));
+}
+
 TEST_F(Commands, TidyIsDoneOnlyWhenThePageAnswersTrue) {
   struct Case {
     std::optional<Json> answer;

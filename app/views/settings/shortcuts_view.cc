@@ -35,7 +35,8 @@ ShortcutsView::ShortcutsView(AppModel& model) : model_(model) {
   auto* list = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 14);
   list->add_css_class("tvn-shortcuts-list");
   for (const auto& group :
-       shortcutGroups(CommandTable::shared().surfaces().keys, CommandTable::shared())) {
+       shortcutGroups(model_.commands.offeredOf(CommandTable::shared().surfaces().keys),
+                      CommandTable::shared())) {
     auto* grid = Gtk::make_managed<Gtk::Grid>();
     grid->set_column_spacing(16);
     grid->set_row_spacing(7);

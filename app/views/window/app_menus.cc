@@ -49,8 +49,26 @@ AppMenus::AppMenus(Gtk::Application& app, AppModel& model, const CommandTable& t
                    std::function<void()> reopen)
     : app_(app), model_(model), table_(table), reopen_(std::move(reopen)) {
   addActions();
-  const auto& bar = table_.surfaces().menubar;
   menubar_ = Gio::Menu::create();
+  build();
+  app_.set_menubar(menubar_);
+  model_.commands.commandsPort = this;
+  followModel();
+  refreshEnabled();
+}
+
+// The menus of the commands the editor page serves; built again when the page says which
+// those are, with the shortcuts of the commands left out unbound.
+void AppMenus::build() {
+  for (const auto& id : bound_) {
+    const bool reopening = reopensWindow(id);
+    app_.unset_accels_for_action("app." + actionName(id));
+    if (reopening) app_.unset_accels_for_action("app." + reopenActionName(id));
+  }
+  bound_.clear();
+  sections_.clear();
+  menubar_->remove_all();
+  const auto& bar = table_.surfaces().menubar;
   auto file = commandMenu(bar.file, true);
   // What the desktop keeps in the File menu of every application.
   auto own = Gio::Menu::create();
@@ -66,10 +84,6 @@ AppMenus::AppMenus(Gtk::Application& app, AppModel& model, const CommandTable& t
   menubar_->append_submenu(t("mac.write.menu"), commandMenu(bar.write, false));
   menubar_->append_submenu(t("mac.menu.view"), commandMenu(bar.view, false));
   menubar_->append_submenu(t("mac.menu.help"), commandMenu(bar.help, false));
-  app_.set_menubar(menubar_);
-  model_.commands.commandsPort = this;
-  followModel();
-  refreshEnabled();
 }
 
 AppMenus::~AppMenus() {
@@ -112,7 +126,7 @@ Glib::RefPtr<Gio::Menu> AppMenus::commandMenu(const std::vector<std::string>& id
     }
     section = Section{Gio::Menu::create(), {}, reopens, {}};
   };
-  for (const auto& id : ids) {
+  for (const auto& id : model_.commands.offeredOf(ids)) {
     if (id == "-") {
       endSection();
       continue;
@@ -143,7 +157,7 @@ void AppMenus::fillSection(Section& section) {
 }
 
 // Availability reads the route, the drafts and the current draft; titles read the drafts,
-// the current draft and reading aloud.
+// the current draft and reading aloud; which commands show follows what the page serves.
 void AppMenus::followModel() {
   auto enabled = [this] { refreshEnabled(); };
   auto titles = [this] { refreshTitles(); };
@@ -153,6 +167,10 @@ void AppMenus::followModel() {
   connections_.push_back(model_.library.docs.changed().connect(titles));
   connections_.push_back(model_.navigation.currentUid.changed().connect(titles));
   connections_.push_back(model_.session.reading.changed().connect(titles));
+  connections_.push_back(model_.session.pageTakes.changed().connect([this] {
+    build();
+    refreshEnabled();
+  }));
 }
 
 void AppMenus::refreshEnabled() {

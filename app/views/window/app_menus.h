@@ -70,6 +70,7 @@ class AppMenus final : public CommandsPort {
   };
 
   void addActions();
+  void build();
   void bindShortcuts();
   Glib::RefPtr<Gio::Menu> commandMenu(const std::vector<std::string>& ids, bool reopens);
   void fillSection(Section& section);

@@ -152,7 +152,13 @@ WindowToolbar::WindowToolbar(AppModel& model, Glib::RefPtr<Gio::MenuModel> prima
   pencil_.set_focus_on_click(false);
   pencil_.add_css_class("tvn-pencil-button");
   pencil_.add_css_class("tvn-toolbar-item");
-  pencil_.signal_clicked().connect([this] { model_.commands.panel(PagePanel::ask); });
+  // Asking the Pencil where the page offers it, else editing the selection with it.
+  pencil_.signal_clicked().connect([this] {
+    if (model_.commands.offered("pencil.ask"))
+      model_.commands.panel(PagePanel::ask);
+    else
+      model_.commands.pencil();
+  });
   Anchor::mark(pencilRow_, "pencil");
   pack_end(pencil_);
 
@@ -164,6 +170,7 @@ WindowToolbar::WindowToolbar(AppModel& model, Glib::RefPtr<Gio::MenuModel> prima
   model_.sync.account.changed().connect(sigc::mem_fun(*this, &WindowToolbar::refreshTitle));
   nav.route.changed().connect(sigc::mem_fun(*this, &WindowToolbar::refreshDocItems));
   model_.sync.online.changed().connect(sigc::mem_fun(*this, &WindowToolbar::refreshPencil));
+  model_.session.pageTakes.changed().connect(sigc::mem_fun(*this, &WindowToolbar::refreshPencil));
   refreshTitle();
   refreshDocItems();
   refreshPencil();
@@ -195,8 +202,10 @@ void WindowToolbar::refreshDocItems() {
 void WindowToolbar::refreshPencil() {
   const bool online = model_.sync.online();
   pencilRow_.set_opacity(online ? 1 : 0.45);
-  pencil_.set_tooltip_text(online ? t("pencil.entry_hint") + shortcutSuffix("pencil.ask")
-                                  : t("sync.pencil_offline"));
+  const bool asks = model_.commands.offered("pencil.ask");
+  const std::string hint = asks ? t("pencil.entry_hint") + shortcutSuffix("pencil.ask")
+                                : t("cmd.pencil.edit") + shortcutSuffix("pencil.edit");
+  pencil_.set_tooltip_text(online ? hint : t("sync.pencil_offline"));
 }
 
 void WindowToolbar::popTitleMenu() {

@@ -504,7 +504,8 @@ TEST_F(SettingsTest, TheShortcutSheetListsEveryCommandOfItsSurfaceAndCloses) {
   auto* sheet = dynamic_cast<ShortcutsView*>(window_->view().shortcuts());
   ASSERT_NE(sheet, nullptr);
   const auto& table = CommandTable::shared();
-  auto groups = shortcutGroups(table.surfaces().keys, table);
+  // Of the commands the editor page does not serve, none is listed.
+  auto groups = shortcutGroups(model_->commands.offeredOf(table.surfaces().keys), table);
   ASSERT_EQ(sheet->rows().size(), groups.size());
   for (size_t g = 0; g < groups.size(); ++g) {
     ASSERT_EQ(sheet->rows()[g].size(), groups[g].size());
