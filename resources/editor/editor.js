@@ -141,7 +141,7 @@
     // Typing goes on at the end of the draft, inside its last block.
     caretToEnd();
     refresh();
-    postStats();
+    postStatsNow();
   }
 
   // ---- Saving ----
@@ -221,17 +221,23 @@
 
   function postStats() {
     clearTimeout(statsTimer);
-    statsTimer = setTimeout(() => {
-      const info = C.analyse(C.clean(editor));
-      post('stats', {
-        title: info.title,
-        hint: info.hint,
-        words: info.words,
-        sel: selectionWords(),
-        chars: info.chars,
-        minutes: info.minutes,
-      });
-    }, STATS_DELAY);
+    statsTimer = setTimeout(postStatsNow, STATS_DELAY);
+  }
+
+  // The counts name the draft they are of: the application shows a draft's title and counts
+  // only once its text is on screen, and drops the late counts of the draft it left.
+  function postStatsNow() {
+    clearTimeout(statsTimer);
+    const info = C.analyse(C.clean(editor));
+    post('stats', {
+      uid: doc.uid,
+      title: info.title,
+      hint: info.hint,
+      words: info.words,
+      sel: selectionWords(),
+      chars: info.chars,
+      minutes: info.minutes,
+    });
   }
 
   function refresh() {
@@ -979,6 +985,7 @@
     editor.replaceChildren(...Array.from(C.clean(parts.join('')).childNodes));
     ensureBlock();
     editor.dispatchEvent(new Event('input'));
+    postStatsNow();
   }
 
   function control(tag, className) {
@@ -1077,7 +1084,8 @@
     panelBox.replaceChildren(head, starterForm(def, fields));
     panelBox.hidden = false;
     post('panel', { kind: 'starter' });
-    const first = panelBox.querySelector('input, textarea, select');
+    // Typing goes into the first field that takes text: a drop-down would swallow the keys.
+    const first = panelBox.querySelector('input, textarea') || panelBox.querySelector('select');
     if (first) first.focus();
     else {
       editor.focus();
