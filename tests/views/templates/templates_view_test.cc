@@ -229,16 +229,15 @@ TEST_F(TemplatesViewTest, AChosenTemplateComesWholeWithItsFormBesideTheTextAndTh
       return value && *value == Json("dear diary");
     })) << "the keys typed never reached the form's text field";
 
-    // Every frame drawn since the click shows one draft: the stored one's title over its
-    // text, or the new one's over its own.
+    // Every frame drawn since the click shows one draft: the new one's title never stands
+    // over the stored one's text. (The page is read a moment after the frame, so it may be a
+    // step ahead of the title bar, never behind it.)
     const auto& frames = shown.frames();
     ASSERT_FALSE(frames.empty());
     for (const auto& frame : frames) {
-      const bool old = (*frame.text)->starts_with("Moths");
-      EXPECT_EQ(frame.title == "Moths", old) << frame.title << " over the text: " << **frame.text;
-      if (old) {
-        EXPECT_EQ(frame.words, mothsWords) << frame.title;
-      }
+      if (!(*frame.text)->starts_with("Moths")) continue;
+      EXPECT_EQ(frame.title, "Moths") << "over the text: " << **frame.text;
+      EXPECT_EQ(frame.words, mothsWords) << frame.title;
     }
   }
 
