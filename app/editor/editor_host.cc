@@ -1,5 +1,6 @@
 #include "editor/editor_host.h"
 
+#include <algorithm>
 #include <cctype>
 #include <memory>
 #include <string_view>
@@ -412,12 +413,17 @@ Task<void> EditorHost::flush() {
 }
 
 bool EditorHost::pageLoading() const {
-  return !switching_ && web_->keys().holding();
+  return !switching_ && !keptForNext_ && web_->keys().holding();
 }
 
 Task<void> EditorHost::inTurn(Turn::Kind kind, Json args) {
+  std::size_t before = web_->keys().heldSoFar();
+  if (keptForNext_) {
+    before = std::min(before, *keptForNext_);
+    if (kind == Turn::load) keptForNext_.reset();
+  }
   co_await awaitCallback<bool>([&](std::function<void(bool)> done) {
-    turns_.push_back(Turn{kind, std::move(args), web_->keys().heldSoFar(), std::move(done)});
+    turns_.push_back(Turn{kind, std::move(args), before, std::move(done)});
     if (!switching_) takeTurns().detach();
   });
 }
@@ -444,7 +450,7 @@ Task<void> EditorHost::takeTurns() {
     if (alive.expired()) co_return;
   }
   switching_ = false;
-  web_->keys().replay();
+  if (!keptForNext_) web_->keys().replay();  // else they wait for the next draft
 }
 
 Task<std::optional<Json>> EditorHost::place() {
@@ -474,6 +480,12 @@ void EditorHost::focus() {
   // Keyboard focus moves at once, even while the page call is still on its way.
   gtk_widget_grab_focus(GTK_WIDGET(web_->view()));
   fire("window.tvnMac.focus()", Json::object());
+}
+
+void EditorHost::keepKeysForNext() {
+  gtk_widget_grab_focus(GTK_WIDGET(web_->view()));
+  web_->keys().hold();
+  if (!keptForNext_) keptForNext_ = web_->keys().heldSoFar();
 }
 
 void EditorHost::setPrefs(const Prefs& prefs) {
@@ -531,7 +543,8 @@ void EditorHost::print(Gtk::Window* parent, const std::string& jobTitle) {
 // ---- Held keys ----
 
 void EditorHost::releaseKeys() {
-  if (switching_) return;  // a switch of draft passes the presses on in its turn
+  // A switch of draft passes the presses on in its turn.
+  if (switching_ || keptForNext_) return;
   auto& keys = web_->keys();
   if (!keys.holding()) return;
   if (keys.heldCount() == 0) return keys.replay();

@@ -72,6 +72,7 @@ class EditorHost final : public EditorView {
   Task<std::optional<PageMarkdown>> markdownFor(Json record) override;
   Task<bool> tidy() override;
   void focus() override;
+  void keepKeysForNext() override;
   void setPrefs(const Prefs& prefs) override;
   void setQuota(const Json& quota) override;
   void setFocus(bool on, double width) override;
@@ -160,6 +161,8 @@ class EditorHost final : public EditorView {
     std::function<void(bool)> done;
   };
   std::deque<Turn> turns_;
+  // The presses held from this number on wait for the next load (keepKeysForNext).
+  std::optional<std::size_t> keptForNext_;
   bool switching_ = false;
   std::uint64_t keyBase_ = 0;  // presses passed on before the page's document began
   bool pageLoading() const;

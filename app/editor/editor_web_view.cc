@@ -99,16 +99,18 @@ void EditorWebView::remember(GdkEvent* event) {
 }
 
 void EditorWebView::guardDrops() {
-  // Capture phase and no actions: a draft drag is claimed here with nothing allowed, so
-  // the web view's own target never takes it; other drags pass untouched.
+  // Capture phase: a draft drag is claimed here, so the web view's own target never takes
+  // it; other drags pass untouched. The claim answers with a link, which a row drag never
+  // offers (it offers a copy or a move): the answer is valid, and no action is left, so the
+  // drag is refused here.
   dropGuard_ = Gtk::DropTargetAsync::create(Gdk::ContentFormats::create(kDraftType),
-                                            static_cast<Gdk::DragAction>(0));
+                                            Gdk::DragAction::LINK);
   dropGuard_->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
   dropGuard_->signal_accept().connect(
       [](const Glib::RefPtr<Gdk::Drop>& drop) { return carriesDraft(drop->get_formats()->gobj()); },
       false);
   auto claim = [](const Glib::RefPtr<Gdk::Drop>&, double, double) {
-    return Gdk::DragAction::COPY;  // any preference claims the status; the actions stay none
+    return Gdk::DragAction::LINK;
   };
   dropGuard_->signal_drag_enter().connect(claim, false);
   dropGuard_->signal_drag_motion().connect(claim, false);

@@ -48,7 +48,6 @@ void newDraft(AppModel& m) {
   // Always a fresh uid, also when the editor already holds a draft never saved.
   m.navigation.currentUid = Store::newUid();
   m.navigation.route = Route::doc;
-  m.navigation.stats = Stats{};
   m.navigation.loadCurrent();
   if (m.session.editor) m.session.editor->focus();
 }

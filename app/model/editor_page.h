@@ -50,6 +50,8 @@ struct Stats {
   int64_t sel = 0;  // in the selection
   int64_t chars = 0;
   int64_t minutes = 0;
+  // The draft counted: counts of another draft than the open one are late, and dropped.
+  std::optional<std::string> uid;
   bool operator==(const Stats&) const = default;
 };
 struct Sync {
@@ -303,6 +305,10 @@ class EditorPage {
 
   // Replays the key presses held while the page was loading.
   virtual void releaseKeys() = 0;
+  // Takes the keyboard and keeps the presses typed from now on for the next draft the page
+  // is given, whatever is called before it: a draft that is being made (from a template,
+  // say) gets what is typed while the one being left is written out.
+  virtual void keepKeysForNext() {}
 };
 
 }  // namespace tvn

@@ -18,9 +18,6 @@ namespace {
 // (Outside the coroutine: GCC 12 misjudges these assignments inside one.)
 void showEmptyDraft(AppModel& model) {
   model.navigation.route = Route::doc;
-  model.navigation.stats = Stats{};
-  model.navigation.liveTitle = "";
-  model.navigation.liveHint = "";
   model.session.here = std::vector<std::string>{};
   Defaults::setString("lastUid", model.navigation.currentUid());
 }
@@ -60,6 +57,10 @@ void Library::start(const Starter& from) {
     return;
   }
   if (!app_.session.editor) return;
+  // The editor shows the draft being left, with its own title, until the page has the new
+  // one; what is typed meanwhile goes to the template's draft.
+  app_.navigation.route = Route::doc;
+  app_.session.editor->keepKeysForNext();
   startFrom(from.definition()).detach();
 }
 
@@ -68,7 +69,7 @@ Task<void> Library::startFrom(Json definition) {
   // A new draft that was never saved has no row yet; the template may fill it in place.
   if (holdsDraft(app_.navigation.currentUid())) app_.navigation.currentUid = Store::newUid();
   showEmptyDraft(app_);
-  co_await app_.session.editor->load(app_.session.blank(app_.navigation.currentUid()));
+  co_await app_.navigation.loadShown(app_.session.blank(app_.navigation.currentUid()));
   app_.session.editor->focus();
   co_await app_.session.editor->starter(std::move(definition));
 }

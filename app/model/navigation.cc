@@ -98,7 +98,6 @@ void Navigation::select(const SidebarSel& selection) {
   if (route() == Route::doc && holdsUnsaved) return focusEditor(app_);
   currentUid = Store::newUid();
   route = Route::doc;
-  stats = Stats{};
   loadCurrent();
   focusEditor(app_);
 }
@@ -123,19 +122,33 @@ void Navigation::openFromSearch(const std::string& uid) {
 }
 
 void Navigation::loadCurrent() {
-  const DocRow* row = app_.library.docRow(currentUid());
-  liveTitle = row ? row->title : std::string();
-  liveHint = row ? row->firstSentence() : std::string();
   app_.session.here = std::vector<std::string>{};
   // Once the service has refused the token, only signing in again ends that state: another
   // draft changes nothing about it.
   if (app_.sync.account() && app_.sync.syncStatus() != SyncStatus::signedOut)
     app_.sync.syncStatus = SyncStatus::synced;
   auto record = app_.store->record(currentUid());
-  if (app_.session.editor)
-    app_.session.editor->load(record ? recordJson(*record) : app_.session.blank(currentUid()))
-        .detach();
+  loadShown(record ? recordJson(*record) : app_.session.blank(currentUid())).detach();
   Defaults::setString("lastUid", currentUid());
+}
+
+Task<void> Navigation::loadShown(Json record) {
+  const std::string uid = currentUid();
+  if (app_.session.editor) co_await app_.session.editor->load(std::move(record));
+  if (currentUid() != uid || shownUid == uid) co_return;
+  const DocRow* row = app_.library.docRow(uid);
+  if (row)
+    showDraft(uid, row->title, row->firstSentence(), Stats{row->words, 0, 0, 0});
+  else
+    showDraft(uid, {}, {}, Stats{});
+}
+
+void Navigation::showDraft(const std::string& uid, std::string title, std::string hint,
+                           Stats counts) {
+  shownUid = uid;
+  liveTitle = std::move(title);
+  liveHint = std::move(hint);
+  stats = counts;
 }
 
 std::string Navigation::titleText() const {

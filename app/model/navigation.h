@@ -14,6 +14,8 @@
 #include <sigc++/connection.h>
 #include <sigc++/signal.h>
 
+#include "base/task.h"
+#include "model/editor_page.h"
 #include "model/launch_snapshot.h"
 #include "model/observed.h"
 #include "model/state_types.h"
@@ -56,6 +58,9 @@ class Navigation {
   Observed<std::string> liveTitle;
   Observed<std::string> liveHint;
   Observed<Stats> stats;
+  // The draft whose title and counts those three hold: the one the page shows, which during
+  // a switch is still the draft it had until it has put the next one on screen.
+  std::string shownUid;
   Observed<bool> inFocus{false};
   Observed<bool> focusChrome{false};
   Observed<SplitVisibility> sidebar{SplitVisibility::all};
@@ -94,6 +99,12 @@ class Navigation {
   void openFromSearch(const std::string& uid);
   // Hands the current draft (or a blank one) to the page and remembers it for next launch.
   void loadCurrent();
+  // Hands `record`, the current draft's, to the page. The window goes on showing the draft
+  // the page shows: the page's counts of the new draft come with it on screen, and should
+  // the page have said nothing by the time it has it, the stored row stands in.
+  Task<void> loadShown(Json record);
+  // The draft the page now shows, with its title, first sentence and counts.
+  void showDraft(const std::string& uid, std::string title, std::string hint, Stats counts);
   // The window's title: the draft's title, else its first sentence, else "New draft".
   std::string titleText() const;
   std::string statusText() const;

@@ -35,9 +35,10 @@ void PageSession::handle(const PageMessage& message) {
           },
           [&](const msg::Loaded&) { pageLoaded(); },
           [&](const msg::Stats& m) {
-            nav.liveTitle.set(m.title);
-            nav.liveHint.set(m.hint);
-            nav.stats = Stats{m.words, m.sel, m.chars, m.minutes};
+            // Counts of the draft being left come late: the window shows the page's next.
+            if (m.uid && *m.uid != nav.currentUid()) return;
+            nav.showDraft(nav.currentUid(), m.title, m.hint,
+                          Stats{m.words, m.sel, m.chars, m.minutes});
           },
           [&](const msg::Sync& m) {
             if (m.uid != nav.currentUid() || !app_.sync.account()) return;

@@ -70,8 +70,9 @@ const std::unordered_map<std::string_view, MessageReader>& messageReaders() {
       {"loaded", [](const Json&) -> PageMessage { return msg::Loaded{}; }},
       {"stats",
        [](const Json& b) -> PageMessage {
-         return msg::Stats{text(b, "title"), text(b, "hint"),   count(b, "words"),
-                           count(b, "sel"),  count(b, "chars"), count(b, "minutes")};
+         return msg::Stats{text(b, "title"),  text(b, "hint"),   count(b, "words"),
+                           count(b, "sel"),   count(b, "chars"), count(b, "minutes"),
+                           messageUid(b)};
        }},
       {"sync",
        [](const Json& b) -> PageMessage {

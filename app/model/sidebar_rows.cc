@@ -352,7 +352,8 @@ void readState(const AppModel& model, SidebarSource& in) {
   in.dragging = library.dragging();
   in.dragFrom = library.dragFrom;
   in.currentUid = model.navigation.currentUid();
-  in.liveTitle = model.navigation.liveTitle();
+  // The live title is the shown draft's: during a switch the current one's is still to come.
+  if (model.navigation.shownUid == in.currentUid) in.liveTitle = model.navigation.liveTitle();
   in.hasSelection = true;
 }
 

@@ -177,6 +177,7 @@ void AppModel::init() {
         session.links());
   Timing::mark("model.webview");
 
+  navigation.shownUid = current;
   if (const DocRow* row = library.docRow(current)) {
     navigation.liveTitle.init(row->title);
     navigation.liveHint.init(row->firstSentence());

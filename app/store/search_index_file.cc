@@ -69,12 +69,20 @@ constexpr const char* kSearchFullTextSql =
     "    WHERE instr(lower(i.title), lower(t.value)) = 0) DESC, i.rowid DESC\n"
     "LIMIT ?5";
 
-// Without a term of three characters, every draft's text would have to be read, and one or
-// two letters occur in nearly all of them: only titles are looked at.
-constexpr const char* kSearchTitlesSql =
-    "SELECT uid FROM items i WHERE title LIKE ?1 ESCAPE '\\' AND NOT EXISTS (\n"
-    "    SELECT 1 FROM json_each(?2) t WHERE instr(lower(i.title), lower(t.value)) = 0)\n"
-    "ORDER BY rowid DESC LIMIT ?3";
+// Without a term of three characters the index cannot help: titles and texts are read as
+// the drafts list's own search reads them for one or two letters, so both find the same
+// drafts. As above, the newest kWindow matches are taken, those with every term in their
+// title first; the scan ends as soon as it has them.
+constexpr const char* kSearchShortSql =
+    "SELECT c.uid FROM (SELECT i.uid, i.rowid AS id, i.title FROM items i\n"
+    "    LEFT JOIN bodies b ON b.id = i.rowid\n"
+    "    WHERE (i.title LIKE ?1 ESCAPE '\\' OR b.body LIKE ?1 ESCAPE '\\') AND NOT EXISTS (\n"
+    "      SELECT 1 FROM json_each(?2) t WHERE instr(lower(i.title) || char(10) ||\n"
+    "      lower(coalesce(b.body, '')), lower(t.value)) = 0)\n"
+    "    ORDER BY i.rowid DESC LIMIT ?4) c\n"
+    "ORDER BY NOT EXISTS (SELECT 1 FROM json_each(?3) t\n"
+    "    WHERE instr(lower(c.title), lower(t.value)) = 0) DESC, c.id DESC\n"
+    "LIMIT ?5";
 
 constexpr const char* kItemsSql =
     "SELECT uid, domain, title, description, created, modified FROM items\n"
@@ -215,7 +223,9 @@ std::vector<std::string> SearchIndexFile::search(const std::vector<std::string>&
   } else {
     auto first = likePattern(shortTerms[0].get<std::string>());
     shortTerms.erase(shortTerms.begin());
-    db_->query(kSearchTitlesSql, {first, jsonText(shortTerms), limit}, collect);
+    db_->query(kSearchShortSql,
+               {first, jsonText(shortTerms), jsonText(all), std::max(kWindow, limit), limit},
+               collect);
   }
   return found;
 }

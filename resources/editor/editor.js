@@ -142,7 +142,7 @@
     // Typing goes on at the end of the draft, inside its last block.
     caretToEnd();
     refresh();
-    postStats();
+    postStatsNow();
   }
 
   // ---- The draft's blocks, cleaned and counted once per change ----
@@ -367,18 +367,26 @@
 
   function postStats() {
     clearTimeout(statsTimer);
-    statsTimer = setTimeout(async () => {
-      await fillBlocks();
-      const info = liveDraft(false).info;
-      post('stats', {
-        title: info.title,
-        hint: info.hint,
-        words: info.words,
-        sel: selectionWords(),
-        chars: info.chars,
-        minutes: info.minutes,
-      });
-    }, STATS_DELAY);
+    statsTimer = setTimeout(postStatsNow, STATS_DELAY);
+  }
+
+  // The counts name the draft they are of: the application shows a draft's title and counts
+  // only once its text is on screen, and drops the late counts of the draft it left. The
+  // blocks are brought up to date in slices first; the counts are then of the draft the
+  // editor holds at that moment.
+  async function postStatsNow() {
+    clearTimeout(statsTimer);
+    await fillBlocks();
+    const info = liveDraft(false).info;
+    post('stats', {
+      uid: doc.uid,
+      title: info.title,
+      hint: info.hint,
+      words: info.words,
+      sel: selectionWords(),
+      chars: info.chars,
+      minutes: info.minutes,
+    });
   }
 
   function unmark(b, name) {
@@ -1154,6 +1162,7 @@
     editor.replaceChildren(...Array.from(C.clean(parts.join('')).childNodes));
     ensureBlock();
     editor.dispatchEvent(new Event('input'));
+    postStatsNow();
   }
 
   function control(tag, className) {
@@ -1252,7 +1261,8 @@
     panelBox.replaceChildren(head, starterForm(def, fields));
     panelBox.hidden = false;
     post('panel', { kind: 'starter' });
-    const first = panelBox.querySelector('input, textarea, select');
+    // Typing goes into the first field that takes text: a drop-down would swallow the keys.
+    const first = panelBox.querySelector('input, textarea') || panelBox.querySelector('select');
     if (first) first.focus();
     else {
       editor.focus();

@@ -10,6 +10,9 @@
 #include <string_view>
 #include <variant>
 
+#include "views/sidebar/side_row_view.h"
+#include "views/sidebar/sidebar_view.h"
+
 namespace tvn::test {
 
 bool runUntil(const std::function<bool()>& done, int milliseconds) {
@@ -188,6 +191,21 @@ std::optional<Json> pageDisplay(EditorHost& host) {
       host.call("[document.documentElement.dataset.size, document.documentElement.dataset.width, "
                 "document.documentElement.classList.contains('focus-paragraph')]",
                 Json::object()));
+}
+
+SideRowView* sidebarRow(SidebarView& sidebar, const std::string& id) {
+  SideRowView* found = nullptr;
+  std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& w) {
+    if (auto* row = dynamic_cast<SideRowView*>(&w); row && row->row().id == id) found = row;
+    for (auto* child = w.get_first_child(); child; child = child->get_next_sibling()) walk(*child);
+  };
+  runUntil([&] {
+    sidebar.rebuildNow();
+    found = nullptr;
+    walk(sidebar.list());
+    return found && found->get_mapped() && found->get_height() > 0;
+  });
+  return found;
 }
 
 }  // namespace tvn::test

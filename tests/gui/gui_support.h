@@ -14,6 +14,11 @@
 #include "editor/editor_host.h"
 #include "views/window/web_view_host.h"
 
+namespace tvn {
+class SidebarView;
+class SideRowView;
+}  // namespace tvn
+
 namespace tvn::test {
 
 // Runs the main loop until `done` or the time is up; returns `done()`.
@@ -48,6 +53,10 @@ T wait(Task<T> task) {
   runUntil([&] { return task.done(); });
   return task.await_resume();
 }
+
+// The row view on screen of the sidebar row with this id, once it is laid out; null when it
+// never is.
+SideRowView* sidebarRow(SidebarView& sidebar, const std::string& id);
 
 // What the page's root shows of the display preferences now: [size, width, whether the
 // focus paragraph is on]; nothing when the page does not answer.

@@ -85,6 +85,13 @@ TEST_F(EditorMessages, StatsPanelReadingAndTyping) {
   EXPECT_EQ(model_->navigation.stats().words, 12);
   EXPECT_EQ(model_->navigation.stats().sel, 2);
   EXPECT_EQ(model_->navigation.stats().chars, 0);
+  // Counts of another draft than the open one are late ones of the draft just left.
+  send("stats", {{"uid", "zzzzzzzzzzz9"}, {"title", "Left"}, {"words", 3}});
+  EXPECT_EQ(model_->navigation.liveTitle(), "T");
+  EXPECT_EQ(model_->navigation.stats().words, 12);
+  send("stats", {{"uid", model_->navigation.currentUid()}, {"title", "Open"}, {"words", 4}});
+  EXPECT_EQ(model_->navigation.liveTitle(), "Open");
+  EXPECT_EQ(model_->navigation.stats().words, 4);
   send("panel", {{"kind", "outline"}});
   EXPECT_EQ(model_->session.panelOpen(), "outline");
   send("panel");

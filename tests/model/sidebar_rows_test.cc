@@ -396,6 +396,7 @@ TEST(SidebarListsFromModel, KeptListsMatchFreshOnes) {
        [&] {
          nav.route = Route::doc;
          nav.currentUid = uid('c');
+         nav.shownUid = uid('c');  // the page shows it
        }},
       {"its live title", [&] { nav.liveTitle = "Typing"; }},
       {"a draft unpinned", [&] { library.setPinned(uid('f'), false); }},

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -156,6 +157,10 @@ TEST_F(SearchProviderTest, AnswersResultSetsFromTheIndex) {
          return g_variant_new("(@as)", strv({"harbour", "ridge"}));
        },
        {"walk"}},
+      {"initial, two letters found in a title and in a text",
+       "GetInitialResultSet",
+       [] { return g_variant_new("(@as)", strv({"bo"})); },
+       {"harbour", "walk"}},
       {"initial, nothing",
        "GetInitialResultSet",
        [] { return g_variant_new("(@as)", strv({"zeppelin"})); },
@@ -228,12 +233,14 @@ TEST(SearchProviderProgram, OpensTheDraftChosenInTheDesktopSearchOrNamedWithOpen
   PrivateBus bus;
   ASSERT_FALSE(bus.address().empty()) << "cannot start dbus-daemon";
   const std::string harbour = Store::newUid(), walk = Store::newUid(), garden = Store::newUid();
+  std::set<std::string> listFinds;  // what the drafts list's search shows for two letters
   {
     Defaults::makeDataDir();
     Store store(home.dataDir() / "drafts.sqlite");
     store.createDoc(harbour, "Harbour notes", "{}", "Boats in the harbour at dawn.", 6, {});
     store.createDoc(walk, "Mountain walk", "{}", "The ridge path above the lake.", 6, {});
     store.createDoc(garden, "Garden plan", "{}", "Tomatoes by the wall.", 4, {});
+    for (const auto& hit : store.search("La", 200)) listFinds.insert(hit.id());
     Defaults::setString("lastUid", harbour);
     Defaults::flush();  // the program reads the file
   }
@@ -263,6 +270,13 @@ TEST(SearchProviderProgram, OpensTheDraftChosenInTheDesktopSearchOrNamedWithOpen
       },
       20s));
   EXPECT_EQ(found, Strings{walk});
+  // Two letters are too few for the full-text index; the desktop still finds what the
+  // drafts list finds, in titles and texts alike.
+  auto shortReply = ask("GetInitialResultSet", g_variant_new("(@as)", strv({"La"})));
+  ASSERT_TRUE(shortReply);
+  const Strings shortFound = strings(shortReply.get());
+  EXPECT_EQ(std::set<std::string>(shortFound.begin(), shortFound.end()), listFinds);
+  EXPECT_EQ(listFinds, (std::set<std::string>{walk, garden}));
   auto described = ask("GetResultMetas", g_variant_new("(@as)", strv({walk})));
   ASSERT_TRUE(described);
   ASSERT_EQ(metas(described.get()).size(), 1u);

@@ -1,7 +1,9 @@
 // The templates page in the real main window, with the real model, web view and stand-in
 // editor page: the catalogue's groups and cards, the lead following the sign-in, a card
-// that only asks for an account while signed out, and a card that starts a new draft which
-// the editor shows, its form fills in and the store keeps.
+// that only asks for an account while signed out, a card that starts a new draft which
+// the editor shows, its form fills in and the store keeps, and the switch to that draft as
+// the window shows it: title, counts and text together, the form beside the text, and the
+// keys typed at once in the form's first text field.
 #include <gtest/gtest.h>
 
 #include "../../common/stand_in_service.h"
@@ -11,6 +13,7 @@
 #include "../../gui/gui_support.h"
 #include "model/l10n.h"
 #include "platform/keyring_fake.h"
+#include "../../gui/shown_frames.h"
 #include "../../gui/shown_main_window.h"
 #include "views/templates/starter_card.h"
 #include "views/templates/templates_view.h"
@@ -146,9 +149,11 @@ TEST_F(TemplatesViewTest, ACardStartsANewDraftThatTheEditorShowsAndTheStoreKeeps
   const std::string title = t("tpl." + starter.slug + ".title");
   choose(*card);
 
-  ASSERT_TRUE(test::runUntil([&] { return model_->navigation.route() == Route::doc; }));
+  // The editor shows at once; the new draft follows once the stored one is written out.
+  ASSERT_TRUE(test::runUntil([&] {
+    return model_->navigation.route() == Route::doc && model_->navigation.currentUid() != stored;
+  }));
   const std::string fresh = model_->navigation.currentUid();
-  EXPECT_NE(fresh, stored);
   EXPECT_TRUE(Store::isUid(fresh));
   // The page fills the new draft and saves it: the store holds it under the template's title.
   ASSERT_TRUE(test::runUntil([&] {
@@ -185,6 +190,67 @@ TEST_F(TemplatesViewTest, ACardStartsANewDraftThatTheEditorShowsAndTheStoreKeeps
   // The stored draft it replaced in the editor is as it was.
   ASSERT_NE(model_->library.docRow(stored), nullptr);
   EXPECT_EQ(model_->library.docRow(stored)->title, "Moths");
+}
+
+TEST_F(TemplatesViewTest, AChosenTemplateComesWholeWithItsFormBesideTheTextAndTheKeysTyped) {
+  test::FakeKeyboard keyboard;
+  if (!keyboard.usable()) GTEST_SKIP() << "needs X11 with the XTest library";
+  testing::StandInService service;
+  shown_->signIn(service);
+  // A stored draft with its text is open when the template is chosen.
+  const std::string stored = Store::newUid();
+  const std::string state = R"({"type":"doc","html":"<p>Moths</p><p>They fly at night.</p>"})";
+  model_->store->saveDoc(stored, "Moths", Bytes(state.begin(), state.end()), 1, 1,
+                         "Moths\nThey fly at night.", 5, std::nullopt, false);
+  model_->library.reloadList();
+  model_->navigation.open(stored);
+  ASSERT_TRUE(test::runUntil([&] {
+    return model_->navigation.titleText() == "Moths" && pageText().starts_with("Moths");
+  }));
+  const int64_t mothsWords = model_->navigation.stats().words;
+
+  // The journal's form opens on a drop-down, with a text field after it.
+  StarterCard* card = nullptr;
+  for (StarterCard* each : page().cards())
+    if (each->starter().slug == "journal") card = each;
+  ASSERT_NE(card, nullptr);
+  ASSERT_EQ(card->starter().fields.front().type, "select");
+  ASSERT_TRUE(test::runUntil([&] { return card->get_mapped() && card->get_width() > 0; }));
+  ASSERT_TRUE(keyboard.focus(*window_));
+  {
+    test::ShownFrames shown(*window_, *model_, *host_);
+    keyboard.click(*card);
+    keyboard.type("dear diary");
+    const char* typed =
+        "(() => { const field = document.querySelector('#panel textarea, #panel input');"
+        "  return field ? field.value : null; })()";
+    ASSERT_TRUE(test::runUntil([&] {
+      auto value = test::wait(host_->call(typed, {}));
+      return value && *value == Json("dear diary");
+    })) << "the keys typed never reached the form's text field";
+
+    // Every frame drawn since the click shows one draft: the new one's title never stands
+    // over the stored one's text. (The page is read a moment after the frame, so it may be a
+    // step ahead of the title bar, never behind it.)
+    const auto& frames = shown.frames();
+    ASSERT_FALSE(frames.empty());
+    for (const auto& frame : frames) {
+      if (!(*frame.text)->starts_with("Moths")) continue;
+      EXPECT_EQ(frame.title, "Moths") << "over the text: " << **frame.text;
+      EXPECT_EQ(frame.words, mothsWords) << frame.title;
+    }
+  }
+
+  // The form stands beside the text column, not over it.
+  auto sides = test::wait(host_->call(
+      "(() => { const panel = document.getElementById('panel');"
+      "  if (panel.hidden) return null;"
+      "  return [document.getElementById('editor').getBoundingClientRect().right,"
+      "          panel.getBoundingClientRect().left]; })()",
+      {}));
+  ASSERT_TRUE(sides && sides->is_array()) << "the form is not shown";
+  EXPECT_LE((*sides)[0].get<double>(), (*sides)[1].get<double>())
+      << "the text runs under the form";
 }
 
 }  // namespace

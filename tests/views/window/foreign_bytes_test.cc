@@ -21,22 +21,6 @@
 namespace tvn {
 namespace {
 
-// The row view on screen of the sidebar row with this id, once it is laid out.
-SideRowView* sidebarRow(SidebarView& sidebar, const std::string& id) {
-  SideRowView* found = nullptr;
-  std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& w) {
-    if (auto* row = dynamic_cast<SideRowView*>(&w); row && row->row().id == id) found = row;
-    for (auto* child = w.get_first_child(); child; child = child->get_next_sibling()) walk(*child);
-  };
-  test::runUntil([&] {
-    sidebar.rebuildNow();
-    found = nullptr;
-    walk(sidebar.list());
-    return found && found->get_mapped() && found->get_height() > 0;
-  });
-  return found;
-}
-
 TEST(ForeignBytes, ATitleAndATagThatAreNotUtf8StopNeitherTheWindowNorTheLogNorTheDraft) {
   test::FakeKeyboard keyboard;
   if (!keyboard.usable()) GTEST_SKIP() << "needs X11 with the XTest library";
@@ -77,7 +61,7 @@ TEST(ForeignBytes, ATitleAndATagThatAreNotUtf8StopNeitherTheWindowNorTheLogNorTh
   // The notes are read with the first list reload (the start reads only the drafts).
   model.library.reloadList();
   auto& sidebar = shown.window->view().sidebarView();
-  SideRowView* log = sidebarRow(sidebar, "nav:log");
+  SideRowView* log = test::sidebarRow(sidebar, "nav:log");
   ASSERT_TRUE(log);
   keyboard.click(*log);
   ASSERT_TRUE(test::runUntil([&] { return model.navigation.route() == Route::log; }));
@@ -89,7 +73,7 @@ TEST(ForeignBytes, ATitleAndATagThatAreNotUtf8StopNeitherTheWindowNorTheLogNorTh
   ASSERT_TRUE(test::runUntil([] { return !g_main_context_pending(nullptr); }));
   ASSERT_TRUE(shown.window->get_mapped());
 
-  SideRowView* draft = sidebarRow(sidebar, "doc:recent:" + bad);
+  SideRowView* draft = test::sidebarRow(sidebar, "doc:recent:" + bad);
   ASSERT_TRUE(draft);
   keyboard.click(*draft);
   ASSERT_TRUE(test::runUntil([&] {
