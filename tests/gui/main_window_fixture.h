@@ -55,7 +55,12 @@ class MainWindowFixture : public ::testing::Test {
                            std::nullopt, false);
     model_->library.reloadList();
     model_->navigation.open(uid);
-    if (!test::runUntil([&] { return model_->navigation.liveTitle() == title; }))
+    // The list row carries the title at once; the page has the draft once its text shows.
+    auto shows = [&] {
+      auto text = test::wait(shown_->host->call("document.getElementById('editor').textContent", {}));
+      return text && text->is_string() && text->get<std::string>().starts_with(title);
+    };
+    if (!test::runUntil([&] { return model_->navigation.liveTitle() == title && shows(); }))
       return ::testing::AssertionFailure() << "the page never showed " << title;
     return ::testing::AssertionSuccess();
   }

@@ -143,7 +143,10 @@ TEST_F(PrintTest, TheInkLookPrintsDarkOnWhiteUnderTheDraftsNameBesideTheEarlierP
   EXPECT_EQ(readFile(earlier), earlierBytes) << "the earlier print was written over";
 
   auto info = run({"pdfinfo", printed}).out;
-  EXPECT_NE(info.find("Title:          Meeting notes\n"), std::string::npos) << info;
+  auto at = info.find("Title:");
+  ASSERT_NE(at, std::string::npos) << info;
+  auto line = info.substr(at + 6, info.find('\n', at) - at - 6);
+  EXPECT_EQ(line.substr(line.find_first_not_of(' ')), "Meeting notes") << info;
   auto text = run({"pdftotext", printed, "-"}).out;
   EXPECT_NE(text.find("The first fine thing we agreed on."), std::string::npos) << text;
 
