@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -59,13 +61,115 @@ bool isIdentifier(const std::string& name) {
   return true;
 }
 
-std::optional<Json> toJson(JSCValue* value) {
+std::optional<Json> parsedJson(JSCValue* value) {
   char* text = jsc_value_to_json(value, 0);
   if (!text) return std::nullopt;
   Json parsed = Json::parse(text, nullptr, false);
   g_free(text);
   if (parsed.is_discarded()) return std::nullopt;
   return parsed;
+}
+
+// UTF-8 throughout, NUL characters allowed, as a JSON text of it would parse.
+bool wellFormed(std::string_view text) {
+  for (;;) {
+    const auto nul = text.find('\0');
+    const auto piece = text.substr(0, nul);
+    if (!g_utf8_validate_len(piece.data(), static_cast<gssize>(piece.size()), nullptr))
+      return false;
+    if (nul == std::string_view::npos) return true;
+    text.remove_prefix(nul + 1);
+  }
+}
+
+// A number as a JSON text of it parses: whole numbers written out in digits are integers.
+Json number(double n) {
+  if (!std::isfinite(n)) return nullptr;
+  if (n == std::trunc(n) && std::fabs(n) < 1e21) {
+    if (n >= 0 && n < 18446744073709551616.0) return static_cast<std::uint64_t>(n);
+    if (n < 0 && n >= -9223372036854775808.0) return static_cast<std::int64_t>(n);
+  }
+  return n;
+}
+
+bool hasJsonForm(JSCValue* value) {
+  return !jsc_value_is_undefined(value) && !jsc_value_is_function(value);
+}
+
+// The UTF-16 code units of a UTF-8 text: a JavaScript string's length.
+std::size_t codeUnits(std::string_view text) {
+  std::size_t n = 0;
+  for (unsigned char c : text) {
+    if ((c & 0xC0) != 0x80) ++n;
+    if (c >= 0xF0) ++n;
+  }
+  return n;
+}
+
+constexpr int kDeepest = 100;
+
+// A value of the page read straight from the engine, as JSON.stringify and a parse of its text
+// would give it, but without writing and reading the text: a long draft's save carries
+// megabytes of it. Values that write themselves (toJSON, as dates do) are written and parsed.
+std::optional<Json> readValue(JSCValue* value, JSCValue* measure, int depth) {
+  if (depth > kDeepest) return std::nullopt;  // as deep as only a cycle goes
+  if (jsc_value_is_null(value)) return Json(nullptr);
+  if (jsc_value_is_boolean(value)) return Json(jsc_value_to_boolean(value) != FALSE);
+  if (jsc_value_is_number(value)) return number(jsc_value_to_double(value));
+  if (jsc_value_is_string(value)) {
+    GBytes* bytes = jsc_value_to_string_as_bytes(value);
+    if (!bytes) return std::nullopt;
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    std::string text(data ? data : "", data ? size : 0);
+    g_bytes_unref(bytes);
+    // Half a surrogate pair ends the engine's UTF-8 early; JSON cannot carry it either.
+    GObjectPtr<JSCValue> units(jsc_value_function_call(measure, JSC_TYPE_VALUE, value, G_TYPE_NONE));
+    if (!units || jsc_value_to_double(units.get()) != static_cast<double>(codeUnits(text)) ||
+        !wellFormed(text))
+      return std::nullopt;
+    return Json(std::move(text));
+  }
+  if (!jsc_value_is_object(value)) return std::nullopt;
+  GObjectPtr<JSCValue> writer(jsc_value_object_get_property(value, "toJSON"));
+  if (writer && jsc_value_is_function(writer.get())) return parsedJson(value);
+  if (jsc_value_is_array(value)) {
+    GObjectPtr<JSCValue> length(jsc_value_object_get_property(value, "length"));
+    const double n = length ? jsc_value_to_double(length.get()) : 0;
+    Json list = Json::array();
+    for (guint i = 0; i < n; ++i) {
+      GObjectPtr<JSCValue> item(jsc_value_object_get_property_at_index(value, i));
+      if (!item || !hasJsonForm(item.get())) {
+        list.push_back(nullptr);
+        continue;
+      }
+      auto read = readValue(item.get(), measure, depth + 1);
+      if (!read) return std::nullopt;
+      list.push_back(std::move(*read));
+    }
+    return list;
+  }
+  Json object = Json::object();
+  gchar** names = jsc_value_object_enumerate_properties(value);
+  for (gchar** name = names; name && *name; ++name) {
+    GObjectPtr<JSCValue> item(jsc_value_object_get_property(value, *name));
+    if (!item || !hasJsonForm(item.get())) continue;
+    auto read = readValue(item.get(), measure, depth + 1);
+    if (!read) {
+      g_strfreev(names);
+      return std::nullopt;
+    }
+    object[*name] = std::move(*read);
+  }
+  g_strfreev(names);
+  return object;
+}
+
+std::optional<Json> toJson(JSCValue* value) {
+  GObjectPtr<JSCValue> length(
+      jsc_context_evaluate(jsc_value_get_context(value), "(s) => s.length", -1));
+  if (!length || !jsc_value_is_function(length.get())) return std::nullopt;
+  return readValue(value, length.get(), 0);
 }
 
 // The page's functions build their arguments outside any coroutine and await the call

@@ -133,6 +133,47 @@ TEST(EditorHost, StoreChannelAnswersSynchronouslyAndNullWhenNothing) {
   EXPECT_EQ(asked[0], StoreRequest(op::Get{"abcdefghijkm"}));
 }
 
+// The page's requests are read from the engine's values as their JSON text would read: what
+// has no JSON form is left out, numbers keep their kind, text keeps every character, and a
+// text that JSON cannot carry (half a surrogate pair) refuses the request.
+TEST(EditorHost, StoreRequestsReadAsTheirJsonText) {
+  ShownEditor editor(test::fixtureSetup());
+  std::vector<StoreRequest> asked;
+  editor.onStore = [&](const StoreRequest& request) -> std::optional<Json> {
+    asked.push_back(request);
+    return Json(true);
+  };
+  ASSERT_TRUE(editor.waitReady());
+  EXPECT_EQ(editor.eval("window.store({op: 'save', uid: 'abcdefghijkm', state: 'e30=',"
+                        " title: 'T\u00eetle \u6f22 \U0001F600', plain: 'a\\u0000b\\n',"
+                        " y_seq: 7, snap_seq: 2.9, words: -0, lang: undefined,"
+                        " list: [1, undefined, 'x'], when: new Date(0)})"),
+            Json(true));
+  EXPECT_EQ(editor.eval("window.store({op: 'save', uid: 'abcdefghijkm', state: 'e30=',"
+                        " title: 'half \\ud800', plain: 'p'})"),
+            std::nullopt);
+  EXPECT_EQ(editor.eval("window.store({op: 'save', uid: 'abcdefghijkm', state: 'e30=',"
+                        " title: 't', plain: 'p', y_seq: 1e300, words: NaN, lang: 'de'})"),
+            Json(true));
+  ASSERT_EQ(asked.size(), 2u);
+  const auto* first = std::get_if<op::Save>(&asked[0]);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->uid, "abcdefghijkm");
+  EXPECT_TRUE(first->state.present);
+  EXPECT_EQ(first->state.value, std::optional(Bytes{'{', '}'}));
+  EXPECT_EQ(first->title, "T\u00eetle \u6f22 \U0001F600");
+  EXPECT_EQ(first->plain, std::string("a\0b\n", 4));
+  EXPECT_EQ(first->ySeq, 7);
+  EXPECT_EQ(first->snapSeq, 2);
+  EXPECT_EQ(first->words, 0);
+  EXPECT_EQ(first->lang, std::nullopt);
+  const auto* second = std::get_if<op::Save>(&asked[1]);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->ySeq, INT64_MAX);
+  EXPECT_EQ(second->words, 0);
+  EXPECT_EQ(second->lang, std::optional<std::string>("de"));
+}
+
 TEST(EditorHost, NoStoreHandlerStillAnswersNull) {
   ShownEditor editor(test::fixtureSetup());
   ASSERT_TRUE(editor.waitReady());
