@@ -101,7 +101,8 @@ struct LongDraft : ::testing::Test {
     ASSERT_TRUE(whole.has_value());
     const msg::Stats counted{(*whole)["title"].get<std::string>(),
                              (*whole)["hint"].get<std::string>(), (*whole)["words"].get<int64_t>(),
-                             0, (*whole)["chars"].get<int64_t>(), (*whole)["minutes"].get<int64_t>()};
+                             0, (*whole)["chars"].get<int64_t>(), (*whole)["minutes"].get<int64_t>(),
+                             std::string(kUid)};
     // The counts follow the edit after a short pause.
     EXPECT_TRUE(test::runUntil([&] { return lastStats() == counted; }))
         << "words " << (lastStats() ? lastStats()->words : -1) << " against " << counted.words
