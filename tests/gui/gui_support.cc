@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <string_view>
 #include <variant>
 
@@ -206,6 +207,16 @@ SideRowView* sidebarRow(SidebarView& sidebar, const std::string& id) {
     return found && found->get_mapped() && found->get_height() > 0;
   });
   return found;
+}
+
+Glib::RefPtr<Gtk::Application> registeredApplication(const std::string& id) {
+  static std::map<std::string, Glib::RefPtr<Gtk::Application>> made;
+  auto& app = made[id];
+  if (!app) {
+    app = Gtk::Application::create(id, Gio::Application::Flags::NON_UNIQUE);
+    app->register_application();
+  }
+  return app;
 }
 
 }  // namespace tvn::test

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include <gtkmm/application.h>
 #include <gtkmm/window.h>
 
 #include "base/task.h"
@@ -89,5 +90,10 @@ struct ShownEditor {
 };
 
 EditorHost::Setup fixtureSetup();
+
+// The application named `id`, made and registered once for the program as at start-up, where
+// the menus' actions and shortcuts are installed. A registered application stays on the
+// session bus until the process ends, so a test file asks for its own by name.
+Glib::RefPtr<Gtk::Application> registeredApplication(const std::string& id);
 
 }  // namespace tvn::test

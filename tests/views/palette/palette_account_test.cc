@@ -14,6 +14,7 @@
 #include "../../common/stand_in_service.h"
 #include "account/account.h"
 #include "../../gui/fake_keyboard.h"
+#include "../../gui/gui_support.h"
 #include "../../gui/main_window_fixture.h"
 #include "model/command_table.h"
 #include "model/l10n.h"
@@ -29,15 +30,8 @@
 namespace tvn {
 namespace {
 
-// One application for the program, registered as at start-up, which holds the shortcuts.
 Glib::RefPtr<Gtk::Application> application() {
-  static auto app = [] {
-    auto made =
-        Gtk::Application::create("com.tavrin.test.palette", Gio::Application::Flags::NON_UNIQUE);
-    made->register_application();
-    return made;
-  }();
-  return app;
+  return test::registeredApplication("com.tavrin.test.palette");
 }
 
 // The labels of a menu model, depth first: "-" between sections, "title >" for a submenu

@@ -47,17 +47,8 @@ std::optional<std::string> labelOf(const Glib::RefPtr<Gio::MenuModel>& menu,
   return std::nullopt;
 }
 
-// One application for the program: registered, as at start-up where the menus are
-// installed, and a registered application stays on the session bus until the process ends.
-// Each test's menus take their actions away again.
 Glib::RefPtr<Gtk::Application> application() {
-  static auto app = [] {
-    auto made =
-        Gtk::Application::create("com.tavrin.test.menus", Gio::Application::Flags::NON_UNIQUE);
-    made->register_application();
-    return made;
-  }();
-  return app;
+  return test::registeredApplication("com.tavrin.test.menus");
 }
 
 class AppMenusTest : public testing::ModelWithPage {

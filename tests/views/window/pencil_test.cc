@@ -31,16 +31,8 @@
 namespace tvn {
 namespace {
 
-// One application for the program, registered as at start-up, which holds the menu bar's
-// actions and shortcuts.
 Glib::RefPtr<Gtk::Application> application() {
-  static auto app = [] {
-    auto made =
-        Gtk::Application::create("com.tavrin.test.pencil", Gio::Application::Flags::NON_UNIQUE);
-    made->register_application();
-    return made;
-  }();
-  return app;
+  return test::registeredApplication("com.tavrin.test.pencil");
 }
 
 // The commands the shipped page does not serve.

@@ -16,6 +16,7 @@
 #include <gtkmm/application.h>
 
 #include "../../gui/fake_keyboard.h"
+#include "../../gui/gui_support.h"
 #include "../../gui/main_window_fixture.h"
 #include "editor/print_job.h"
 #include "model/app_model.h"
@@ -25,15 +26,8 @@
 namespace tvn {
 namespace {
 
-// One application for the program, registered as at start-up, which holds the shortcuts.
 Glib::RefPtr<Gtk::Application> application() {
-  static auto app = [] {
-    auto made =
-        Gtk::Application::create("com.tavrin.test.print", Gio::Application::Flags::NON_UNIQUE);
-    made->register_application();
-    return made;
-  }();
-  return app;
+  return test::registeredApplication("com.tavrin.test.print");
 }
 
 struct Ran {

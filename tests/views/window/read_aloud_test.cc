@@ -10,6 +10,7 @@
 #include <gtkmm/application.h>
 
 #include "../../gui/main_window_fixture.h"
+#include "../../gui/gui_support.h"
 #include "model/app_model.h"
 #include "model/command_table.h"
 #include "model/l10n.h"
@@ -20,13 +21,7 @@ namespace tvn {
 namespace {
 
 Glib::RefPtr<Gtk::Application> application() {
-  static auto app = [] {
-    auto made = Gtk::Application::create("com.tavrin.test.read_aloud",
-                                         Gio::Application::Flags::NON_UNIQUE);
-    made->register_application();
-    return made;
-  }();
-  return app;
+  return test::registeredApplication("com.tavrin.test.read_aloud");
 }
 
 // The process's sound places, emptied of any sound server for the test and put back after.
